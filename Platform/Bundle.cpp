@@ -1,0 +1,120 @@
+#include "Platform/Bundle.h"
+
+#include <dlfcn.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+constexpr char kInfoPlist[] = "/Contents/Info.plist";
+constexpr char kExecutableFolder[] = "/Contents/Linux/";
+// Property lists larger than this are not bundle descriptions.
+constexpr std::streamsize kMaxPlistBytes = 4 << 20;
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool ReadSmallFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamsize size = in.tellg();
+  if (size <= 0 || size > kMaxPlistBytes) return false;
+  in.seekg(0, std::ios::beg);
+  content.assign(static_cast<size_t>(size), '\0');
+  return static_cast<bool>(in.read(content.data(), size));
+}
+
+std::optional<std::string> StringValue(plist_t node) {
+  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+  char* value = nullptr;
+  plist_get_string_val(node, &value);
+  if (value == nullptr) return std::nullopt;
+  std::string result(value);
+  free(value);
+  return result;
+}
+
+// A file name inside Contents/Linux: no folder part, nothing that climbs out.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+// Owns the parsed property list.
+struct BundleInfo::Plist {
+  explicit Plist(plist_t root) : root(root) {}
+  ~Plist() { plist_free(root); }
+  Plist(const Plist&) = delete;
+  Plist& operator=(const Plist&) = delete;
+  plist_t root;
+};
+
+BundleInfo::BundleInfo(std::string path, std::string executablePath, std::unique_ptr<Plist> plist)
+    : m_path(std::move(path)), m_executablePath(std::move(executablePath)), m_plist(std::move(plist)) {}
+BundleInfo::BundleInfo(BundleInfo&&) noexcept = default;
+BundleInfo& BundleInfo::operator=(BundleInfo&&) noexcept = default;
+BundleInfo::~BundleInfo() = default;
+
+std::optional<BundleInfo> BundleInfo::Read(const std::string& givenPath) {
+  if (givenPath.empty()) return std::nullopt;
+  std::string path = WithoutTrailingSlash(givenPath);
+  std::string xml;
+  if (!ReadSmallFile(path + kInfoPlist, xml)) return std::nullopt;
+
+  plist_t root = nullptr;
+  plist_from_memory(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+  if (root == nullptr) return std::nullopt;
+  auto plist = std::make_unique<Plist>(root);
+  if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+
+  std::optional<std::string> executable = StringValue(plist_dict_get_item(root, "CFBundleExecutable"));
+  if (!executable || !IsPlainFileName(*executable)) return std::nullopt;
+  std::string executablePath = path + kExecutableFolder + *executable;
+  return BundleInfo(std::move(path), std::move(executablePath), std::move(plist));
+}
+
+std::optional<std::string> BundleInfo::GetString(const char* key) const {
+  if (key == nullptr) return std::nullopt;
+  return StringValue(plist_dict_get_item(m_plist->root, key));
+}
+
+std::optional<std::vector<std::string>> BundleInfo::GetStringArray(const char* key) const {
+  if (key == nullptr) return std::nullopt;
+  plist_t array = plist_dict_get_item(m_plist->root, key);
+  if (array == nullptr || plist_get_node_type(array) != PLIST_ARRAY) return std::nullopt;
+  std::vector<std::string> items;
+  uint32_t count = plist_array_get_size(array);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (auto item = StringValue(plist_array_get_item(array, i))) items.push_back(std::move(*item));
+  }
+  return items;
+}
+
+std::unique_ptr<Bundle> Bundle::Open(const std::string& path) {
+  std::optional<BundleInfo> info = BundleInfo::Read(path);
+  if (!info) return nullptr;
+  void* handle = dlopen(info->ExecutablePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<Bundle>(new Bundle(std::move(*info), handle));
+}
+
+Bundle::~Bundle() {
+  if (!m_keepLoaded) dlclose(m_handle);
+}
+
+void* Bundle::GetFunction(const char* name) const {
+  if (name == nullptr) return nullptr;
+  return dlsym(m_handle, name);
+}
+
+}  // namespace Platform
