@@ -117,4 +117,13 @@ void* Bundle::GetFunction(const char* name) const {
   return dlsym(m_handle, name);
 }
 
+bool Bundle::CanUnloadNow() const {
+  auto canUnload = GetFunction<bool (*)()>("CanUnloadDLLNow");
+  return canUnload == nullptr || canUnload();
+}
+
+void ReleaseBundle(std::unique_ptr<Bundle> bundle) {
+  if (bundle && !bundle->CanUnloadNow()) bundle->KeepLoaded();
+}
+
 }  // namespace Platform

@@ -71,6 +71,9 @@ class Bundle {
   // refuses to be unloaded while its objects may still be alive).
   void KeepLoaded() { m_keepLoaded = true; }
 
+  // False only when the bundle exports "CanUnloadDLLNow" and it answers false.
+  bool CanUnloadNow() const;
+
  private:
   Bundle(BundleInfo info, void* handle) : m_info(std::move(info)), m_handle(handle) {}
 
@@ -78,5 +81,8 @@ class Bundle {
   void* m_handle;
   bool m_keepLoaded = false;
 };
+
+// Destroys a bundle object; its executable is unloaded only when CanUnloadNow.
+void ReleaseBundle(std::unique_ptr<Bundle> bundle);
 
 }  // namespace Platform
