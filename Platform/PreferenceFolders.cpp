@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include "Platform/InstallPaths.h"
+
 namespace Platform {
 namespace {
 
@@ -30,11 +32,6 @@ std::string ConfigFolder() {
   if (IsAbsolute(config)) return WithSlash(config);
   const std::string home = HomeFolder();
   return IsAbsolute(home) ? WithSlash(home) + ".config/" : "";
-}
-
-std::string InstallRoot() {
-  const std::string root = Environment("CORVANE_ROOT");
-  return WithSlash(root.empty() ? "/" : root);
 }
 
 bool IsFolder(const std::string& path) {
@@ -74,7 +71,7 @@ std::string UserPreferencesFolder() {
   return config.empty() ? "" : config + "Corvane/Preferences/";
 }
 
-std::string LocalPreferencesFolder() { return InstallRoot() + "Library/Preferences/"; }
+std::string LocalPreferencesFolder() { return InstallRootPrefix() + "/Library/Preferences/"; }
 
 std::string NetworkPreferencesFolder() { return LocalPreferencesFolder() + "Network/"; }
 
