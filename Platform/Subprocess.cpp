@@ -1,0 +1,120 @@
+#include "Platform/Subprocess.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+// Closes a descriptor once, however the function that holds it ends.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  int* Address() { return &fd_; }
+  int get() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Descriptor read;
+  Descriptor write;
+  bool Open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    *read.Address() = fds[0];
+    *write.Address() = fds[1];
+    return true;
+  }
+};
+
+// In the child: wires up the standard descriptors and executes the program.
+// Only async-signal-safe calls are made here. On failure the errno is sent to
+// the parent through `report`.
+[[noreturn]] void ExecChild(char* const* argv, int output, int errors, int report) {
+  int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  bool wired = devNull >= 0 && dup2(devNull, STDIN_FILENO) >= 0;
+  if (wired && output >= 0) wired = dup2(output, STDOUT_FILENO) >= 0;
+  if (wired && errors >= 0) wired = dup2(errors, STDERR_FILENO) >= 0;
+  if (wired) execvp(argv[0], argv);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+void ReadAll(int fd, std::string& text) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) text.append(chunk, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR) return;
+  }
+}
+
+std::optional<int> WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> RunProcess(const std::vector<std::string>& argv, const SubprocessOptions& options,
+                              std::string* output) {
+  if (argv.empty() || argv[0].empty()) return std::nullopt;
+  // Everything the child needs is prepared before fork.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  Pipe report;
+  Pipe captured;
+  Descriptor nullErrors;
+  if (!report.Open()) return std::nullopt;
+  if (options.captureOutput && !captured.Open()) return std::nullopt;
+  if (options.discardErrors) {
+    *nullErrors.Address() = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nullErrors.get() < 0) return std::nullopt;
+  }
+
+  pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) ExecChild(args.data(), captured.write.get(), nullErrors.get(), report.write.get());
+
+  report.write.Close();
+  captured.write.Close();
+  std::string text;
+  if (options.captureOutput) ReadAll(captured.read.get(), text);
+  std::string failure;
+  ReadAll(report.read.get(), failure);
+  std::optional<int> status = WaitFor(pid);
+  if (!failure.empty()) return std::nullopt;
+  if (output != nullptr) *output = std::move(text);
+  return status;
+}
+
+bool RunCommand(const std::vector<std::string>& argv) {
+  std::optional<int> status = RunProcess(argv);
+  return status && *status == 0;
+}
+
+}  // namespace Platform

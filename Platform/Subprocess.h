@@ -1,0 +1,31 @@
+// Subprocess: runs a program with an argument vector and waits for it; the
+// stand-in for system() and popen() that never involves a shell, so no
+// character of an argument is ever interpreted.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+struct SubprocessOptions {
+  // Where the program's standard output goes: into `output` of RunProcess when
+  // set, else to this process's standard output.
+  bool captureOutput = false;
+  // Send the program's error output to /dev/null instead of this process's.
+  bool discardErrors = false;
+};
+
+// Runs argv[0] (looked up on PATH) with the arguments argv, standard input on
+// /dev/null, and waits for it to end. Answers its exit status (0-255; 128 + the
+// signal number when a signal ended it), or nothing when it could not be started
+// (empty argv, no such program, no process or pipe). With captureOutput, `output`
+// receives everything the program wrote to its standard output.
+std::optional<int> RunProcess(const std::vector<std::string>& argv, const SubprocessOptions& options = {},
+                              std::string* output = nullptr);
+
+// Whether the program ran and exited with status 0.
+bool RunCommand(const std::vector<std::string>& argv);
+
+}  // namespace Platform
