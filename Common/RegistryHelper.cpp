@@ -47,13 +47,27 @@ std::string FolderOfDomain(short domain) {
   return Platform::FindPreferencesFolder(domain, false, folder) ? folder : "";
 }
 
-// The bytes of a regular file; nothing for a missing file, a folder or a read error.
+// A folder with the sticky bit ("/tmp/") is one that anyone may put files in.
+bool IsSharedFolder(const std::string& folder) {
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0;
+}
+
+// In a shared folder only a file of this user or of the super-user is taken
+// for a preference file: anyone else's could override this user's values.
+bool IsTrustedFile(const std::string& path, const struct stat& file) {
+  if (file.st_uid == geteuid() || file.st_uid == 0) return true;
+  return !IsSharedFolder(FolderOf(path));
+}
+
+// The bytes of a regular file; nothing for a missing, untrusted or unreadable
+// file or for a folder.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   std::optional<std::string> bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsTrustedFile(path, st)) {
     bytes.emplace();
     char chunk[16384];
     for (;;) {
@@ -228,7 +242,10 @@ void FixPermissions(const std::string& filePath) {
   }
   // A folder's execute bits mean "may search"; on a preference file they
   // would mean "may run", so only the read and write bits are carried over.
-  chmod(filePath.c_str(), folder.st_mode & 0666);
+  // In a shared folder such as "/tmp/" no one else may change the file.
+  mode_t mode = folder.st_mode & 0666;
+  if ((folder.st_mode & S_ISVTX) != 0) mode &= ~static_cast<mode_t>(0022);
+  chmod(filePath.c_str(), mode);
 }
 
 }  // namespace Common

@@ -93,7 +93,8 @@ struct PropertyListDeleter {
 using PropertyList = std::unique_ptr<void, PropertyListDeleter>;
 
 // The root dictionary of a preference file, or null when the file is missing,
-// unreadable or its root is not a dictionary. The domain forms look in the
+// unreadable or its root is not a dictionary. In a folder with the sticky bit
+// ("/tmp/") only a file of this user or of the super-user is read. The domain forms look in the
 // domain's preferences folder; `fileName` may name a file in a subfolder.
 PropertyList GetDictionaryAtDomain(short domain, const std::string& fileName);
 PropertyList GetDictionaryAtPath(const std::string& folder, const std::string& fileName);
@@ -110,7 +111,8 @@ std::optional<std::string> GetRegistryKeyAtPath(const std::string& folder, const
                                                 const std::string& name);
 
 // Gives the file the owner, group and read/write permission bits of the
-// folder that holds it. Failures are ignored: the file stays as it was.
+// folder that holds it; in a folder with the sticky bit ("/tmp/") group and
+// others never get write permission. Failures are ignored.
 void FixPermissions(const std::string& filePath);
 
 }  // namespace Common

@@ -278,6 +278,24 @@ TEST_F(RegistryHelperTest, FilesTakeTheOwnerAndReadWriteBitsOfTheirFolder) {
   EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
+// A folder anyone may write into, like "/tmp/": files there must be this
+// user's, and what this user writes there stays writable by this user only.
+TEST_F(RegistryHelperTest, InASharedFolderOnlyOwnFilesCountAndNoOneElseMayWrite) {
+  const std::filesystem::path shared = root_ / "sticky";
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "mine", shared.c_str()));
+  struct stat st {};
+  ASSERT_EQ(stat((shared / fileName_).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("n"), QXString(shared.c_str())), QXString("mine"));
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the super-user";
+  ASSERT_EQ(chown((shared / fileName_).c_str(), 65534, 65534), 0);
+  EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("n"), QXString(shared.c_str())), QXString());
+  EXPECT_TRUE(RegistryHelper::EnumRegistryKeysAtPath(Key(), QXString(shared.c_str())).empty());
+}
+
 TEST_F(RegistryHelperTest, UserFolderIsCreatedPrivate) {
   ASSERT_TRUE(SetIn(kUserDomain, "n", "v"));
   struct stat st {};
