@@ -82,4 +82,12 @@ GLContextRef GetCurrentGLContext() {
   return context == EGL_NO_CONTEXT ? nullptr : context;
 }
 
+bool IsGLContext(GLContextRef context) {
+  EGLDisplay display = Display();
+  if (display == EGL_NO_DISPLAY || context == nullptr) return false;
+  EGLint clientType = 0;
+  return eglQueryContext(display, context, EGL_CONTEXT_CLIENT_TYPE, &clientType) == EGL_TRUE &&
+         clientType == EGL_OPENGL_API;
+}
+
 }  // namespace Platform

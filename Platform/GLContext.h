@@ -32,4 +32,8 @@ bool SetCurrentGLContext(GLContextRef context);
 // The context current on the calling thread, or null.
 GLContextRef GetCurrentGLContext();
 
+// Whether `context` is a live context of the process's display (any value may
+// be asked about; unknown ones answer false).
+bool IsGLContext(GLContextRef context);
+
 }  // namespace Platform

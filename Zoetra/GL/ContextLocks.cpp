@@ -1,0 +1,33 @@
+#include "Zoetra/GL/ContextLocks.h"
+
+namespace ZoetraGL {
+
+void ContextLocks::Lock(Platform::GLContextRef context) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(mutex_);
+  released_.wait(guard, [&] {
+    auto it = holders_.find(context);
+    return it == holders_.end() || it->second.owner == self;
+  });
+  Holder& holder = holders_[context];
+  holder.owner = self;
+  ++holder.depth;
+}
+
+bool ContextLocks::Unlock(Platform::GLContextRef context) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = holders_.find(context);
+  if (it == holders_.end() || it->second.owner != std::this_thread::get_id()) return false;
+  if (--it->second.depth > 0) return false;
+  holders_.erase(it);
+  released_.notify_all();
+  return true;
+}
+
+bool ContextLocks::IsHeldByCaller(Platform::GLContextRef context) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = holders_.find(context);
+  return it != holders_.end() && it->second.owner == std::this_thread::get_id();
+}
+
+}  // namespace ZoetraGL

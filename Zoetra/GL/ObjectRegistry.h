@@ -1,0 +1,59 @@
+// The live objects of one kind that the resource manager has handed out.
+//
+// Callers give objects back by interface pointer; the registry tells the
+// manager's own objects from anything else it is handed (unknown or already
+// freed pointers are ignored instead of being trusted), and owns the one
+// reference of each object until it is freed.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "Common/ComSupport.h"
+
+namespace ZoetraGL {
+
+template <class Object, class Interface>
+class ObjectRegistry {
+ public:
+  // Keeps `adopted` (its creation reference) and answers its interface.
+  Interface* Add(Object* adopted) {
+    Interface* face = adopted;
+    std::lock_guard<std::mutex> guard(mutex_);
+    objects_[face] = ComSmartPtr<Object>(adopted);
+    return face;
+  }
+
+  // A reference to the live object behind `face`; empty when unknown.
+  ComSmartPtr<Object> Find(Interface* face) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = objects_.find(face);
+    return it == objects_.end() ? ComSmartPtr<Object>() : it->second;
+  }
+
+  // Removes the object behind `face` and hands over the registry's reference.
+  ComSmartPtr<Object> Take(Interface* face) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = objects_.find(face);
+    if (it == objects_.end()) return {};
+    ComSmartPtr<Object> object = std::move(it->second);
+    objects_.erase(it);
+    return object;
+  }
+
+  // Removes every object and hands over their references.
+  std::vector<ComSmartPtr<Object>> TakeAll() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::vector<ComSmartPtr<Object>> all;
+    for (auto& [face, object] : objects_) all.push_back(std::move(object));
+    objects_.clear();
+    return all;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<Interface*, ComSmartPtr<Object>> objects_;
+};
+
+}  // namespace ZoetraGL

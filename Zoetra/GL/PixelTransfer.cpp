@@ -1,0 +1,135 @@
+#include "Zoetra/GL/PixelTransfer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Common/EffectRecords.h"
+
+namespace ZoetraGL {
+namespace {
+
+// Pixel-store state and pixel-buffer bindings of the caller, restored on exit:
+// transfers here always read and write client memory with tightly set rows.
+class PixelStoreScope {
+ public:
+  PixelStoreScope() {
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer_);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer_);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    for (GLenum name : {GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                        GL_PACK_SKIP_PIXELS, GL_PACK_ROW_LENGTH}) {
+      glPixelStorei(name, 0);
+    }
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  }
+  ~PixelStoreScope() {
+    glPopClientAttrib();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer_));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer_));
+  }
+  PixelStoreScope(const PixelStoreScope&) = delete;
+  PixelStoreScope& operator=(const PixelStoreScope&) = delete;
+
+ private:
+  GLint unpackBuffer_ = 0;
+  GLint packBuffer_ = 0;
+};
+
+// Row length in pixels that GL can step by directly, or 0 when the span needs
+// repacking (bottom-up rows, or a span that is not a whole number of pixels).
+int DirectRowLength(const PixelLayout& layout, int span) {
+  if (span <= 0 || span % layout.bytesPerPixel != 0) return 0;
+  return span / layout.bytesPerPixel;
+}
+
+size_t RowBytes(const PixelLayout& layout, int width) {
+  return static_cast<size_t>(width) * static_cast<size_t>(layout.bytesPerPixel);
+}
+
+const unsigned char* RowAt(const void* pixels, int span, int row) {
+  return static_cast<const unsigned char*>(pixels) + static_cast<ptrdiff_t>(row) * span;
+}
+unsigned char* RowAt(void* pixels, int span, int row) {
+  return static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(row) * span;
+}
+
+}  // namespace
+
+bool LayoutForFormat(uint32_t format, PixelLayout* layout) {
+  switch (format) {
+    case kPixelFormatBGRA8:
+    case kPixelFormatARGB8:
+      *layout = {GL_RGBA8, GL_UNSIGNED_BYTE, 4, 1};
+      return true;
+    case kPixelFormatBGRA32:
+    case kPixelFormatARGB32:
+      *layout = {GL_RGBA32F, GL_FLOAT, 16, 4};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSpanValid(const PixelLayout& layout, int width, int span) {
+  return static_cast<size_t>(std::llabs(span)) >= RowBytes(layout, width);
+}
+
+void UploadTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
+  PixelStoreScope scope;
+  if (pixels == nullptr) {
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+                 layout.type, nullptr);
+    return;
+  }
+  if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+                 layout.type, pixels);
+    return;
+  }
+  const size_t rowBytes = RowBytes(layout, width);
+  std::vector<unsigned char> packed(rowBytes * static_cast<size_t>(height));
+  for (int row = 0; row < height; ++row) std::memcpy(&packed[rowBytes * row], RowAt(pixels, span, row), rowBytes);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+               layout.type, packed.data());
+}
+
+void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
+  PixelStoreScope scope;
+  if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glReadPixels(x, y, width, height, GL_BGRA, layout.type, pixels);
+    return;
+  }
+  const size_t rowBytes = RowBytes(layout, width);
+  std::vector<unsigned char> packed(rowBytes * static_cast<size_t>(height));
+  glReadPixels(x, y, width, height, GL_BGRA, layout.type, packed.data());
+  for (int row = 0; row < height; ++row) std::memcpy(RowAt(pixels, span, row), &packed[rowBytes * row], rowBytes);
+}
+
+void ReadPlanes(const PixelLayout& layout, int x, int y, int width, int height, void* const planes[4], int span) {
+  const size_t rowBytes = RowBytes(layout, width);
+  std::vector<unsigned char> packed(rowBytes * static_cast<size_t>(height));
+  ReadPixels(layout, x, y, width, height, packed.data(), static_cast<int>(rowBytes));
+  const size_t channel = static_cast<size_t>(layout.bytesPerChannel);
+  for (int plane = 0; plane < 4; ++plane) {
+    if (planes[plane] == nullptr) continue;
+    for (int row = 0; row < height; ++row) {
+      const unsigned char* from = &packed[rowBytes * row] + channel * plane;
+      unsigned char* to = RowAt(planes[plane], span, row);
+      for (int column = 0; column < width; ++column) {
+        std::memcpy(to + channel * column, from + static_cast<size_t>(layout.bytesPerPixel) * column, channel);
+      }
+    }
+  }
+}
+
+}  // namespace ZoetraGL

@@ -1,0 +1,448 @@
+#include "Zoetra/GL/ResourceManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Zoetra/GL/ShaderBuilder.h"
+
+namespace ZoetraGL {
+namespace {
+
+void SetOk(bool* ok, bool value) {
+  if (ok != nullptr) *ok = value;
+}
+
+GLint Integer(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+// Whether the rectangle (x, y, width, height) lies inside a width x height texture.
+bool RectFits(int64_t x, int64_t y, int64_t width, int64_t height, Texture& texture) {
+  return width > 0 && height > 0 && x >= 0 && y >= 0 && x + width <= texture.GetWidth() &&
+         y + height <= texture.GetHeight();
+}
+
+bool IsBufferUsage(unsigned int usage) {
+  switch (usage) {
+    case GL_STREAM_DRAW: case GL_STREAM_READ: case GL_STREAM_COPY:
+    case GL_STATIC_DRAW: case GL_STATIC_READ: case GL_STATIC_COPY:
+    case GL_DYNAMIC_DRAW: case GL_DYNAMIC_READ: case GL_DYNAMIC_COPY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Copies a message into a caller's buffer of errorSize characters plus terminator.
+void WriteErrorText(const std::string& message, char* errorText, int errorSize) {
+  if (errorText == nullptr || errorSize < 0) return;
+  const size_t length = std::min(message.size(), static_cast<size_t>(errorSize));
+  std::memcpy(errorText, message.data(), length);
+  errorText[length] = '\0';
+}
+
+// Fills level 0 of a texture with zeros, through its framebuffer when it has one.
+void ClearTexture(GLuint framebuffer, const PixelLayout& layout, int width, int height) {
+  if (framebuffer != 0) {
+    FramebufferBindingScope scope;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+    return;
+  }
+  std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * layout.bytesPerPixel);
+  UploadTexture(layout, width, height, zeros.data(), width * layout.bytesPerPixel);
+}
+
+}  // namespace
+
+ResourceManager::ResourceManager() {
+  IResourceManagerGLCreateTextureEx* self = this;
+  for (const _GUID* iid : {&IID_ResourceManagerGL, &IID_ResourceManagerGL2, &IID_ResourceManagerGL3,
+                           &IID_ResourceManagerGLExternalContext, &IID_ResourceManagerGLCreateTextureEx}) {
+    AnswerInterface(*iid, self);
+  }
+}
+
+ResourceManager::~ResourceManager() {
+  for (auto& texture : textures_.TakeAll()) DeleteTexture(*texture.Get());
+  for (auto& shader : shaders_.TakeAll()) DeleteShader(*shader.Get());
+  for (auto& buffer : buffers_.TakeAll()) DeleteBuffer(*buffer.Get());
+  for (auto& query : queries_.TakeAll()) DeleteQuery(*query.Get());
+  contexts_.TakeAll();
+  if (ownContext_ != nullptr) {
+    if (Platform::GetCurrentGLContext() == ownContext_) Platform::SetCurrentGLContext(nullptr);
+    Platform::DestroyGLContext(ownContext_);
+  }
+}
+
+// ---- contexts ----
+
+Platform::GLContextRef ResourceManager::OwnContext() {
+  std::lock_guard<std::mutex> guard(ownContextMutex_);
+  if (!ownContextTried_) {
+    ownContextTried_ = true;
+    ownContext_ = Platform::CreateGLContext();
+  }
+  return ownContext_;
+}
+
+bool ResourceManager::IsOwnContext(Platform::GLContextRef context) {
+  return context != nullptr && context == OwnContext();
+}
+
+void ResourceManager::LockOwnContext() { locks_.Lock(OwnContext()); }
+
+void ResourceManager::UnlockOwnContext() {
+  Platform::GLContextRef own = OwnContext();
+  // A thread that lets go of the own context must not keep it current, or no
+  // other thread could make it current.
+  if (locks_.Unlock(own) && own != nullptr && Platform::GetCurrentGLContext() == own) {
+    Platform::SetCurrentGLContext(nullptr);
+  }
+}
+
+template <typename Work>
+bool ResourceManager::WithContext(Platform::GLContextRef context, Work work) {
+  if (context == nullptr) return false;
+  const bool own = IsOwnContext(context);
+  if (own) LockOwnContext();
+  const Platform::GLContextRef previous = Platform::GetCurrentGLContext();
+  const bool switched = previous != context;
+  const bool current = !switched || Platform::SetCurrentGLContext(context);
+  if (current) work();
+  if (switched && current) Platform::SetCurrentGLContext(previous);
+  if (own) UnlockOwnContext();
+  return current;
+}
+
+IGLContext* ResourceManager::GetContext(GLContext context) {
+  if (context == nullptr || IsOwnContext(context)) {
+    Platform::GLContextRef own = OwnContext();
+    if (own == nullptr) return nullptr;
+    LockOwnContext();
+    return contexts_.Add(new ContextObject(own, true));
+  }
+  if (!Platform::IsGLContext(context)) return nullptr;
+  return contexts_.Add(new ContextObject(context, false));
+}
+
+void ResourceManager::ReleaseContext(IGLContext* ctx) {
+  ComSmartPtr<ContextObject> context = contexts_.Take(ctx);
+  if (context && context->IsManagersOwn()) UnlockOwnContext();
+}
+
+bool ResourceManager::StartUsingExternalContext(GLContext context) {
+  if (!Platform::IsGLContext(context)) return false;
+  std::lock_guard<std::mutex> guard(externalMutex_);
+  ++externalUses_[context];
+  return true;
+}
+
+bool ResourceManager::FinishUsingExternalContext(GLContext context) {
+  {
+    std::lock_guard<std::mutex> guard(externalMutex_);
+    auto it = externalUses_.find(context);
+    if (it == externalUses_.end()) return false;
+    if (--it->second == 0) externalUses_.erase(it);
+  }
+  if (Platform::GetCurrentGLContext() == context) glFinish();
+  return true;
+}
+
+IGLContext* ResourceManager::BeginOpenGLWithExternalContext(GLContext context) {
+  if (context == nullptr) return nullptr;
+  IGLContext* ctx = GetContext(context);
+  if (ctx != nullptr && !ctx->MakeCurrent()) {
+    ReleaseContext(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+void ResourceManager::EndOpenGLWithExternalContext(IGLContext* ctx) { ReleaseContext(ctx); }
+
+void ResourceManager::ContextLock(GLContext context) {
+  if (context == nullptr || IsOwnContext(context)) {
+    LockOwnContext();
+  } else {
+    locks_.Lock(context);
+  }
+}
+
+void ResourceManager::ContextUnlock(GLContext context) {
+  if (context == nullptr || IsOwnContext(context)) {
+    UnlockOwnContext();
+  } else {
+    locks_.Unlock(context);
+  }
+}
+
+// ---- textures ----
+
+TextureParams ResourceManager::MakeTexture(int width, int height, PixelFormat format, const void* pixels, int span,
+                                           bool* ok) {
+  SetOk(ok, false);
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  PixelLayout layout;
+  if (current == nullptr || !LayoutForFormat(format, &layout) || width <= 0 || height <= 0) return {};
+  const GLint maxSize = Integer(GL_MAX_TEXTURE_SIZE);
+  if (width > maxSize || height > maxSize) return {};
+  if (pixels != nullptr && !IsSpanValid(layout, width, span)) return {};
+
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  bool stored = false;
+  {
+    TextureBindingScope scope;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    ClearGLErrors();
+    UploadTexture(layout, width, height, pixels, span);
+    stored = NoGLErrors();
+  }
+  if (!stored) {
+    glDeleteTextures(1, &name);
+    return {};
+  }
+  auto* texture = new Texture(name, true, width, height, format, current);
+  if (pixels == nullptr) {
+    TextureBindingScope scope;
+    glBindTexture(GL_TEXTURE_2D, name);
+    ClearTexture(texture->Framebuffer(current), layout, width, height);
+  }
+
+  TextureParams result = {};
+  result.texture = textures_.Add(texture);
+  result.format = format;
+  result.width = result.roiWidth = width;
+  result.height = result.roiHeight = height;
+  SetOk(ok, true);
+  return result;
+}
+
+TextureParams ResourceManager::CreateTexture(IGLContext* ctx, const char* name, int width, int height,
+                                             PixelFormat format, void* pixels, int span, int flags, bool* ok) {
+  return MakeTexture(width, height, format, pixels, span, ok);
+}
+
+TextureParams ResourceManager::CreateTextureEx(IGLContext* ctx, const char* name, int width, int height,
+                                               PixelFormat format, void* pixels, int span, bool flipped,
+                                               bool premultAlpha, bool* ok) {
+  TextureParams result = MakeTexture(width, height, format, pixels, span, ok);
+  if (result.texture != nullptr) {
+    result.flipped = flipped;
+    result.premultAlpha = premultAlpha;
+  }
+  return result;
+}
+
+IGLTexture* ResourceManager::WrapTexture(IGLContext* ctx, unsigned int textureName, int width, int height,
+                                         PixelFormat format) {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr || textureName == 0 || width <= 0 || height <= 0 || !glIsTexture(textureName)) {
+    return nullptr;
+  }
+  GLint actualWidth = 0;
+  GLint actualHeight = 0;
+  {
+    TextureBindingScope scope;
+    ClearGLErrors();
+    glBindTexture(GL_TEXTURE_2D, textureName);  // fails for a texture of another target
+    if (!NoGLErrors()) return nullptr;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &actualWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &actualHeight);
+  }
+  if (width > actualWidth || height > actualHeight) return nullptr;
+  return textures_.Add(new Texture(textureName, false, width, height, format, current));
+}
+
+void ResourceManager::FreeTexture(TextureParams& tex) {
+  ComSmartPtr<Texture> texture = textures_.Take(tex.texture);
+  if (!texture) return;
+  tex.texture = nullptr;
+  DeleteTexture(*texture.Get());
+}
+
+void ResourceManager::DeleteTexture(Texture& texture) {
+  for (Platform::GLContextRef context : texture.FramebufferContexts()) {
+    WithContext(context, [&] { texture.DeleteFramebuffers(context); });
+  }
+  if (texture.Owned()) WithContext(texture.MadeIn(), [&] { texture.DeleteTexture(); });
+}
+
+// ---- render targets and read-back ----
+
+bool ResourceManager::SetRenderTarget(IGLContext* ctx, const TextureParams* tex, unsigned long samples, bool first,
+                                      bool second) {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr) return false;
+  if (tex == nullptr) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+  }
+  ComSmartPtr<Texture> texture = textures_.Find(tex->texture);
+  if (!texture || !RectFits(tex->roiX, tex->roiY, tex->roiWidth, tex->roiHeight, *texture.Get())) return false;
+  GLuint framebuffer = 0;
+  if (samples == 0) {
+    framebuffer = texture->Framebuffer(current);
+  } else if (samples <= static_cast<unsigned long>(std::max(Integer(GL_MAX_SAMPLES), 0))) {
+    framebuffer = texture->MultisampleFramebuffer(current, static_cast<int>(samples));
+  }
+  if (framebuffer == 0) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(tex->roiX, tex->roiY, tex->roiWidth, tex->roiHeight);
+  return true;
+}
+
+bool ResourceManager::DumpMultisampledRT(IGLContext* ctx, const TextureParams* tex) {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr || tex == nullptr) return false;
+  ComSmartPtr<Texture> texture = textures_.Find(tex->texture);
+  if (!texture || !RectFits(tex->roiX, tex->roiY, tex->roiWidth, tex->roiHeight, *texture.Get())) return false;
+  const GLuint multisampled = texture->ExistingMultisampleFramebuffer(current);
+  const GLuint resolved = texture->Framebuffer(current);
+  if (multisampled == 0 || resolved == 0) return false;
+  FramebufferBindingScope scope;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+  const GLint x0 = tex->roiX;
+  const GLint y0 = tex->roiY;
+  const GLint x1 = x0 + tex->roiWidth;
+  const GLint y1 = y0 + tex->roiHeight;
+  ClearGLErrors();
+  glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  return NoGLErrors();
+}
+
+template <typename Read>
+bool ResourceManager::ReadTexture(const TextureParams& tex, int width, int height, Read read) {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr) return false;
+  ComSmartPtr<Texture> texture = textures_.Find(tex.texture);
+  if (!texture || !RectFits(tex.roiX, tex.roiY, width, height, *texture.Get())) return false;
+  const GLuint framebuffer = texture->Framebuffer(current);
+  if (framebuffer == 0) return false;
+  FramebufferBindingScope scope;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  ClearGLErrors();
+  read();
+  return NoGLErrors();
+}
+
+bool ResourceManager::DumpTexture(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
+                                  void* pixels) {
+  PixelLayout layout;
+  if (pixels == nullptr || !LayoutForFormat(tex.format, &layout) || !IsSpanValid(layout, width, span)) return false;
+  return ReadTexture(tex, width, height, [&] {
+    ReadPixels(layout, tex.roiX, tex.roiY, width, height, pixels, span);
+  });
+}
+
+bool ResourceManager::DumpTextureToPlanes(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
+                                          void* plane0, void* plane1, void* plane2, void* plane3) {
+  void* const planes[4] = {plane0, plane1, plane2, plane3};
+  PixelLayout layout;
+  if (std::all_of(std::begin(planes), std::end(planes), [](void* p) { return p == nullptr; }) ||
+      !LayoutForFormat(tex.format, &layout) ||
+      std::llabs(span) < static_cast<long long>(width) * layout.bytesPerChannel) {
+    return false;
+  }
+  return ReadTexture(tex, width, height, [&] {
+    ReadPlanes(layout, tex.roiX, tex.roiY, width, height, planes, span);
+  });
+}
+
+// ---- shaders, buffers, queries ----
+
+IGLShader* ResourceManager::CreateShader(IGLContext* ctx, const char* vertex, const char* fragment, const char* name,
+                                         int vertexBytes, int fragmentBytes, int thirdBytes, int vertexLength,
+                                         int fragmentLength, int thirdLength, long long vertexKey,
+                                         long long fragmentKey, long long thirdKey, char* errorText,
+                                         int errorSize) {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr) {
+    WriteErrorText("No OpenGL context is current\n", errorText, errorSize);
+    return nullptr;
+  }
+  // The third stage has no text of its own in this call: callers pass it empty.
+  std::string error;
+  const GLuint program = BuildProgram({vertex, vertexBytes, vertexLength, vertexKey},
+                                      {fragment, fragmentBytes, fragmentLength, fragmentKey}, &error);
+  if (program == 0) {
+    WriteErrorText(error, errorText, errorSize);
+    return nullptr;
+  }
+  return shaders_.Add(new Shader(program, current));
+}
+
+void ResourceManager::FreeShader(IGLShader* shader) {
+  if (ComSmartPtr<Shader> object = shaders_.Take(shader)) DeleteShader(*object.Get());
+}
+
+void ResourceManager::DeleteShader(Shader& shader) {
+  WithContext(shader.MadeIn(), [&] { shader.DeleteProgram(); });
+}
+
+IGLBuffer* ResourceManager::CreateBuffer(IGLContext* ctx, const char* name, int size, unsigned int usage, void* data,
+                                         bool* ok) {
+  SetOk(ok, false);
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr || size <= 0 || !IsBufferUsage(usage)) return nullptr;
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  {
+    BufferBindingScope scope(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    ClearGLErrors();
+    glBufferData(GL_ARRAY_BUFFER, size, data, usage);
+    if (!NoGLErrors()) {
+      glDeleteBuffers(1, &buffer);
+      return nullptr;
+    }
+  }
+  SetOk(ok, true);
+  return buffers_.Add(new Buffer(buffer, size, current));
+}
+
+void ResourceManager::FreeBuffer(IGLBuffer* buffer) {
+  if (ComSmartPtr<Buffer> object = buffers_.Take(buffer)) DeleteBuffer(*object.Get());
+}
+
+void ResourceManager::DeleteBuffer(Buffer& buffer) {
+  WithContext(buffer.MadeIn(), [&] { buffer.DeleteBuffer(); });
+}
+
+IGLQueryObject* ResourceManager::CreateQueryObject(IGLContext* ctx, const char* name, bool* ok) {
+  SetOk(ok, false);
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr) return nullptr;
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  if (query == 0) return nullptr;
+  SetOk(ok, true);
+  return queries_.Add(new QueryObject(query, current));
+}
+
+void ResourceManager::FreeQueryObject(IGLQueryObject* query) {
+  if (ComSmartPtr<QueryObject> object = queries_.Take(query)) DeleteQuery(*object.Get());
+}
+
+void ResourceManager::DeleteQuery(QueryObject& query) {
+  WithContext(query.MadeIn(), [&] { query.DeleteQuery(); });
+}
+
+}  // namespace ZoetraGL

@@ -1,0 +1,126 @@
+// The OpenGL resource manager of the plug-in manager: contexts, textures,
+// render targets, shaders, buffers and query objects for hosts and effects.
+//
+// One object answers the whole interface chain (IResourceManagerGL up to
+// IResourceManagerGLCreateTextureEx). The plug-in manager owns it; the GL
+// objects it hands out stay owned by it until they are given back with the
+// Free operations (contexts with ReleaseContext), and those left at the end
+// are freed with it.
+//
+// Contexts: GetContext(null) answers the manager's own surfaceless context,
+// made on first use, so it works with no context current. A thread holds the
+// own context's lock from GetContext(null) to ReleaseContext; other threads
+// wait, and when a thread's last hold ends the context is no longer current on
+// it. Every other operation works in the context current on the calling thread.
+//
+// Textures store pixels exactly as frames hold them (see PixelTransfer.h).
+// CreateTexture's flags are unused (callers pass 0). CreateTextureEx's two
+// flags set `flipped` and `premultAlpha` of the record it answers. The two
+// flags of SetRenderTarget are accepted and unused.
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "Common/ComSupport.h"
+#include "Common/ZoetraInterfaces.h"
+#include "Platform/GLContext.h"
+#include "Zoetra/GL/BufferObjects.h"
+#include "Zoetra/GL/ContextLocks.h"
+#include "Zoetra/GL/ContextObject.h"
+#include "Zoetra/GL/ObjectRegistry.h"
+#include "Zoetra/GL/PixelTransfer.h"
+#include "Zoetra/GL/Shader.h"
+#include "Zoetra/GL/Texture.h"
+
+namespace ZoetraGL {
+
+class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
+ public:
+  ResourceManager();
+  ~ResourceManager() override;
+
+  // IResourceManagerGL
+  IGLContext* GetContext(GLContext context) override;
+  void ReleaseContext(IGLContext* ctx) override;
+  bool SetRenderTarget(IGLContext* ctx, const TextureParams* tex, unsigned long samples, bool first,
+                       bool second) override;
+  bool DumpMultisampledRT(IGLContext* ctx, const TextureParams* tex) override;
+  bool DumpTexture(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
+                   void* pixels) override;
+  IGLTexture* WrapTexture(IGLContext* ctx, unsigned int textureName, int width, int height,
+                          PixelFormat format) override;
+  TextureParams CreateTexture(IGLContext* ctx, const char* name, int width, int height, PixelFormat format,
+                              void* pixels, int span, int flags, bool* ok) override;
+  IGLBuffer* CreateBuffer(IGLContext* ctx, const char* name, int size, unsigned int usage, void* data,
+                          bool* ok) override;
+  IGLQueryObject* CreateQueryObject(IGLContext* ctx, const char* name, bool* ok) override;
+  IGLShader* CreateShader(IGLContext* ctx, const char* vertex, const char* fragment, const char* name,
+                          int vertexBytes, int fragmentBytes, int thirdBytes, int vertexLength, int fragmentLength,
+                          int thirdLength, long long vertexKey, long long fragmentKey, long long thirdKey,
+                          char* errorText, int errorSize) override;
+  void FreeBuffer(IGLBuffer* buffer) override;
+  void FreeTexture(TextureParams& tex) override;
+  void FreeQueryObject(IGLQueryObject* query) override;
+  void FreeShader(IGLShader* shader) override;
+
+  // IResourceManagerGL3
+  bool DumpTextureToPlanes(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
+                           void* plane0, void* plane1, void* plane2, void* plane3) override;
+
+  // IResourceManagerGLExternalContext: a host announces a context of its own
+  // (Start), renders in it (Begin / End wrap it and make it current), and ends
+  // (Finish waits for its GL work when it is current). ContextLock and
+  // ContextUnlock serialise threads on a context; null names the own context.
+  bool StartUsingExternalContext(GLContext context) override;
+  bool FinishUsingExternalContext(GLContext context) override;
+  IGLContext* BeginOpenGLWithExternalContext(GLContext context) override;
+  void EndOpenGLWithExternalContext(IGLContext* ctx) override;
+  void ContextLock(GLContext context) override;
+  void ContextUnlock(GLContext context) override;
+
+  // IResourceManagerGLCreateTextureEx
+  TextureParams CreateTextureEx(IGLContext* ctx, const char* name, int width, int height, PixelFormat format,
+                                void* pixels, int span, bool flipped, bool premultAlpha, bool* ok) override;
+
+ private:
+  // The own context, made on first use; null when OpenGL is unavailable.
+  Platform::GLContextRef OwnContext();
+  bool IsOwnContext(Platform::GLContextRef context);
+  void LockOwnContext();
+  void UnlockOwnContext();
+
+  // Runs `work` with `context` current on the calling thread (switching to it
+  // for the call when another one is current) and puts the previous context
+  // back. False when the context cannot be made current here.
+  template <typename Work>
+  bool WithContext(Platform::GLContextRef context, Work work);
+
+  TextureParams MakeTexture(int width, int height, PixelFormat format, const void* pixels, int span, bool* ok);
+  // Binds the framebuffer of `tex`'s texture for reading and calls read()
+  // when (roiX, roiY, width, height) lies inside the texture.
+  template <typename Read>
+  bool ReadTexture(const TextureParams& tex, int width, int height, Read read);
+
+  // GL objects of each kind are deleted in the contexts they belong to.
+  void DeleteTexture(Texture& texture);
+  void DeleteShader(Shader& shader);
+  void DeleteBuffer(Buffer& buffer);
+  void DeleteQuery(QueryObject& query);
+
+  std::mutex ownContextMutex_;
+  Platform::GLContextRef ownContext_ = nullptr;
+  bool ownContextTried_ = false;
+  ContextLocks locks_;
+
+  std::mutex externalMutex_;
+  std::map<Platform::GLContextRef, int> externalUses_;  // Start calls not yet finished
+
+  ObjectRegistry<ContextObject, IGLContext> contexts_;
+  ObjectRegistry<Texture, IGLTexture> textures_;
+  ObjectRegistry<Shader, IGLShader> shaders_;
+  ObjectRegistry<Buffer, IGLBuffer> buffers_;
+  ObjectRegistry<QueryObject, IGLQueryObject> queries_;
+};
+
+}  // namespace ZoetraGL

@@ -1,0 +1,133 @@
+#include "Zoetra/GL/Shader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ZoetraGL {
+namespace {
+
+// Active uniforms of a program as a caller names them: arrays by their base
+// name, GL's own built-in uniforms left out.
+std::vector<std::string> ReadUniformNames(GLuint program) {
+  GLint count = 0;
+  GLint longest = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+  std::vector<std::string> names;
+  std::vector<char> buffer(static_cast<size_t>(std::max(longest, 1)) + 1);
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
+                       buffer.data());
+    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
+    if (name.compare(0, 3, "gl_") == 0) continue;
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0) name.resize(name.size() - 3);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+Shader::Shader(GLuint program, Platform::GLContextRef madeIn)
+    : program_(program), madeIn_(madeIn), uniformNames_(ReadUniformNames(program)) {
+  AnswerInterface(IID_GLShader, static_cast<IGLShader*>(this));
+}
+
+bool Shader::Bind() {
+  if (program_ == 0) return false;
+  glUseProgram(program_);
+  return true;
+}
+
+void Shader::Unbind() { glUseProgram(0); }
+
+template <typename SetFunction>
+bool Shader::SetUniform(const char* uniform, SetFunction set) {
+  if (program_ == 0 || uniform == nullptr) return false;
+  const GLint location = glGetUniformLocation(program_, uniform);
+  if (location < 0) return false;
+  ProgramScope scope;
+  if (scope.Saved() != program_) glUseProgram(program_);
+  ClearGLErrors();
+  set(location);
+  return NoGLErrors();
+}
+
+bool Shader::SetInt1(const char* uniform, int value) {
+  return SetUniform(uniform, [&](GLint at) { glUniform1i(at, value); });
+}
+bool Shader::SetInt2(const char* uniform, int a, int b) {
+  return SetUniform(uniform, [&](GLint at) { glUniform2i(at, a, b); });
+}
+bool Shader::SetInt3(const char* uniform, int a, int b, int c) {
+  return SetUniform(uniform, [&](GLint at) { glUniform3i(at, a, b, c); });
+}
+bool Shader::SetInt4(const char* uniform, int a, int b, int c, int d) {
+  return SetUniform(uniform, [&](GLint at) { glUniform4i(at, a, b, c, d); });
+}
+bool Shader::SetFloat1(const char* uniform, float value) {
+  return SetUniform(uniform, [&](GLint at) { glUniform1f(at, value); });
+}
+bool Shader::SetFloat2(const char* uniform, float a, float b) {
+  return SetUniform(uniform, [&](GLint at) { glUniform2f(at, a, b); });
+}
+bool Shader::SetFloat3(const char* uniform, float a, float b, float c) {
+  return SetUniform(uniform, [&](GLint at) { glUniform3f(at, a, b, c); });
+}
+bool Shader::SetFloat4(const char* uniform, float a, float b, float c, float d) {
+  return SetUniform(uniform, [&](GLint at) { glUniform4f(at, a, b, c, d); });
+}
+bool Shader::SetMatrix2(const char* uniform, const float* values) {
+  return values != nullptr && SetUniform(uniform, [&](GLint at) { glUniformMatrix2fv(at, 1, GL_FALSE, values); });
+}
+bool Shader::SetMatrix3(const char* uniform, const float* values) {
+  return values != nullptr && SetUniform(uniform, [&](GLint at) { glUniformMatrix3fv(at, 1, GL_FALSE, values); });
+}
+bool Shader::SetMatrix4(const char* uniform, const float* values) {
+  return values != nullptr && SetUniform(uniform, [&](GLint at) { glUniformMatrix4fv(at, 1, GL_FALSE, values); });
+}
+
+bool Shader::SetTexture(const char* uniform, IGLTexture* texture) {
+  if (texture == nullptr || uniform == nullptr) return false;
+  auto unit = textureUnits_.find(uniform);
+  if (unit == textureUnits_.end()) {
+    GLint maxUnits = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
+    const GLint next = static_cast<GLint>(textureUnits_.size());
+    if (next >= maxUnits || glGetUniformLocation(program_, uniform) < 0) return false;
+    unit = textureUnits_.emplace(uniform, next).first;
+  }
+  const GLint unitIndex = unit->second;
+  if (!SetUniform(uniform, [&](GLint at) { glUniform1i(at, unitIndex); })) return false;
+  GLint activeUnit = GL_TEXTURE0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+  glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unitIndex));
+  glBindTexture(texture->GetTarget(), texture->GetTextureName());
+  glActiveTexture(static_cast<GLenum>(activeUnit));
+  return true;
+}
+
+int Shader::GetUniformNames(char (*names)[kUniformNameSize]) {
+  if (names != nullptr) {
+    for (size_t i = 0; i < uniformNames_.size(); ++i) {
+      const size_t length = std::min(uniformNames_[i].size(), static_cast<size_t>(kUniformNameSize - 1));
+      std::memset(names[i], 0, kUniformNameSize);
+      std::memcpy(names[i], uniformNames_[i].data(), length);
+    }
+  }
+  return static_cast<int>(uniformNames_.size());
+}
+
+void Shader::DeleteProgram() {
+  if (program_ == 0) return;
+  GLint inUse = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+  if (static_cast<GLuint>(inUse) == program_) glUseProgram(0);  // a program in use would outlive its deletion
+  glDeleteProgram(program_);
+  program_ = 0;
+}
+
+}  // namespace ZoetraGL

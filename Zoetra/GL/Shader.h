@@ -1,0 +1,63 @@
+// A linked shader program of the resource manager (IGLShader).
+//
+// Uniform setters work whether or not the program is in use: they bind it for
+// the call when needed and put the caller's program back. A setter answers
+// false for a uniform the program lacks or a value GL refuses (wrong type).
+// Samplers get texture units in the order SetTexture first names them. The
+// object does no GL work when destroyed: the resource manager deletes the
+// program in its context first.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/ComSupport.h"
+#include "Common/ZoetraInterfaces.h"
+#include "Platform/GLContext.h"
+#include "Zoetra/GL/GLState.h"
+
+namespace ZoetraGL {
+
+class Shader : public ComObject<IGLShader> {
+ public:
+  // Takes a linked program; the uniform inventory is read from it here, so the
+  // program's context must be current.
+  Shader(GLuint program, Platform::GLContextRef madeIn);
+
+  bool Bind() override;
+  bool SetInt1(const char* uniform, int value) override;
+  bool SetInt2(const char* uniform, int a, int b) override;
+  bool SetInt3(const char* uniform, int a, int b, int c) override;
+  bool SetInt4(const char* uniform, int a, int b, int c, int d) override;
+  bool SetFloat1(const char* uniform, float value) override;
+  bool SetFloat2(const char* uniform, float a, float b) override;
+  bool SetFloat3(const char* uniform, float a, float b, float c) override;
+  bool SetFloat4(const char* uniform, float a, float b, float c, float d) override;
+  bool SetMatrix2(const char* uniform, const float* values) override;
+  bool SetMatrix3(const char* uniform, const float* values) override;
+  bool SetMatrix4(const char* uniform, const float* values) override;
+  bool SetTexture(const char* uniform, IGLTexture* texture) override;
+  int GetUniformNames(char (*names)[kUniformNameSize]) override;
+  unsigned int GetProgramName() override { return program_; }
+  void Unbind() override;
+  bool IsValid() override { return program_ != 0; }
+
+  Platform::GLContextRef MadeIn() const { return madeIn_; }
+
+  // Deletes the program; a context of its share group must be current.
+  void DeleteProgram();
+
+ private:
+  // Runs `set` with the program in use at `uniform`'s location; false when the
+  // uniform is missing or GL raises an error.
+  template <typename SetFunction>
+  bool SetUniform(const char* uniform, SetFunction set);
+
+  GLuint program_;
+  const Platform::GLContextRef madeIn_;
+  std::vector<std::string> uniformNames_;  // active uniforms, without built-ins
+  std::map<std::string, GLint> textureUnits_;
+};
+
+}  // namespace ZoetraGL

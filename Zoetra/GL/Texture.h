@@ -1,0 +1,74 @@
+// A texture of the resource manager (IGLTexture).
+//
+// Either owns its GL texture (made by CreateTexture) or wraps a texture the
+// host owns (WrapTexture). It also keeps the framebuffers that draw into it
+// or read from it; framebuffers are not shared between contexts, so there is
+// one set per context that used the texture. The object does no GL work when
+// destroyed: the resource manager deletes the GL objects, each in the context
+// it belongs to, before the last reference goes.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "Common/ComSupport.h"
+#include "Common/ZoetraInterfaces.h"
+#include "Platform/GLContext.h"
+#include "Zoetra/GL/GLState.h"
+
+namespace ZoetraGL {
+
+class Texture : public ComObject<IGLTexture> {
+ public:
+  Texture(GLuint name, bool owned, int width, int height, PixelFormat format, Platform::GLContextRef madeIn);
+
+  unsigned int GetTextureName() override { return name_; }
+  unsigned int GetTarget() override { return GL_TEXTURE_2D; }
+  int GetWidth() override { return width_; }
+  int GetHeight() override { return height_; }
+  PixelFormat GetFormat() override { return format_; }
+
+  bool Owned() const { return owned_; }
+  Platform::GLContextRef MadeIn() const { return madeIn_; }
+
+  // The framebuffer with this texture as its colour attachment, in `current`
+  // (which must be current); made on first use. 0 when it cannot be complete.
+  GLuint Framebuffer(Platform::GLContextRef current);
+
+  // A multisampled framebuffer of the texture's size and storage with
+  // `samples` samples, in `current`; remade when the sample count changes.
+  // 0 when it cannot be complete.
+  GLuint MultisampleFramebuffer(Platform::GLContextRef current, int samples);
+
+  // The multisampled framebuffer made last in `current`, or 0.
+  GLuint ExistingMultisampleFramebuffer(Platform::GLContextRef current) const;
+
+  // Contexts that hold framebuffers of this texture.
+  std::vector<Platform::GLContextRef> FramebufferContexts() const;
+
+  // Deletes the framebuffers that belong to `context`, which must be current.
+  void DeleteFramebuffers(Platform::GLContextRef context);
+
+  // Deletes the GL texture when owned; a context of its share group must be current.
+  void DeleteTexture();
+
+ private:
+  struct Targets {
+    GLuint framebuffer = 0;
+    GLuint multisampleFramebuffer = 0;
+    GLuint multisampleColor = 0;  // renderbuffer
+    int samples = 0;
+  };
+
+  void DeleteMultisample(Targets& targets);
+
+  GLuint name_;
+  const bool owned_;
+  const int width_;
+  const int height_;
+  const PixelFormat format_;
+  const Platform::GLContextRef madeIn_;
+  std::map<Platform::GLContextRef, Targets> targets_;
+};
+
+}  // namespace ZoetraGL
