@@ -1,0 +1,245 @@
+// Uploading frames into textures and reading them back, in every pixel format
+// and every row layout a frame can have.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "GLTestSupport.h"
+
+namespace ZoetraGL::Testing {
+namespace {
+
+constexpr int kWidth = 7;
+constexpr int kHeight = 5;
+
+int BytesPerPixel(PixelFormat format) { return IsFloatFormat(format) ? 16 : 4; }
+
+// Row layouts of a frame, as spans for a given row size in bytes.
+enum class SpanForm { kTight, kPadded, kPaddedOddBytes, kBottomUp, kBottomUpPadded };
+int SpanFor(SpanForm form, int rowBytes) {
+  switch (form) {
+    case SpanForm::kTight: return rowBytes;
+    case SpanForm::kPadded: return rowBytes + 64;
+    case SpanForm::kPaddedOddBytes: return rowBytes + 3;
+    case SpanForm::kBottomUp: return -rowBytes;
+    case SpanForm::kBottomUpPadded: return -(rowBytes + 20);
+  }
+  return rowBytes;
+}
+const char* Name(SpanForm form) {
+  switch (form) {
+    case SpanForm::kTight: return "Tight";
+    case SpanForm::kPadded: return "Padded";
+    case SpanForm::kPaddedOddBytes: return "PaddedOddBytes";
+    case SpanForm::kBottomUp: return "BottomUp";
+    case SpanForm::kBottomUpPadded: return "BottomUpPadded";
+  }
+  return "";
+}
+
+constexpr SpanForm kAllSpanForms[] = {SpanForm::kTight, SpanForm::kPadded, SpanForm::kPaddedOddBytes,
+                                      SpanForm::kBottomUp, SpanForm::kBottomUpPadded};
+
+using TransferCase = std::tuple<PixelFormat, SpanForm>;
+
+class TextureTransferTest : public ContextTest, public ::testing::WithParamInterface<TransferCase> {};
+
+// Every upload layout read back into every read-back layout gives the picture exactly.
+TEST_P(TextureTransferTest, UploadAndReadBackAreExact) {
+  const auto [format, uploadForm] = GetParam();
+  const int bpp = BytesPerPixel(format);
+  Frame source(kWidth, kHeight, bpp, SpanFor(uploadForm, kWidth * bpp));
+  source.FillPattern(IsFloatFormat(format));
+  TextureParams tex = Create(kWidth, kHeight, format, source.Row0(), source.Span());
+  ASSERT_NE(tex.texture, nullptr);
+  EXPECT_EQ(tex.format, static_cast<uint32_t>(format));
+  EXPECT_EQ(tex.roiWidth, kWidth);
+  EXPECT_EQ(tex.roiHeight, kHeight);
+  EXPECT_EQ(tex.roiX, 0);
+  EXPECT_EQ(tex.roiY, 0);
+  EXPECT_FALSE(tex.flipped);
+  EXPECT_FALSE(tex.premultAlpha);
+
+  for (SpanForm readForm : kAllSpanForms) {
+    Frame back(kWidth, kHeight, bpp, SpanFor(readForm, kWidth * bpp));
+    ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kWidth, kHeight, back.Span(), back.Row0())) << Name(readForm);
+    EXPECT_TRUE(back.SamePicture(source)) << "read back " << Name(readForm);
+  }
+  const GLuint name = tex.texture->GetTextureName();
+  manager_->FreeTexture(tex);
+  EXPECT_EQ(tex.texture, nullptr);
+  EXPECT_FALSE(glIsTexture(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormatsAndSpans, TextureTransferTest,
+                         ::testing::Combine(::testing::Values(kPixelFormatBGRA8, kPixelFormatARGB8,
+                                                             kPixelFormatBGRA32, kPixelFormatARGB32),
+                                            ::testing::ValuesIn(kAllSpanForms)),
+                         [](const ::testing::TestParamInfo<TransferCase>& info) {
+                           return "Format" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  Name(std::get<1>(info.param));
+                         });
+
+using TextureTest = ContextTest;
+
+TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
+  Frame source(kWidth, kHeight, 4, kWidth * 4);
+  source.FillPattern(false);
+  TextureParams tex = Create(kWidth, kHeight, kPixelFormatBGRA8, source.Row0(), source.Span());
+  TextureParams region = tex;
+  region.roiX = 2;
+  region.roiY = 1;
+  Frame back(3, 2, 4, -12);
+  ASSERT_TRUE(manager_->DumpTexture(ctx_, region, 3, 2, back.Span(), back.Row0()));
+  for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 8, 12), 0) << y;
+  // A rectangle reaching past the texture is refused.
+  EXPECT_FALSE(manager_->DumpTexture(ctx_, region, kWidth, 2, back.Span(), back.Row0()));
+  manager_->FreeTexture(tex);
+}
+
+TEST_F(TextureTest, EmptyTextureReadsAsZeros) {
+  for (PixelFormat format : {kPixelFormatARGB8, kPixelFormatBGRA32}) {
+    TextureParams tex = Create(kWidth, kHeight, format);
+    ASSERT_NE(tex.texture, nullptr);
+    const int bpp = BytesPerPixel(format);
+    Frame back(kWidth, kHeight, bpp, kWidth * bpp);
+    ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kWidth, kHeight, back.Span(), back.Row0()));
+    for (int y = 0; y < kHeight; ++y) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(back.Row(y)), kWidth * bpp), std::string(kWidth * bpp, '\0'));
+    }
+    const GLuint framebuffer = RenderTargetOf(tex);
+    ASSERT_NE(framebuffer, 0u);
+    manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+    const GLuint name = tex.texture->GetTextureName();
+    manager_->FreeTexture(tex);
+    EXPECT_FALSE(glIsTexture(name));
+    EXPECT_FALSE(glIsFramebuffer(framebuffer));
+  }
+}
+
+TEST_F(TextureTest, PlanesReceiveOneChannelEach) {
+  const unsigned char pixels[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  TextureParams tex = Create(2, 2, kPixelFormatBGRA8, pixels, 8);
+  unsigned char planes[4][2 * 3] = {};  // rows of 3 bytes, top-down
+  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 3, planes[0], planes[1], planes[2], planes[3]));
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(planes[c][0], pixels[c]);
+    EXPECT_EQ(planes[c][1], pixels[4 + c]);
+    EXPECT_EQ(planes[c][3], pixels[8 + c]);
+    EXPECT_EQ(planes[c][4], pixels[12 + c]);
+  }
+  // A bottom-up plane with only the alpha plane wanted.
+  unsigned char alpha[4] = {};
+  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, -2, nullptr, nullptr, nullptr, alpha + 2));
+  EXPECT_EQ(alpha[2], 4);
+  EXPECT_EQ(alpha[3], 8);
+  EXPECT_EQ(alpha[0], 12);
+  EXPECT_EQ(alpha[1], 16);
+  EXPECT_FALSE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 1, planes[0], nullptr, nullptr, nullptr));
+  EXPECT_FALSE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 2, nullptr, nullptr, nullptr, nullptr));
+  manager_->FreeTexture(tex);
+}
+
+TEST_F(TextureTest, FloatPlanesCarryFloats) {
+  const float pixels[4] = {-1.5f, 0.25f, 2.0f, 1.0f};
+  TextureParams tex = Create(1, 1, kPixelFormatARGB32, pixels, 16);
+  float planes[4] = {};
+  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 1, 1, 4, &planes[0], &planes[1], &planes[2], &planes[3]));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(planes[c], pixels[c]);
+  manager_->FreeTexture(tex);
+}
+
+TEST_F(TextureTest, BadRequestsMakeNoTexture) {
+  const unsigned char pixels[16] = {};
+  struct Case {
+    const char* what;
+    int width, height;
+    uint32_t format;
+    const void* pixels;
+    int span;
+  };
+  const Case cases[] = {
+      {"zero width", 0, 2, kPixelFormatBGRA8, nullptr, 0},
+      {"negative height", 2, -1, kPixelFormatBGRA8, nullptr, 0},
+      {"format without storage", 2, 2, 2, nullptr, 0},
+      {"span shorter than a row", 2, 2, kPixelFormatBGRA8, pixels, 7},
+      {"bottom-up span shorter than a row", 2, 2, kPixelFormatBGRA8, pixels + 8, -7},
+      {"larger than GL allows", 1 << 20, 1, kPixelFormatBGRA8, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    bool ok = true;
+    TextureParams tex = manager_->CreateTexture(ctx_, c.what, c.width, c.height, static_cast<PixelFormat>(c.format),
+                                                const_cast<void*>(c.pixels), c.span, 0, &ok);
+    EXPECT_EQ(tex.texture, nullptr) << c.what;
+    EXPECT_FALSE(ok) << c.what;
+  }
+}
+
+TEST_F(TextureTest, ReadBackRefusesBadRequests) {
+  TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
+  unsigned char out[64] = {};
+  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 2, 2, 7, out)) << "span shorter than a row";
+  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 2, 2, 8, nullptr));
+  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 0, 2, 8, out));
+  TextureParams foreign = tex;
+  int notATexture = 0;
+  foreign.texture = reinterpret_cast<IGLTexture*>(&notATexture);
+  EXPECT_FALSE(manager_->DumpTexture(ctx_, foreign, 2, 2, 8, out));
+  manager_->FreeTexture(foreign);  // not the manager's: ignored
+  EXPECT_NE(foreign.texture, nullptr);
+  manager_->FreeTexture(tex);
+}
+
+TEST_F(TextureTest, FreeingTwiceIsHarmless) {
+  TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
+  TextureParams copy = tex;
+  manager_->FreeTexture(tex);
+  manager_->FreeTexture(copy);  // the object is gone: the stale pointer is ignored
+  manager_->FreeTexture(tex);   // null texture: nothing to do
+}
+
+TEST_F(TextureTest, CreateTextureExSetsTheRecordFlags) {
+  bool ok = false;
+  TextureParams tex =
+      manager_->CreateTextureEx(ctx_, "ex", 3, 2, kPixelFormatBGRA32, nullptr, 0, true, true, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(tex.flipped);
+  EXPECT_TRUE(tex.premultAlpha);
+  EXPECT_EQ(tex.texture->GetWidth(), 3);
+  EXPECT_EQ(tex.texture->GetHeight(), 2);
+  EXPECT_EQ(tex.texture->GetFormat(), kPixelFormatBGRA32);
+  manager_->FreeTexture(tex);
+}
+
+TEST_F(TextureTest, WrappedTextureIsReadButNotDeleted) {
+  const unsigned char pixels[2 * 4] = {10, 20, 30, 40, 50, 60, 70, 80};
+  GLuint own = 0;
+  glGenTextures(1, &own);
+  glBindTexture(GL_TEXTURE_2D, own);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  IGLTexture* wrapped = manager_->WrapTexture(ctx_, own, 2, 1, kPixelFormatBGRA8);
+  ASSERT_NE(wrapped, nullptr);
+  EXPECT_EQ(wrapped->GetTextureName(), own);
+  TextureParams tex = {wrapped, kPixelFormatBGRA8, 2, 1, 2, 1, 0, 0, false, false};
+  unsigned char back[8] = {};
+  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, 2, 1, 8, back));
+  EXPECT_EQ(std::memcmp(back, pixels, 8), 0);
+  manager_->FreeTexture(tex);
+  EXPECT_TRUE(glIsTexture(own)) << "the host owns a wrapped texture";
+  glDeleteTextures(1, &own);
+
+  EXPECT_EQ(manager_->WrapTexture(ctx_, own, 2, 1, kPixelFormatBGRA8), nullptr) << "deleted name";
+  EXPECT_EQ(manager_->WrapTexture(ctx_, 0, 2, 1, kPixelFormatBGRA8), nullptr);
+}
+
+TEST_F(TextureTest, WrappingLargerThanTheTextureIsRefused) {
+  TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
+  EXPECT_EQ(manager_->WrapTexture(ctx_, tex.texture->GetTextureName(), 3, 2, kPixelFormatBGRA8), nullptr);
+  manager_->FreeTexture(tex);
+}
+
+}  // namespace
+}  // namespace ZoetraGL::Testing
