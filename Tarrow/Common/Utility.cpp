@@ -1,0 +1,195 @@
+#include "Tarrow/Common/Utility.h"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace TW::Utility {
+
+namespace {
+
+constexpr uint64_t kParkMillerModulus = 2147483647;
+constexpr uint64_t kParkMillerMultiplier = 48271;
+
+// Tries to make a segment under a fresh name this many times before giving up.
+constexpr int kNameAttempts = 16;
+
+uint32_t WallClockMicrosecondsLow32() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+// Creates a segment of `size` bytes under a fresh name. A name that already
+// exists belongs to someone else (the create attaches to it without owning
+// it); writing into it would corrupt that segment, so another name is drawn.
+bool CreateUniqueSegment(CSharedMemory* segment, void* salt, unsigned int size) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (segment->InitSharedMemory(GenerateUniqueID(salt), true, size) && segment->IsOwner()) return true;
+    segment->FreeSharedMemory();
+  }
+  return false;
+}
+
+}  // namespace
+
+RenderInfo ConvertToVFXRenderInfo(const Tarrow::RenderInfo& message) {
+  RenderInfo info{};
+  info.size = sizeof(RenderInfo);
+  info.validFlags = message.validflags();
+  info.progress = message.progress();
+  info.time = message.time();
+  info.duration = message.duration();
+  info.framesPerSec = message.framespersec();
+  info.aspectRatio = message.aspectratio();
+  info.frameNumber = message.framenumber();
+  info.field = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(message.field()) & 0xFFFFu));
+  info.scale = message.scale();
+  return info;
+}
+
+void ConvertToGrpcRenderInfo(const RenderInfo& info, Tarrow::RenderInfo* message) {
+  if (!message) return;
+  message->set_validflags(info.validFlags);
+  message->set_progress(info.progress);
+  message->set_time(info.time);
+  message->set_duration(info.duration);
+  message->set_framespersec(info.framesPerSec);
+  message->set_aspectratio(info.aspectRatio);
+  message->set_framenumber(info.frameNumber);
+  message->set_field(static_cast<int32_t>(info.field));
+  message->set_scale(info.scale);
+}
+
+FrameParams ConvertToVFXFrameParams(const Tarrow::FrameParams& message) {
+  FrameParams frame{};
+  frame.buffer = nullptr;
+  frame.width = message.width();
+  frame.height = message.height();
+  frame.span = message.span();
+  frame.depth = message.depth();
+  frame.x = message.x();
+  frame.y = message.y();
+  frame.format = message.format();
+  frame.flipped = message.flipped();
+  frame.premultAlpha = message.premultalpha();
+  return frame;
+}
+
+void ConvertToGrpcFrameParams(const FrameParams& frame, Tarrow::FrameParams* message) {
+  if (!message) return;
+  message->set_width(frame.width);
+  message->set_height(frame.height);
+  message->set_span(frame.span);
+  message->set_depth(frame.depth);
+  message->set_x(frame.x);
+  message->set_y(frame.y);
+  message->set_format(frame.format);
+  message->set_flipped(frame.flipped);
+  message->set_premultalpha(frame.premultAlpha);
+}
+
+void ConvertToGrpcHostInfo(const HostInfoEx& info, Tarrow::HostInformation* message) {
+  if (!message) return;
+  if (info.name) message->set_name(info.name);
+  if (info.helpFile) message->set_helpfile(info.helpFile);
+  if (info.caps != 0) message->set_caps(info.caps);
+  if (info.instanceID != 0) message->set_instanceid(info.instanceID);
+  if (info.version == -1 && info.revision == -1 && info.build == -1 && !info.copyRight) return;
+  Tarrow::ProductVersion* product = message->mutable_productversion();
+  if (info.version != -1) product->set_version(info.version);
+  if (info.revision != -1) product->set_revision(info.revision);
+  if (info.build != -1) product->set_build(info.build);
+  if (info.copyRight) product->set_copyright(info.copyRight);
+}
+
+std::string GenerateUniqueID(void* salt) {
+  uint64_t state = WallClockMicrosecondsLow32() % kParkMillerModulus;
+  if (state == 0) state = 1;
+  uint64_t number = state * kParkMillerMultiplier % kParkMillerModulus;
+  if (salt) number *= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(salt));
+  return std::to_string(number);
+}
+
+std::string MakeUniqueSharedMemoryID(void* salt) { return GenerateUniqueID(salt); }
+
+bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor* processor) {
+  if (processor) {
+    FrameParams source = src;
+    FrameParams destination = dst;
+    return processor->Copy(&source, &destination);
+  }
+  if (!src.buffer || !dst.buffer) return false;
+  const int64_t rows = src.height < dst.height ? src.height : dst.height;
+  const int64_t width = src.width < dst.width ? src.width : dst.width;
+  const int64_t depth = src.depth < dst.depth ? src.depth : dst.depth;
+  const int64_t rowBytes = width * depth;
+  if (rows <= 0 || rowBytes <= 0) return false;
+  const auto* from = static_cast<const unsigned char*>(src.buffer);
+  auto* to = static_cast<unsigned char*>(dst.buffer);
+  for (int64_t row = 0; row < rows; ++row) {
+    std::memcpy(to, from, static_cast<size_t>(rowBytes));
+    from += src.span;
+    to += dst.span;
+  }
+  return true;
+}
+
+bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
+                          IFrameProcessor* processor, bool copy) {
+  if (!buffer || !segment) return false;
+  // Each factor is checked on its own: two negative factors would otherwise
+  // give a positive size for a frame that has no pixels.
+  if (frame.width <= 0 || frame.height <= 0 || frame.depth <= 0) return false;
+  const int64_t packedRowSize = static_cast<int64_t>(frame.width) * frame.depth;
+  const int64_t needed = packedRowSize * frame.height;
+  if (packedRowSize > std::numeric_limits<int32_t>::max() || needed > std::numeric_limits<uint32_t>::max()) {
+    return false;  // a size the message cannot describe
+  }
+
+  if (segment->GetCurrentSize() < needed) {
+    segment->FreeSharedMemory();
+    if (!CreateUniqueSegment(segment, &segment, static_cast<unsigned int>(needed))) return false;
+  }
+
+  Tarrow::SharedMemoryParams* shared = buffer->mutable_sharedmemory();
+  shared->set_id(segment->GetName());
+  shared->set_size(segment->GetCurrentSize());
+
+  FrameParams source = frame;
+  if (source.span < 0) {
+    source.buffer = static_cast<unsigned char*>(source.buffer) + static_cast<int64_t>(source.span) * (source.height - 1);
+    source.span = -source.span;
+  }
+  FrameParams packed = source;
+  packed.buffer = segment->GetBuffer();
+  packed.span = static_cast<int32_t>(packedRowSize);
+
+  ConvertToGrpcFrameParams(packed, buffer->mutable_frameparams());
+  if (!copy) return true;
+  return CopyFrames(source, packed, processor);
+}
+
+int BytesPerPixel(uint32_t format) {
+  switch (format) {
+    case kPixelFormatBGRA8:
+    case kPixelFormatARGB8:
+      return 4;
+    case kPixelFormatBGRA32:
+    case kPixelFormatARGB32:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+bool FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize) {
+  const int pixelSize = BytesPerPixel(frame.format());
+  if (pixelSize == 0 || frame.depth() != pixelSize) return false;
+  if (frame.width() <= 0 || frame.height() <= 0 || frame.span() <= 0) return false;
+  const uint64_t rowBytes = static_cast<uint64_t>(frame.width()) * static_cast<uint64_t>(pixelSize);
+  const uint64_t span = static_cast<uint64_t>(frame.span());
+  if (span < rowBytes) return false;
+  return span * static_cast<uint64_t>(frame.height() - 1) + rowBytes <= segmentSize;
+}
+
+}  // namespace TW::Utility
