@@ -4,7 +4,9 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "Common/EffectInterfaces.h"
@@ -40,6 +42,44 @@ namespace {
 GPUHelper::ShaderStruct PlainText(const char* text, size_t bytesWithTerminator) {
   return {text, static_cast<int32_t>(bytesWithTerminator), 0, 0};
 }
+
+// Switches a texture to nearest sampling for one draw and back. A draw that
+// maps texels one to one onto pixels samples at texel centres, where linear
+// filtering should return the texel itself; rounding of the interpolated
+// coordinate would otherwise blend in a sliver of the neighbour, which shows
+// up after a division by a tiny alpha or in float pictures.
+class NearestSamplingScope {
+ public:
+  explicit NearestSamplingScope(const TextureParams& tex) {
+    if (!tex.texture || tex.texture->GetTarget() != GL_TEXTURE_2D) return;
+    m_name = tex.texture->GetTextureName();
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_bound);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &m_min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &m_mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_bound));
+  }
+  ~NearestSamplingScope() {
+    if (!m_name) return;
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_mag);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_bound));
+  }
+  NearestSamplingScope(const NearestSamplingScope&) = delete;
+  NearestSamplingScope& operator=(const NearestSamplingScope&) = delete;
+
+ private:
+  GLuint m_name = 0;
+  GLint m_bound = 0;
+  GLint m_min = GL_LINEAR;
+  GLint m_mag = GL_LINEAR;
+};
+
+// Whether `texels` texels cover `pixels` pixels one to one.
+bool OneToOne(double texels, double pixels) { return std::fabs(texels - pixels) < 1e-3; }
 
 }  // namespace
 
@@ -190,6 +230,12 @@ bool GPUHelper::BuildQuad(const TextureParams& tex, bool flip, GPUStuff::Texture
   static const float kWholeTexture[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   const float(*tc)[2] = texCoords ? *texCoords : kWholeTexture;
   const float corners[4][2] = {{p.left, p.bottom}, {p.left, p.top}, {p.right, p.bottom}, {p.right, p.top}};
+  const GPUStuff::TextureRect area = rect ? *rect : GPUStuff::kWholeRect;
+  const bool oneToOne =
+      OneToOne(std::fabs(tc[2][0] - tc[0][0]) * tex.roiWidth, (area.right - area.left) * m_rtWidth) &&
+      OneToOne(std::fabs(tc[1][1] - tc[0][1]) * tex.roiHeight, (area.bottom - area.top) * m_rtHeight);
+  std::optional<NearestSamplingScope> nearest;
+  if (oneToOne) nearest.emplace(tex);
   glBegin(GL_TRIANGLE_STRIP);
   for (int i = 0; i < 4; ++i) {
     glTexCoord2f(tc[i][0], tc[i][1]);
