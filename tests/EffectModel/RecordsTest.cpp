@@ -71,6 +71,10 @@ TEST(EffectPreset, AssignmentKeepsATerminatorWhenTheSourceNameFillsTheField) {
 
 // ---- CHostInfoEx ----
 
+// A pointer field of the packed record read into an aligned value (the test
+// framework binds references to what it compares).
+const char* Pointer(const char* field) { return field; }
+
 HostInfoEx Record(uint32_t size = kHostInfoExSize) {
   HostInfoEx info{};
   info.size = size;
@@ -100,7 +104,7 @@ TEST(HostInfoEx, RoundTripsEveryField) {
   holder.GetHostInfoEx(&out);
   EXPECT_STREQ(out.name, "Editor");
   EXPECT_STREQ(out.helpFile, "/help.html");
-  EXPECT_NE(out.name, in.name);  // the holder's own copies
+  EXPECT_NE(Pointer(out.name), Pointer(in.name));  // the holder's own copies
   EXPECT_EQ(out.caps, 3u);
   EXPECT_EQ(out.instanceID, 41u);
   EXPECT_EQ(out.version, 12);
@@ -129,7 +133,7 @@ TEST(HostInfoEx, ShortRecordsAreRefusedAndLeftAlone) {
   HostInfoEx out = Record(55);
   holder.GetHostInfoEx(&out);
   EXPECT_EQ(out.size, 55u);
-  EXPECT_EQ(out.name, nullptr);
+  EXPECT_EQ(Pointer(out.name), nullptr);
   EXPECT_EQ(out.caps, 0u);
   holder.GetHostInfoEx(nullptr);
 }
@@ -140,10 +144,10 @@ TEST(HostInfoEx, EmptyHolderGivesEmptyTextsAndNoCopyright) {
   holder.SetHostInfo(null);
   HostInfoEx out = Record();
   holder.GetHostInfoEx(&out);
-  ASSERT_NE(out.name, nullptr);
-  ASSERT_NE(out.helpFile, nullptr);
+  ASSERT_NE(Pointer(out.name), nullptr);
+  ASSERT_NE(Pointer(out.helpFile), nullptr);
   EXPECT_STREQ(out.name, "");
-  EXPECT_EQ(out.copyRight, nullptr);
+  EXPECT_EQ(Pointer(out.copyRight), nullptr);
   EXPECT_EQ(out.caps, 2u);
 }
 
@@ -176,7 +180,7 @@ TEST(HostInfoEx, CopiesPointAtTheirOwnTextAndClearEmpties) {
 
   original.GetHostInfoEx(&out);
   EXPECT_STREQ(out.name, "");
-  EXPECT_EQ(out.copyRight, nullptr);
+  EXPECT_EQ(Pointer(out.copyRight), nullptr);
   EXPECT_EQ(out.version, 0);
   EXPECT_EQ(out.build, 0);
 }
