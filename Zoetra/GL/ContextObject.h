@@ -62,7 +62,7 @@ class ContextObject : public ComObject<IGLContext> {
   const Platform::GLContextRef handle_;
   const bool isManagersOwn_;
   bool described_ = false;
-  GLContextDescription description_ = {};
+  alignas(4) GLContextDescription description_ = {};  // aligned so its int32 fields are too
 };
 
 }  // namespace ZoetraGL
