@@ -6,14 +6,14 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "Tarrow/Server/SkeletonService.h"
+#include "Tarrow/Server/TarrowRpcServerImpl.h"
 
 namespace {
 
 constexpr auto kMainPoll = std::chrono::seconds(1);
 
 // The render service registered with the server.
-using TarrowService = TarrowSkeletonService;
+using TarrowService = TarrowRpcServerImpl;
 
 // Only processes on this machine ever dial the server, so it listens on the
 // loopback interface alone.

@@ -251,11 +251,12 @@ TEST_F(ServingTarrow, ShutdownCallEndsTheProgram) {
   EXPECT_EQ(m_server->WaitForExit(3s), 0);
 }
 
-TEST_F(ServingTarrow, OtherCallsAreNotServedYet) {
+TEST_F(ServingTarrow, AnEmptyRenderRequestIsAnsweredWithAFailureCode) {
   grpc::ClientContext context;
   Tarrow::Status reply;
   grpc::Status status = Dial(m_port)->Render(&context, Tarrow::RenderParams(), &reply);
-  EXPECT_EQ(status.error_code(), grpc::StatusCode::UNIMPLEMENTED);
+  EXPECT_TRUE(status.ok()) << status.error_message();
+  EXPECT_EQ(reply.code(), static_cast<uint32_t>(Tarrow::EC_Fail));
 }
 
 TEST(TarrowProgramTest, EndsWhenTheClientProcessIsKilled) {

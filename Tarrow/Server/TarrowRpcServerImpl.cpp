@@ -1,0 +1,307 @@
+#include "Tarrow/Server/TarrowRpcServerImpl.h"
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+#include <grpcpp/grpcpp.h>
+
+#include "Common/OpenGLHelpers/GPURender.h"
+#include "Common/ProcessesWatcher.h"
+#include "Tarrow/Common/Utility.h"
+#include "Tarrow/Server/StandaloneHost.h"
+#include "Tarrow/Server/VideoTarrow.h"
+
+namespace {
+
+// Longest wait of the render thread for a request before it looks at the stop flag again.
+constexpr auto kRenderThreadWait = std::chrono::seconds(5);
+// Slice in which a Render call waits for its result; there is no overall limit.
+constexpr auto kRenderCallWait = std::chrono::seconds(1);
+// An effect that keeps answering EnumParam is not enumerated past this many parameters.
+constexpr unsigned int kMaxParams = 4096;
+
+constexpr char kFrameSegmentPrefix[] = "TarrowRpcServerImpl_GetFrame_{626DA432-A867-49A5-ADA0-8F95A82FCB32}_";
+
+// The size of `rows` rows of `span` bytes, always positive; 0 when it does not
+// fit a segment (whose size is 32-bit).
+uint64_t SegmentBytes(int64_t rows, int64_t span) {
+  int64_t bytes = rows * span;
+  if (bytes < 0) bytes = -bytes;
+  return bytes > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint64_t>(bytes);
+}
+
+}  // namespace
+
+TarrowRpcServerImpl::TarrowRpcServerImpl(TarrowStandaloneHost* host, int serverPort, int clientPort)
+    : m_host(host), m_link(std::make_unique<CLibLink>()), m_serverPort(serverPort), m_clientPort(clientPort) {
+  if (m_link->Load()) m_manager = m_link->GetManager();
+  SetRManagerGL(m_manager ? m_link->GetResourceManagerGL() : nullptr);
+  m_renderThread = std::make_shared<std::thread>(&TarrowRpcServerImpl::RenderThreadFunction, this);
+}
+
+TarrowRpcServerImpl::~TarrowRpcServerImpl() { CleanUp(); }
+
+std::string TarrowRpcServerImpl::FrameSegmentName(int serverPort) {
+  return kFrameSegmentPrefix + std::to_string(serverPort);
+}
+
+// ---------------------------------------------------------------------------
+// Service calls
+
+grpc::Status TarrowRpcServerImpl::SetHostInformation(grpc::ServerContext*, const Tarrow::HostInformation* request,
+                                                     Tarrow::Status* reply) {
+  std::lock_guard<std::mutex> turn(m_callMutex);
+  reply->set_code(Tarrow::EC_Fail);
+  if (!m_manager) return grpc::Status(grpc::StatusCode::CANCELLED, "Plugin manager is null");
+
+  HostInfoEx info{};
+  info.size = kHostInfoExSize;
+  info.name = request->name().c_str();
+  info.helpFile = request->helpfile().c_str();
+  info.caps = request->caps();
+  info.instanceID = request->instanceid();
+  info.version = info.revision = info.build = -1;
+  info.copyRight = nullptr;
+  if (request->has_productversion()) {
+    const Tarrow::ProductVersion& product = request->productversion();
+    info.version = product.version();
+    info.revision = product.revision();
+    info.build = product.build();
+    info.copyRight = product.copyright().c_str();
+  }
+  m_hostInfo.SetHostInfoEx(&info);
+  if (!m_manager->SetHostInformation(&info)) {
+    return grpc::Status(grpc::StatusCode::CANCELLED, "Failed to set host info");
+  }
+  reply->set_code(Tarrow::EC_Success);
+  return grpc::Status::OK;
+}
+
+grpc::Status TarrowRpcServerImpl::GetServerInformation(grpc::ServerContext*, const Tarrow::GetServerInformationParams*,
+                                                       Tarrow::ServerInformation* reply) {
+  reply->set_serverprocessid(static_cast<uint32_t>(Common::ProcessesWatcher::getCurrentProcessID()));
+  reply->set_clientprocessid(m_host->GetProcessId());
+  reply->set_port(static_cast<uint32_t>(m_serverPort));
+  return grpc::Status::OK;
+}
+
+grpc::Status TarrowRpcServerImpl::Render(grpc::ServerContext* context, const Tarrow::RenderParams* request,
+                                         Tarrow::Status* reply) {
+  std::lock_guard<std::mutex> turn(m_callMutex);
+  {
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_request = Request{context, request, reply};
+    m_pending = true;
+  }
+  m_requestCondition.notify_all();
+
+  std::unique_lock<std::mutex> lock(m_replyMutex);
+  while (m_pending) m_replyCondition.wait_for(lock, kRenderCallWait);
+  return m_replyStatus;
+}
+
+grpc::Status TarrowRpcServerImpl::Shutdown(grpc::ServerContext*, const Tarrow::ShutdownParams*, Tarrow::Status*) {
+  m_host->SetRunning(false);
+  return grpc::Status::OK;
+}
+
+// ---------------------------------------------------------------------------
+// The render thread
+
+void TarrowRpcServerImpl::RenderThreadFunction() {
+  std::unique_lock<std::mutex> lock(m_requestMutex);
+  while (!m_stop) {
+    m_requestCondition.wait_for(lock, kRenderThreadWait, [this] { return m_pending || m_stop; });
+    if (!m_pending) continue;
+    grpc::Status status = RenderInternal(m_request.context, m_request.params, m_request.reply);
+    lock.unlock();
+    {
+      std::lock_guard<std::mutex> replyLock(m_replyMutex);
+      m_replyStatus = status;
+      m_pending = false;
+    }
+    m_replyCondition.notify_all();
+    lock.lock();
+  }
+}
+
+grpc::Status TarrowRpcServerImpl::RenderInternal(grpc::ServerContext*, const Tarrow::RenderParams* request,
+                                                 Tarrow::Status* reply) {
+  Outcome outcome = request ? RenderEffect(*request) : Outcome::kFail;
+  FreeFetchedFrames();  // the effect is gone; no frame it fetched can be used any more
+  if (reply) reply->set_code(static_cast<uint32_t>(outcome));
+  return grpc::Status::OK;
+}
+
+TarrowRpcServerImpl::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& request) {
+  if (!request.has_effectinfo() || !m_manager) return Outcome::kFail;
+  CreatedEffect created = CreateEffect(request.effectinfo().family(), request.effectinfo().effectid());
+  if (!created.effect || !created.host) return Outcome::kFail;
+
+  ComSmartPtr<IVideoGPUEffect> gpu;
+  if (!IsSupportedGL(created.effect.Get(), gpu.Receive(), nullptr) || !gpu) return Outcome::kNoGPU;
+
+  for (const Tarrow::EffectParam& param : request.param()) {
+    if (param.index() >= created.defaults.size()) continue;
+    EffectParam value = created.defaults[param.index()];
+    const int64_t data = param.data();
+    std::memcpy(value.data, &data, sizeof value.data);
+    created.host->SetParam(param.index(), &value, false);
+  }
+  if (auto uniqueId = created.effect.Query<IEffectUniqueId>(IID_EffectUniqueId)) {
+    uniqueId->SetId(request.uniqueeffectid());
+  }
+
+  if (!request.has_framein1() || !request.has_frameout() || !request.has_renderinfo()) return Outcome::kFail;
+  AttachedFrame in1, out, in2;
+  if (!CreateFrameParams(request.framein1(), &in1) || !CreateFrameParams(request.frameout(), &out)) {
+    return Outcome::kFail;
+  }
+  if (request.has_framein2() && !CreateFrameParams(request.framein2(), &in2)) {
+    // A second frame that cannot be attached is left out; one that was
+    // attached but does not fit its segment is refused like any other.
+    if (in2.segment) return Outcome::kFail;
+    in2.frame = FrameParams{};
+  }
+  RenderInfo info = TW::Utility::ConvertToVFXRenderInfo(request.renderinfo());
+
+  HRESULT result = RenderGL(gpu.Get(), created.host.Get(), &in1.frame, in2.frame.buffer ? &in2.frame : nullptr,
+                            &out.frame, &info);
+  return result >= 0 ? Outcome::kSuccess : Outcome::kFail;
+}
+
+TarrowRpcServerImpl::CreatedEffect TarrowRpcServerImpl::CreateEffect(const std::string& family, uint32_t effectId) {
+  CreatedEffect created;
+  created.effect.Reset(m_manager->CreateEffect(family.c_str(), effectId));
+  if (!created.effect) return CreatedEffect{};
+  created.host.Reset(new VideoTarrow(this));
+  for (unsigned int i = 0; i < kMaxParams; ++i) {
+    EffectParamSetup setup{};
+    if (!created.effect->EnumParam(i, &setup)) break;
+    if (setup.defaultValue.type != kParamGroup) created.host->SetParam(i, &setup.defaultValue, false);
+    created.defaults.push_back(setup.defaultValue);
+  }
+  return created;
+}
+
+HRESULT TarrowRpcServerImpl::RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1,
+                                      const FrameParams* in2, FrameParams* out, RenderInfo* info) {
+  // The manager's own context: the server has none of its own.
+  GPURender::Session session(*this, GLSessionInfo{}, true);
+  return GPURender::RenderFrames(*this, host, session.Context(), effect, in1, in2, out, info);
+}
+
+bool TarrowRpcServerImpl::CreateFrameParams(const Tarrow::FrameBuffer& buffer, AttachedFrame* attached) {
+  if (!buffer.has_frameparams() || !buffer.has_sharedmemory()) return false;
+  auto segment = std::make_unique<CSharedMemory>();
+  const Tarrow::SharedMemoryParams& shared = buffer.sharedmemory();
+  if (!segment->InitSharedMemory(shared.id(), false, shared.size())) return false;
+  attached->segment = std::move(segment);
+  if (!TW::Utility::FrameFitsSegment(buffer.frameparams(), attached->segment->GetCurrentSize())) return false;
+  attached->frame = TW::Utility::ConvertToVFXFrameParams(buffer.frameparams());
+  attached->frame.buffer = attached->segment->GetBuffer();
+  return true;
+}
+
+void TarrowRpcServerImpl::CleanUp() {
+  if (m_renderThread) {
+    {
+      std::lock_guard<std::mutex> lock(m_requestMutex);
+      m_stop = true;
+    }
+    m_requestCondition.notify_all();
+    if (m_renderThread->joinable()) m_renderThread->join();
+    m_renderThread.reset();
+  }
+  FreeFetchedFrames();
+  SetRManagerGL(nullptr);
+  m_manager = nullptr;
+  m_link.reset();
+  m_frameSegment.FreeSharedMemory();
+}
+
+// ---------------------------------------------------------------------------
+// Host operations
+
+HRESULT TarrowRpcServerImpl::QueryInterface(const _GUID& iid, void** out) {
+  if (!out) return E_POINTER;
+  if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_VideoHost) || IsEqualGUID(iid, IID_VideoHostGL)) {
+    *out = static_cast<VideoHostGL*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+HostInfo TarrowRpcServerImpl::GetHostInfo() { return m_hostInfo.GetHostInfo(); }
+
+void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
+  if (!frame) return nullptr;
+  if (!m_clientStub) {
+    m_clientStub = Tarrow::TarrowClient::NewStub(grpc::CreateChannel(
+        "localhost:" + std::to_string(m_clientPort), grpc::InsecureChannelCredentials()));
+  }
+  uint64_t needed = SegmentBytes(frame->height, frame->span);
+  if (needed == 0 && frame->height != 0 && frame->span != 0) return nullptr;  // larger than any segment
+  if (needed < kFrameSegmentMinimum) needed = kFrameSegmentMinimum;
+  if (m_frameSegment.GetCurrentSize() < needed && !MakeFrameSegment(needed)) return nullptr;
+
+  Tarrow::GetFrameParams request;
+  if (when) TW::Utility::ConvertToGrpcRenderInfo(*when, request.mutable_renderinfo());
+  Tarrow::FrameBuffer* buffer = request.mutable_framebuffer();
+  buffer->mutable_sharedmemory()->set_id(m_frameSegment.GetName());
+  buffer->mutable_sharedmemory()->set_size(m_frameSegment.GetCurrentSize());
+  TW::Utility::ConvertToGrpcFrameParams(*frame, buffer->mutable_frameparams());
+
+  Tarrow::GetFrameResponse reply;
+  if (!RequestFrameFromClient(&request, &reply)) return nullptr;
+
+  // The client says where the frame lies in our segment; it must lie inside.
+  const Tarrow::FrameParams& written = reply.outputframeparams();
+  if (!TW::Utility::FrameFitsSegment(written, m_frameSegment.GetCurrentSize())) return nullptr;
+  const size_t bytes = static_cast<size_t>(written.height()) * static_cast<size_t>(written.span());
+  auto* pixels = new unsigned char[bytes];
+  std::memcpy(pixels, m_frameSegment.GetBuffer(), bytes);
+  m_fetchedFrames.insert(pixels);
+  *frame = TW::Utility::ConvertToVFXFrameParams(written);
+  frame->buffer = pixels;
+  return pixels;
+}
+
+bool TarrowRpcServerImpl::RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply) {
+  {
+    grpc::ClientContext context;
+    if (!m_clientStub->GetFrame(&context, *request, reply).ok()) return false;
+  }
+  if (reply->status().code() == Tarrow::EC_MemoryIsNotEnough && reply->has_outputframeparams()) {
+    const Tarrow::FrameParams& needed = reply->outputframeparams();
+    const uint64_t size = SegmentBytes(needed.height(), needed.span());
+    if (size == 0 || !MakeFrameSegment(size)) return false;
+    request->mutable_framebuffer()->mutable_sharedmemory()->set_size(m_frameSegment.GetCurrentSize());
+    reply->Clear();
+    grpc::ClientContext context;
+    if (!m_clientStub->GetFrame(&context, *request, reply).ok()) return false;
+  }
+  return reply->status().code() == Tarrow::EC_Success && reply->has_outputframeparams();
+}
+
+bool TarrowRpcServerImpl::MakeFrameSegment(uint64_t size) {
+  m_frameSegment.FreeSharedMemory();
+  return m_frameSegment.InitSharedMemory(FrameSegmentName(m_serverPort), true, static_cast<unsigned int>(size));
+}
+
+bool TarrowRpcServerImpl::ReleaseFrame(void* handle, FrameParams*) {
+  // Only buffers handed out by GetFrame are freed; anything else is left alone.
+  auto found = m_fetchedFrames.find(static_cast<unsigned char*>(handle));
+  if (found == m_fetchedFrames.end()) return false;
+  delete[] * found;
+  m_fetchedFrames.erase(found);
+  return true;
+}
+
+void TarrowRpcServerImpl::FreeFetchedFrames() {
+  for (unsigned char* pixels : m_fetchedFrames) delete[] pixels;
+  m_fetchedFrames.clear();
+}

@@ -1,0 +1,141 @@
+// TarrowRpcServerImpl: the render service of the server program, and the host
+// that effects see while they render in it.
+//
+// One object lives on the server thread for the life of the gRPC server. It
+// loads the plug-in manager (through CLibLink) and gives the manager's GL
+// resource manager to its VideoHostGL part, answers the four calls of the
+// TarrowServer service, and runs every render on its one render thread: the
+// effect is created afresh for each render, the client's frame segments are
+// attached for that render only, and the result is read back into the
+// client's output segment. When an effect asks for another frame, the request
+// is relayed to the client's TarrowClient service through a segment the
+// server owns.
+//
+// Nothing the client sends is trusted: every frame geometry is checked
+// against the segment that holds it before a pixel is read or written.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/ComSupport.h"
+#include "Common/HostInfoEx.h"
+#include "Common/OpenGLHelpers/VideoHostGL.h"
+#include "Common/Posix/LibLinkPosix.h"
+#include "Common/SharedMemory.h"
+#include "Tarrow/proto/tarrow.grpc.pb.h"
+
+class TarrowStandaloneHost;
+class VideoTarrow;
+
+class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public VideoHostGL {
+ public:
+  // Smallest size of the segment for frames fetched from the client.
+  static constexpr unsigned int kFrameSegmentMinimum = 1'000'000;
+
+  // `host` is not owned and outlives the service. Loads the plug-in manager
+  // and starts the render thread.
+  TarrowRpcServerImpl(TarrowStandaloneHost* host, int serverPort, int clientPort);
+  // Stops the render thread (a render in progress completes first) and
+  // releases the plug-in manager.
+  ~TarrowRpcServerImpl() override;
+  TarrowRpcServerImpl(const TarrowRpcServerImpl&) = delete;
+  TarrowRpcServerImpl& operator=(const TarrowRpcServerImpl&) = delete;
+
+  // TarrowServer
+  grpc::Status SetHostInformation(grpc::ServerContext* context, const Tarrow::HostInformation* request,
+                                  Tarrow::Status* reply) override;
+  grpc::Status GetServerInformation(grpc::ServerContext* context, const Tarrow::GetServerInformationParams* request,
+                                    Tarrow::ServerInformation* reply) override;
+  // Renders on the render thread; the outcome is the code of the reply
+  // (0, 1 or 2) and the gRPC status is OK. Overlapping calls take turns.
+  grpc::Status Render(grpc::ServerContext* context, const Tarrow::RenderParams* request,
+                      Tarrow::Status* reply) override;
+  grpc::Status Shutdown(grpc::ServerContext* context, const Tarrow::ShutdownParams* request,
+                        Tarrow::Status* reply) override;
+
+  // IVideoHost. The object is not reference-counted: it lives on the server
+  // thread's stack. Parameters live in the per-render host.
+  HRESULT QueryInterface(const _GUID& iid, void** out) override;
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  bool GetParam(unsigned int, EffectParam*, ParamType) override { return false; }
+  bool SetParam(unsigned int, EffectParam*, bool) override { return false; }
+  // Fetches a frame from the client; the buffer is given back with ReleaseFrame.
+  void* GetFrame(RenderInfo* when, FrameParams* frame) override;
+  bool ReleaseFrame(void* handle, FrameParams* frame) override;
+  void OnCustomUIEvent(UICallbackParams*) override {}
+  HostInfo GetHostInfo() override;
+
+  // The logical name of the segment for frames fetched from the client.
+  static std::string FrameSegmentName(int serverPort);
+
+ private:
+  // An effect created for one render, its host and its parameter defaults in
+  // enumeration order.
+  struct CreatedEffect {
+    ComSmartPtr<IVideoEffect> effect;
+    ComSmartPtr<VideoTarrow> host;
+    std::vector<EffectParam> defaults;
+  };
+
+  // A frame of the request attached for one render.
+  struct AttachedFrame {
+    FrameParams frame{};
+    std::unique_ptr<CSharedMemory> segment;
+  };
+
+  // Result codes written into the reply's Status.
+  enum class Outcome : uint32_t { kSuccess = 0, kFail = 1, kNoGPU = 2 };
+
+  CreatedEffect CreateEffect(const std::string& family, uint32_t effectId);
+  grpc::Status RenderInternal(grpc::ServerContext* context, const Tarrow::RenderParams* request,
+                              Tarrow::Status* reply);
+  Outcome RenderEffect(const Tarrow::RenderParams& request);
+  HRESULT RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1, const FrameParams* in2,
+                   FrameParams* out, RenderInfo* info);
+  // Attaches to the segment a frame of the request names and checks that the
+  // frame's geometry lies inside it. False when either fails.
+  static bool CreateFrameParams(const Tarrow::FrameBuffer& buffer, AttachedFrame* attached);
+  // Asks the client for a frame into the frame segment, with one more try in
+  // a larger segment when the client says the frame does not fit.
+  bool RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply);
+  bool MakeFrameSegment(uint64_t size);
+  void FreeFetchedFrames();
+  void RenderThreadFunction();
+  void CleanUp();
+
+  TarrowStandaloneHost* m_host;
+  IZoetra2* m_manager = nullptr;
+  std::unique_ptr<CLibLink> m_link;
+  CHostInfoEx m_hostInfo;
+  int m_serverPort;
+  int m_clientPort;
+  std::unique_ptr<Tarrow::TarrowClient::Stub> m_clientStub;  // render thread only
+  CSharedMemory m_frameSegment;                               // render thread only
+  std::set<unsigned char*> m_fetchedFrames;                   // render thread only
+
+  std::shared_ptr<std::thread> m_renderThread;
+  bool m_stop = false;
+  // Held for the whole of a Render or SetHostInformation call, so that calls
+  // take turns at the single request slot and the host information never
+  // changes under a render.
+  std::mutex m_callMutex;
+  std::mutex m_requestMutex;
+  std::condition_variable m_requestCondition;
+  std::mutex m_replyMutex;
+  std::condition_variable m_replyCondition;
+  bool m_pending = false;  // set under the request mutex, cleared under the reply mutex
+  grpc::Status m_replyStatus;
+  struct Request {
+    grpc::ServerContext* context = nullptr;
+    const Tarrow::RenderParams* params = nullptr;
+    Tarrow::Status* reply = nullptr;
+  } m_request;
+};
