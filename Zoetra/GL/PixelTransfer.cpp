@@ -1,5 +1,6 @@
 #include "Zoetra/GL/PixelTransfer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,12 @@ size_t RowBytes(const PixelLayout& layout, int width) {
   return static_cast<size_t>(width) * static_cast<size_t>(layout.bytesPerPixel);
 }
 
+// Rows per band of a repacking buffer of about 256 KiB (at least one row).
+int BandRows(size_t rowBytes, int height) {
+  constexpr size_t kBandBytes = 256 * 1024;
+  return static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(height)));
+}
+
 const unsigned char* RowAt(const void* pixels, int span, int row) {
   return static_cast<const unsigned char*>(pixels) + static_cast<ptrdiff_t>(row) * span;
 }
@@ -95,11 +102,20 @@ void UploadTexture(const PixelLayout& layout, int width, int height, const void*
                  layout.type, pixels);
     return;
   }
-  const size_t rowBytes = RowBytes(layout, width);
-  std::vector<unsigned char> packed(rowBytes * static_cast<size_t>(height));
-  for (int row = 0; row < height; ++row) std::memcpy(&packed[rowBytes * row], RowAt(pixels, span, row), rowBytes);
+  // Rows GL cannot step through are repacked a band at a time into a buffer
+  // small enough to stay in cache.
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
-               layout.type, packed.data());
+               layout.type, nullptr);
+  const size_t rowBytes = RowBytes(layout, width);
+  const int bandRows = BandRows(rowBytes, height);
+  std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
+  for (int first = 0; first < height; first += bandRows) {
+    const int rows = std::min(bandRows, height - first);
+    for (int row = 0; row < rows; ++row) {
+      std::memcpy(&band[rowBytes * row], RowAt(pixels, span, first + row), rowBytes);
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_BGRA, layout.type, band.data());
+  }
 }
 
 void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
@@ -109,10 +125,18 @@ void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, 
     glReadPixels(x, y, width, height, GL_BGRA, layout.type, pixels);
     return;
   }
+  // Rows GL cannot step through are read a band at a time into a buffer small
+  // enough to stay in cache, then copied to their places.
   const size_t rowBytes = RowBytes(layout, width);
-  std::vector<unsigned char> packed(rowBytes * static_cast<size_t>(height));
-  glReadPixels(x, y, width, height, GL_BGRA, layout.type, packed.data());
-  for (int row = 0; row < height; ++row) std::memcpy(RowAt(pixels, span, row), &packed[rowBytes * row], rowBytes);
+  const int bandRows = BandRows(rowBytes, height);
+  std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
+  for (int first = 0; first < height; first += bandRows) {
+    const int rows = std::min(bandRows, height - first);
+    glReadPixels(x, y + first, width, rows, GL_BGRA, layout.type, band.data());
+    for (int row = 0; row < rows; ++row) {
+      std::memcpy(RowAt(pixels, span, first + row), &band[rowBytes * row], rowBytes);
+    }
+  }
 }
 
 void ReadPlanes(const PixelLayout& layout, int x, int y, int width, int height, void* const planes[4], int span) {

@@ -16,7 +16,15 @@
 // Textures store pixels exactly as frames hold them (see PixelTransfer.h).
 // CreateTexture's flags are unused (callers pass 0). CreateTextureEx's two
 // flags set `flipped` and `premultAlpha` of the record it answers. The two
-// flags of SetRenderTarget are accepted and unused.
+// flags of SetRenderTarget are accepted and unused. DumpTexture and
+// DumpTextureToPlanes read width x height pixels from (roiX, roiY) of the
+// record, in the layout of the record's format (GL converts between 8-bit and
+// float), and refuse rectangles that reach past the texture. Records and
+// objects the manager did not hand out, or already took back, are refused
+// (the Free operations ignore them).
+//
+// A thread's hold on the own context ends with ReleaseContext on that same
+// thread; the locks are per thread.
 #pragma once
 
 #include <map>
