@@ -98,6 +98,19 @@ TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
   manager_->FreeTexture(tex);
 }
 
+TEST_F(TextureTest, LargeBottomUpFramesAreExactAcrossRepackingBands) {
+  // Rows of 4800 bytes: repacking works through several bands of rows.
+  constexpr int kSide = 300;
+  Frame source(kSide, kSide, 16, -(kSide * 16 + 16));
+  source.FillPattern(true);
+  TextureParams tex = Create(kSide, kSide, kPixelFormatARGB32, source.Row0(), source.Span());
+  ASSERT_NE(tex.texture, nullptr);
+  Frame back(kSide, kSide, 16, -(kSide * 16 + 4));
+  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kSide, kSide, back.Span(), back.Row0()));
+  EXPECT_TRUE(back.SamePicture(source));
+  manager_->FreeTexture(tex);
+}
+
 TEST_F(TextureTest, EmptyTextureReadsAsZeros) {
   for (PixelFormat format : {kPixelFormatARGB8, kPixelFormatBGRA32}) {
     TextureParams tex = Create(kWidth, kHeight, format);
