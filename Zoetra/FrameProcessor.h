@@ -8,6 +8,7 @@
 
 #include "Common/ComSupport.h"
 #include "Common/ZoetraInterfaces.h"
+#include "Zoetra/ModuleObjects.h"
 
 namespace Zoetra {
 
@@ -35,6 +36,8 @@ class CFrameProcessor final : public ComObject<IFrameProcessor3> {
  private:
   CFrameProcessor();
   ~CFrameProcessor() override = default;
+
+  LiveObjectToken m_live;
 };
 
 }  // namespace Zoetra

@@ -1,0 +1,28 @@
+// The texts the manager shows for an effect ("ShowInfo", "ShowHelp").
+//
+// Both are plain text, one fact per line, built only from what the effect
+// answers through its interfaces; the manager writes them to standard error.
+#pragma once
+
+#include <string>
+
+#include "Common/EffectInterfaces.h"
+
+namespace Zoetra {
+
+// Where an effect came from, when the manager knows it.
+struct EffectOrigin {
+  std::string family;  // empty when unknown
+  long long effectId = -1;  // -1 when unknown
+};
+
+// Name, family, id, capability bits (with the names of the known ones) and
+// every parameter with its type, range or items, and default.
+std::string EffectInformation(IVideoEffect* effect, const EffectOrigin& origin);
+
+// How to use the effect: what it is, what it needs, each parameter with its
+// tool tip when the effect offers one, its factory presets, and the host's
+// help file when the host names one.
+std::string EffectHelp(IVideoEffect* effect, const EffectOrigin& origin, IVideoHost* host);
+
+}  // namespace Zoetra
