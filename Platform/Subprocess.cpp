@@ -76,6 +76,20 @@ std::optional<int> WaitFor(pid_t pid) {
   return std::nullopt;
 }
 
+// In the detached child: a new session, then a grandchild that executes the
+// program while the child itself ends at once. Only async-signal-safe calls.
+[[noreturn]] void DetachAndExec(const char* path, char* const* argv, int devNull, int report) {
+  if (setsid() < 0) _exit(1);
+  pid_t grandchild = fork();
+  if (grandchild < 0) _exit(1);
+  if (grandchild > 0) _exit(0);
+  if (dup2(devNull, STDIN_FILENO) >= 0 && dup2(devNull, STDOUT_FILENO) >= 0) execv(path, argv);
+  int error = errno;
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
 }  // namespace
 
 std::optional<int> RunProcess(const std::vector<std::string>& argv, const SubprocessOptions& options,
@@ -115,6 +129,31 @@ std::optional<int> RunProcess(const std::vector<std::string>& argv, const Subpro
 bool RunCommand(const std::vector<std::string>& argv) {
   std::optional<int> status = RunProcess(argv);
   return status && *status == 0;
+}
+
+bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv) {
+  if (path.empty() || argv.empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  Pipe report;
+  Descriptor devNull;
+  if (!report.Open()) return false;
+  *devNull.Address() = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull.get() < 0) return false;
+
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) DetachAndExec(path.c_str(), args.data(), devNull.get(), report.write.get());
+
+  // The report pipe closes when the grandchild executes the program (it is
+  // close-on-exec) or ends; anything written to it is the reason it failed.
+  report.write.Close();
+  std::optional<int> status = WaitFor(child);
+  std::string failure;
+  ReadAll(report.read.get(), failure);
+  return status && *status == 0 && failure.empty();
 }
 
 }  // namespace Platform

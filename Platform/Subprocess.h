@@ -28,4 +28,12 @@ std::optional<int> RunProcess(const std::vector<std::string>& argv, const Subpro
 // Whether the program ran and exited with status 0.
 bool RunCommand(const std::vector<std::string>& argv);
 
+// Starts the program at `path` (no PATH look-up) with the argument vector
+// `argv` (argv[0] included) and does not wait for it: the program runs in a
+// session of its own with standard input and output on /dev/null, as a
+// grandchild of this process, so no zombie is left for the caller to reap.
+// True once the program has been executed; false when `path` or `argv` is
+// empty, or no process could be made or the program could not be executed.
+bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv);
+
 }  // namespace Platform
