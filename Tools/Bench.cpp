@@ -1,0 +1,178 @@
+#include "Tools/Bench.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+#include "Platform/Subprocess.h"
+#include "Tools/ClipIO.h"
+#include "Tools/ParamParser.h"
+#include "Tools/Renderers.h"
+#include "Tools/TestPattern.h"
+
+namespace Tools {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Our effects that ffmpeg's xfade filter also has, by match key.
+struct XfadeMatch {
+  const char* effectKey;
+  const char* transition;
+};
+constexpr XfadeMatch kXfadeMatches[] = {{"crossdissolve", "fade"}, {"linearwipe", "wipeleft"}};
+constexpr double kBenchFps = 30.0;
+
+const char* XfadeFor(const EffectDescription& effect) {
+  for (const XfadeMatch& match : kXfadeMatches) {
+    if (MatchKey(effect.name) == match.effectKey) return match.transition;
+  }
+  return nullptr;
+}
+
+double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
+
+// Frames per second of `renderer` over `count` frames, after one frame of
+// warm-up (which starts servers and compiles shaders).
+Status TimeRenderer(Renderer& renderer, Picture& a, Picture& b, int count, double& fps) {
+  Picture out(a.Width(), a.Height(), a.IsFloat());
+  RenderInfo info = MakeRenderInfo(0.5, 0, count, kBenchFps);
+  Status status = renderer.Render(a, b, out, info);
+  if (!status.ok()) return status;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const double progress = count > 1 ? static_cast<double>(i) / (count - 1) : 0.5;
+    info = MakeRenderInfo(progress, i, count, kBenchFps);
+    status = renderer.Render(a, b, out, info);
+    if (!status.ok()) return status;
+  }
+  fps = count / std::max(Seconds(Clock::now() - start), 1e-9);
+  return Status::Ok();
+}
+
+// A folder for the raw frames ffmpeg reads, removed with its files at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/transitions-bench-XXXXXX";
+    if (mkdtemp(pattern)) m_path = pattern;
+  }
+  ~ScratchFolder() {
+    for (const std::string& file : m_files) unlink(file.c_str());
+    if (!m_path.empty()) rmdir(m_path.c_str());
+  }
+  bool Ok() const { return !m_path.empty(); }
+  std::string Write(const std::string& name, const Picture& picture) {
+    const std::string path = m_path + "/" + name;
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(picture.Data()), static_cast<std::streamsize>(picture.ByteSize()));
+    m_files.push_back(path);
+    return file ? path : std::string();
+  }
+
+ private:
+  std::string m_path;
+  std::vector<std::string> m_files;
+};
+
+// Wall time of ffmpeg producing `count` frames of `transition` from the two
+// one-frame raw files looped; nothing when ffmpeg fails.
+std::optional<double> TimeXfade(const std::string& first, const std::string& second, int width, int height,
+                                const char* transition, int count) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::string loops = std::to_string(count - 1);
+  char filter[160];
+  std::snprintf(filter, sizeof filter, "[0][1]xfade=transition=%s:duration=%.6f:offset=0", transition,
+                count / kBenchFps);
+  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
+  for (const std::string& input : {first, second}) {
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-framerate", "30", "-stream_loop",
+                             loops, "-i", "file:" + input});
+  }
+  argv.insert(argv.end(), {"-filter_complex", filter, "-frames:v", std::to_string(count), "-f", "null", "-"});
+  const Clock::time_point start = Clock::now();
+  if (!Platform::RunCommand(argv)) return std::nullopt;
+  return Seconds(Clock::now() - start);
+}
+
+// ffmpeg's frames per second: the time of 2N frames less that of N, so that
+// start-up and opening cost nothing.
+std::optional<double> XfadeFps(const std::string& first, const std::string& second, int width, int height,
+                               const char* transition, int count) {
+  std::optional<double> shortRun = TimeXfade(first, second, width, height, transition, count);
+  std::optional<double> longRun = TimeXfade(first, second, width, height, transition, 2 * count);
+  if (!shortRun || !longRun || *longRun <= *shortRun) return std::nullopt;
+  return count / (*longRun - *shortRun);
+}
+
+std::vector<EffectDescription> ChosenEffects(const Options& options, const EffectCatalog& catalog, Status& status) {
+  std::vector<EffectDescription> chosen;
+  if (options.effects.empty()) {
+    for (const EffectDescription& effect : catalog.All()) {
+      if (XfadeFor(effect)) chosen.push_back(effect);
+    }
+    if (chosen.empty()) status = Status::Error("no effect given and none of the usual ones found (see transitions list)");
+    return chosen;
+  }
+  for (const std::string& name : options.effects) {
+    EffectDescription effect;
+    status = catalog.Find(name, effect);
+    if (!status.ok()) return {};
+    chosen.push_back(effect);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+Status RunBench(const Options& options, CLibLink& link) {
+  const EffectCatalog catalog(link.GetManager(), options.family);
+  Status status = Status::Ok();
+  std::vector<EffectDescription> effects = ChosenEffects(options, catalog, status);
+  if (!status.ok()) return status;
+
+  Picture a = DrawPattern(PatternKind::kBars, options.width, options.height);
+  Picture b = DrawPattern(PatternKind::kRings, options.width, options.height);
+  ScratchFolder scratch;
+  const bool ffmpeg = HaveFfmpeg() && scratch.Ok();
+  const std::string rawA = ffmpeg ? scratch.Write("a.bgra", a) : std::string();
+  const std::string rawB = ffmpeg ? scratch.Write("b.bgra", b) : std::string();
+
+  std::printf("bench: %dx%d, %d frames per run, 8-bit BGRA\n", options.width, options.height, options.benchFrames);
+  for (const EffectDescription& effect : effects) {
+    ComSmartPtr<ToolHost> host(new ToolHost());
+    host->SetParams(ParamValues(effect).Values());
+    RenderSetup setup{&link, options.family, effect, host.Get()};
+    const char* transition = XfadeFor(effect);
+    std::optional<double> reference;
+    if (ffmpeg && transition && !rawA.empty() && !rawB.empty()) {
+      reference = XfadeFps(rawA, rawB, options.width, options.height, transition, options.benchFrames);
+    }
+    std::printf("%s\n", effect.name.c_str());
+    for (RenderMode mode : options.modes) {
+      std::unique_ptr<Renderer> renderer;
+      double fps = 0;
+      status = MakeRenderer(mode, setup, renderer);
+      if (status.ok()) status = TimeRenderer(*renderer, a, b, options.benchFrames, fps);
+      if (!status.ok()) {
+        std::printf("  %-4s  not available: %s\n", ModeName(mode), status.message().c_str());
+        continue;
+      }
+      std::printf("  %-4s  %9.1f fps", ModeName(mode), fps);
+      if (reference) std::printf("   %6.2fx ffmpeg xfade %s", fps / *reference, transition);
+      std::printf("\n");
+    }
+    if (reference) std::printf("  ffmpeg xfade=%s  %9.1f fps\n", transition, *reference);
+    else if (transition) std::printf("  ffmpeg xfade=%s  not measured (ffmpeg is not available)\n", transition);
+  }
+  std::fflush(stdout);
+  return Status::Ok();
+}
+
+}  // namespace Tools

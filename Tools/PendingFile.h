@@ -1,0 +1,33 @@
+// PendingFile: an output written under a temporary name in the folder of its
+// final path and renamed into place only when complete, so that a failed or
+// interrupted run never leaves a half-written file under the final name.
+#pragma once
+
+#include <string>
+
+#include "Tools/Status.h"
+
+namespace Tools {
+
+class PendingFile {
+ public:
+  // The temporary name keeps the final name's extension (programs such as
+  // ffmpeg choose the file format by it).
+  explicit PendingFile(std::string finalPath);
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~PendingFile();
+
+  const std::string& TempPath() const { return m_temp; }
+  const std::string& FinalPath() const { return m_final; }
+  // Renames the temporary file to the final path.
+  Status Commit();
+
+ private:
+  std::string m_final;
+  std::string m_temp;
+  bool m_committed = false;
+};
+
+}  // namespace Tools

@@ -1,0 +1,16 @@
+// RenderCommand: `transitions render`. Resolves the effect, its parameter
+// values (defaults, then a preset, then --param in order), picks pictures or
+// clips by the inputs, and drives a renderer over the frames with the
+// progress bar and the contact sheet.
+#pragma once
+
+#include "Common/Posix/LibLinkPosix.h"
+#include "Tools/CommandLine.h"
+#include "Tools/Status.h"
+
+namespace Tools {
+
+// `link` holds the loaded plug-in manager. Prints one line per output written.
+Status RunRender(const Options& options, CLibLink& link);
+
+}  // namespace Tools
