@@ -1,0 +1,114 @@
+// The server pool with the real server program: ports, launching, reuse,
+// a second server for overlapping renders, and shutting servers down.
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include "Tarrow/Client/InterProcessVideoEffect.h"
+#include "Tarrow/Client/InterProcessVideoEffectManager.h"
+#include "Tarrow/proto/tarrow.grpc.pb.h"
+#include "tests/Client/ClientTestSupport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Pool = TWC::InterProcessVideoEffectManager;
+
+class PoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_pool = Pool::Create(QXString(ClientTest::TarrowAppPath().c_str())); }
+  void TearDown() override {
+    m_pool.reset();
+    ClientTest::KillTarrowProcesses(getpid());
+  }
+
+  static std::vector<pid_t> Servers() { return ClientTest::TarrowProcesses(getpid()); }
+  static bool AllServersGone() {
+    return ClientTest::WaitUntil([] { return Servers().empty(); }, 8s);
+  }
+
+  std::shared_ptr<Pool> m_pool;
+};
+
+TEST_F(PoolTest, TheFirstRenderStartsOneServerOnTheFirstPortPair) {
+  std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
+  ASSERT_TRUE(renderer);
+  EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40070});
+  EXPECT_EQ(m_pool->NextPort(), 40072);
+  std::vector<pid_t> servers = Servers();
+  ASSERT_EQ(servers.size(), 1u);
+  std::vector<std::string> args = ClientTest::CommandLine(servers[0]);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()),
+            (std::vector<std::string>{"-SERVERPORT", "40070", "-CLIENTPORT", "40071", "-PROCESSID",
+                                      std::to_string(getpid())}));
+
+  // A free renderer is handed out again without another start.
+  TWC::InterProcessVideoEffect* first = renderer.get();
+  renderer.reset();
+  renderer = m_pool->GetRenderer(nullptr);
+  EXPECT_EQ(renderer.get(), first);
+  EXPECT_EQ(Servers().size(), 1u);
+
+  renderer.reset();
+  m_pool.reset();
+  EXPECT_TRUE(AllServersGone());
+}
+
+TEST_F(PoolTest, ABusyServerMakesTheNextRenderStartASecondOne) {
+  std::shared_ptr<TWC::InterProcessVideoEffect> first = m_pool->GetRenderer(nullptr);
+  std::shared_ptr<TWC::InterProcessVideoEffect> second = m_pool->GetRenderer(nullptr);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(m_pool->ServerPorts(), (std::vector<unsigned int>{40070, 40072}));
+  EXPECT_EQ(Servers().size(), 2u);
+
+  // A handle that outlives every other owner of the pool gives its renderer
+  // back first; then the pool goes and shuts both servers down.
+  second.reset();
+  m_pool.reset();
+  EXPECT_EQ(Servers().size(), 2u);
+  first.reset();
+  EXPECT_TRUE(AllServersGone());
+}
+
+TEST_F(PoolTest, APortWhereAnotherServerAnswersIsSkipped) {
+  // A gRPC server without the render service: it answers, but not as ours.
+  Tarrow::TarrowServer::Service unimplemented;
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("127.0.0.1:40070", grpc::InsecureServerCredentials());
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  builder.RegisterService(&unimplemented);
+  std::unique_ptr<grpc::Server> other = builder.BuildAndStart();
+  ASSERT_TRUE(other);
+
+  std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
+  ASSERT_TRUE(renderer);
+  // The search goes on one port higher; the pair follows from there.
+  EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40071});
+  EXPECT_EQ(m_pool->NextPort(), 40073);
+  other->Shutdown();
+}
+
+TEST_F(PoolTest, HostDescriptionsAreTakenOnlyWhenGiven) {
+  EXPECT_FALSE(m_pool->SetHostInformation(nullptr));
+  HostInfoEx info{};
+  info.size = kHostInfoExSize;
+  info.name = "Editor";
+  info.version = 5;
+  info.revision = -1;
+  info.build = -1;
+  EXPECT_TRUE(m_pool->SetHostInformation(&info));
+  // With a server running the description is sent to it as well.
+  std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
+  ASSERT_TRUE(renderer);
+  EXPECT_TRUE(m_pool->SetHostInformation(&info));
+}
+
+}  // namespace
