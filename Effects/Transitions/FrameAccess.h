@@ -1,0 +1,160 @@
+// Reading and writing the pixels of effect frames on the CPU.
+//
+// FrameView is a checked view of a FrameParams record: rows are addressed in
+// picture order (row 0 at the top, whatever the storage order and the sign of
+// the span), and only width x depth bytes of each row are ever touched. The
+// four pixel layouts are traits types with Load / Store; every transition
+// function is instantiated once per layout, so the per-pixel code has no
+// branches on the format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "Common/EffectRecords.h"
+#include "Effects/Transitions/ShadingMath.h"
+
+namespace Transitions {
+
+// A frame whose geometry has been checked.
+struct FrameView {
+  uint8_t* base = nullptr;  // row 0 in storage order
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t span = 0;
+  bool flipped = false;  // storage row 0 is the bottom row of the picture
+
+  bool Empty() const { return base == nullptr; }
+  // Row `y` of the picture, counted from the top.
+  uint8_t* PictureRow(int y) const {
+    const int storageRow = flipped ? height - 1 - y : y;
+    return base + storageRow * span;
+  }
+};
+
+// Bytes per pixel of a supported format, or 0 for a format this library does not read.
+inline int DepthOfFormat(uint32_t format) {
+  switch (format) {
+    case kPixelFormatBGRA8:
+    case kPixelFormatARGB8:
+      return 4;
+    case kPixelFormatBGRA32:
+    case kPixelFormatARGB32:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+// Checks a frame's geometry: a supported format with its depth, positive
+// sizes, and rows that do not overlap (|span| at least width x depth).
+inline bool MakeFrameView(const FrameParams& frame, FrameView* view) {
+  const int depth = DepthOfFormat(frame.format);
+  if (frame.buffer == nullptr || depth == 0 || frame.depth != depth) return false;
+  if (frame.width <= 0 || frame.height <= 0) return false;
+  const long long rowBytes = static_cast<long long>(frame.width) * depth;
+  const long long span = frame.span;
+  if ((span < 0 ? -span : span) < rowBytes) return false;
+  view->base = static_cast<uint8_t*>(frame.buffer);
+  view->width = frame.width;
+  view->height = frame.height;
+  view->span = static_cast<std::ptrdiff_t>(frame.span);
+  view->flipped = frame.flipped;
+  return true;
+}
+
+// The byte range [first, last) a frame's rows occupy in memory.
+inline void FrameExtent(const FrameView& view, int depth, const uint8_t** first, const uint8_t** last) {
+  const std::ptrdiff_t lastRowOffset = (view.height - 1) * view.span;
+  const uint8_t* a = view.base;
+  const uint8_t* b = view.base + lastRowOffset;
+  if (b < a) std::swap(a, b);
+  *first = a;
+  *last = b + static_cast<std::ptrdiff_t>(view.width) * depth;
+}
+
+namespace Pixel {
+
+inline constexpr float kInv255 = 1.0f / 255.0f;
+
+// 0..1 to 0..255 with rounding; out-of-range values and NaN are clamped.
+inline uint8_t Quantize(float v) { return static_cast<uint8_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+inline float LoadFloat(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void StoreFloat(uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
+
+struct Bgra8 {
+  static constexpr int kDepth = 4;
+  static Vec4 Load(const uint8_t* p) { return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255}; }
+  static void Store(uint8_t* p, Vec4 c) {
+    p[0] = Quantize(c.b);
+    p[1] = Quantize(c.g);
+    p[2] = Quantize(c.r);
+    p[3] = Quantize(c.a);
+  }
+};
+
+struct Argb8 {
+  static constexpr int kDepth = 4;
+  static Vec4 Load(const uint8_t* p) { return {p[1] * kInv255, p[2] * kInv255, p[3] * kInv255, p[0] * kInv255}; }
+  static void Store(uint8_t* p, Vec4 c) {
+    p[0] = Quantize(c.a);
+    p[1] = Quantize(c.r);
+    p[2] = Quantize(c.g);
+    p[3] = Quantize(c.b);
+  }
+};
+
+// Float frames keep values outside 0..1 (super-whites) as they are.
+struct Bgra32 {
+  static constexpr int kDepth = 16;
+  static Vec4 Load(const uint8_t* p) { return {LoadFloat(p + 8), LoadFloat(p + 4), LoadFloat(p), LoadFloat(p + 12)}; }
+  static void Store(uint8_t* p, Vec4 c) {
+    StoreFloat(p, c.b);
+    StoreFloat(p + 4, c.g);
+    StoreFloat(p + 8, c.r);
+    StoreFloat(p + 12, c.a);
+  }
+};
+
+struct Argb32 {
+  static constexpr int kDepth = 16;
+  static Vec4 Load(const uint8_t* p) { return {LoadFloat(p + 4), LoadFloat(p + 8), LoadFloat(p + 12), LoadFloat(p)}; }
+  static void Store(uint8_t* p, Vec4 c) {
+    StoreFloat(p, c.a);
+    StoreFloat(p + 4, c.r);
+    StoreFloat(p + 8, c.g);
+    StoreFloat(p + 12, c.b);
+  }
+};
+
+// Pixel (x, y) of the picture, clamped to the frame.
+template <class Format>
+Vec4 Fetch(const FrameView& f, int x, int y) {
+  x = x < 0 ? 0 : (x >= f.width ? f.width - 1 : x);
+  y = y < 0 ? 0 : (y >= f.height ? f.height - 1 : y);
+  return Format::Load(f.PictureRow(y) + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+}
+
+// Bilinear sample at normalised picture coordinates (0..1 from the top-left
+// corner to the bottom-right one; texel centres at (i + 0.5) / size). Outside
+// the frame the edge pixels repeat. The same steps as sampleTex in the prelude.
+template <class Format>
+Vec4 Sample(const FrameView& f, Vec2 uv) {
+  const float fx = Clamp(uv.x * static_cast<float>(f.width) - 0.5f, 0.0f, static_cast<float>(f.width - 1));
+  const float fy = Clamp(uv.y * static_cast<float>(f.height) - 0.5f, 0.0f, static_cast<float>(f.height - 1));
+  const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+  const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+  const Vec4 top = Mix(Fetch<Format>(f, x0, y0), Fetch<Format>(f, x0 + 1, y0), tx);
+  const Vec4 bottom = Mix(Fetch<Format>(f, x0, y0 + 1), Fetch<Format>(f, x0 + 1, y0 + 1), tx);
+  return Mix(top, bottom, ty);
+}
+
+}  // namespace Pixel
+}  // namespace Transitions

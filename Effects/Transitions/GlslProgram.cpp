@@ -1,0 +1,198 @@
+#include "Effects/Transitions/GlslProgram.h"
+
+namespace Transitions {
+namespace {
+
+// Uniforms (all vec2, the one vector type every GL host's shader object sets):
+//   uGeo<X>0 region size, uGeo<X>1 region origin, uGeo<X>2 texture size,
+//   uGeo<X>3 (stored bottom row first, A-first channel order) of input X;
+//   uOut0, uOut1, uOut2 the same for the output; uFrame (progress, aspect);
+//   uP0 .. uP7 the sixteen parameter numbers; uHas0 (second input, frame 0),
+//   uHas1 (frame 1, frame 2).
+constexpr const char kPrelude[] = R"(#version 120
+uniform sampler2D uTexA;
+uniform sampler2D uTexB;
+uniform sampler2D uTexE0;
+uniform sampler2D uTexE1;
+uniform sampler2D uTexE2;
+uniform vec2 uGeoA0, uGeoA1, uGeoA2, uGeoA3;
+uniform vec2 uGeoB0, uGeoB1, uGeoB2, uGeoB3;
+uniform vec2 uGeoE00, uGeoE01, uGeoE02, uGeoE03;
+uniform vec2 uGeoE10, uGeoE11, uGeoE12, uGeoE13;
+uniform vec2 uGeoE20, uGeoE21, uGeoE22, uGeoE23;
+uniform vec2 uOut0, uOut1, uOut2;
+uniform vec2 uFrame;
+uniform vec2 uP0, uP1, uP2, uP3, uP4, uP5, uP6, uP7;
+uniform vec2 uHas0, uHas1;
+
+float progress;
+vec2 size;
+float aspect;
+float prm[16];
+float hasB;
+float hasExtra[3];
+vec2 fragPx;
+
+const float PI = 3.14159265358979;
+
+// ---- Sources (CpuSources, FrameAccess.h)
+
+vec4 fetchTexel(sampler2D tex, vec2 region, vec2 origin, vec2 texSize, vec2 flags, vec2 texel) {
+  vec2 t = clamp(texel, vec2(0.0), region - 1.0);
+  if (flags.x > 0.5) t.y = region.y - 1.0 - t.y;
+  vec4 c = texture2D(tex, (t + 0.5 + origin) / texSize);
+  return flags.y > 0.5 ? c.grab : c;
+}
+vec4 sampleTex(sampler2D tex, vec2 region, vec2 origin, vec2 texSize, vec2 flags, vec2 uv) {
+  vec2 f = clamp(uv * region - 0.5, vec2(0.0), region - 1.0);
+  vec2 i = floor(f);
+  vec2 t = f - i;
+  vec4 top = mix(fetchTexel(tex, region, origin, texSize, flags, i),
+                 fetchTexel(tex, region, origin, texSize, flags, i + vec2(1.0, 0.0)), t.x);
+  vec4 bottom = mix(fetchTexel(tex, region, origin, texSize, flags, i + vec2(0.0, 1.0)),
+                    fetchTexel(tex, region, origin, texSize, flags, i + vec2(1.0, 1.0)), t.x);
+  return mix(top, bottom, t.y);
+}
+vec4 curA() { return fetchTexel(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, fragPx); }
+vec4 curB() { return hasB > 0.5 ? fetchTexel(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, fragPx) : vec4(0.0); }
+vec4 sampleA(vec2 uv) { return sampleTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, uv); }
+vec4 sampleB(vec2 uv) {
+  return hasB > 0.5 ? sampleTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, uv) : vec4(0.0);
+}
+vec4 sampleExtra0(vec2 uv) {
+  return hasExtra[0] > 0.5 ? sampleTex(uTexE0, uGeoE00, uGeoE01, uGeoE02, uGeoE03, uv) : sampleA(uv);
+}
+vec4 sampleExtra1(vec2 uv) {
+  return hasExtra[1] > 0.5 ? sampleTex(uTexE1, uGeoE10, uGeoE11, uGeoE12, uGeoE13, uv) : sampleA(uv);
+}
+vec4 sampleExtra2(vec2 uv) {
+  return hasExtra[2] > 0.5 ? sampleTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, uGeoE23, uv) : sampleA(uv);
+}
+
+// ---- Helpers (ShadingMath.h)
+
+float ramp(float e0, float e1, float x) {
+  if (e1 <= e0) return x >= e0 ? 1.0 : 0.0;
+  float t = clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+float edge(float d, float w) { return ramp(-0.5 * w, 0.5 * w, d); }
+float intervalCoverage(float x, float lo, float hi, float w) {
+  if (hi <= lo) return 0.0;
+  return min(min(edge(x - lo, w), edge(hi - x, w)), (hi - lo) / w);
+}
+vec2 rotate2(vec2 p, float angle) {
+  float c = cos(angle);
+  float s = sin(angle);
+  return vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+}
+float clockAngle(vec2 p) {
+  if (p.x == 0.0 && p.y == 0.0) return 0.0;
+  return atan(p.x, -p.y);
+}
+float modPositive(float a, float b) {
+  float r = a - b * floor(a / b);
+  if (r < 0.0) r += b;
+  if (r >= b) r -= b;
+  return r;
+}
+float permute(float x) { return modPositive((34.0 * x + 1.0) * x, 289.0); }
+float hash3(float i, float j, float seed) {
+  float h = permute(permute(permute(modPositive(i, 289.0)) + modPositive(j, 289.0)) + modPositive(seed, 289.0));
+  return h / 289.0;
+}
+float cellIndex(float index, float count, float extent) { return floor((index * count + 0.5) / extent); }
+float ease(float t, float curve) {
+  if (curve < 0.5) return t;
+  if (curve < 1.5) return t * t;
+  if (curve < 2.5) return 1.0 - (1.0 - t) * (1.0 - t);
+  if (curve < 3.5) return t < 0.5 ? 2.0 * t * t : 1.0 - 2.0 * (1.0 - t) * (1.0 - t);
+  return t * t * (3.0 - 2.0 * t);
+}
+float bump(float t) { return 4.0 * t * (1.0 - t); }
+float luma(vec4 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+vec4 scaleRgb(vec4 c, float s) { return vec4(c.rgb * s, c.a); }
+
+// ---- Wipes (Wipes.cpp)
+
+vec4 bordered(vec4 outgoing, vec4 border, vec4 incoming, float coverIncoming, float coverWithBorder) {
+  return outgoing * (1.0 - coverWithBorder) + border * (coverWithBorder - coverIncoming) + incoming * coverIncoming;
+}
+
+// ---- Motion (Motion.cpp)
+
+vec2 directionVector(float direction) {
+  if (direction < 0.5) return vec2(-1.0, 0.0);
+  if (direction < 1.5) return vec2(1.0, 0.0);
+  if (direction < 2.5) return vec2(0.0, -1.0);
+  return vec2(0.0, 1.0);
+}
+float insideTrailing(vec2 q, vec2 direction) {
+  if (direction.x > 0.5) return q.x * size.x;
+  if (direction.x < -0.5) return (1.0 - q.x) * size.x;
+  if (direction.y > 0.5) return q.y * size.y;
+  return (1.0 - q.y) * size.y;
+}
+float insideLeading(vec2 q, vec2 direction) { return insideTrailing(vec2(1.0) - q, direction); }
+
+// ---- Spatial (Spatial.cpp)
+
+void turnFrame(vec2 uv, bool level, bool mirrored, out vec2 point, out vec2 halfExtent) {
+  point = vec2((uv.x - 0.5) * aspect, uv.y - 0.5);
+  halfExtent = vec2(0.5 * aspect, 0.5);
+  if (level) {
+    point = point.yx;
+    halfExtent = halfExtent.yx;
+  }
+  if (mirrored) point.x = -point.x;
+}
+vec2 turnedToPicture(vec2 face, bool level, bool mirrored) {
+  if (mirrored) face.x = 1.0 - face.x;
+  return level ? face.yx : face;
+}
+void turnedRay(vec2 point, float eye, float centreZ, float angle, out vec3 origin, out vec3 direction) {
+  float c = cos(angle);
+  float s = sin(angle);
+  float oz = eye - centreZ;
+  origin = vec3(oz * s, 0.0, oz * c);
+  direction = vec3(point.x * c - eye * s, point.y, -point.x * s - eye * c);
+}
+
+vec4 transition(vec2 uv, vec2 px);
+)";
+
+constexpr const char kMain[] = R"(
+void main() {
+  vec2 pix = floor(gl_FragCoord.xy - uOut1);
+  if (uOut2.x > 0.5) pix.y = uOut0.y - 1.0 - pix.y;
+  fragPx = pix;
+  size = uOut0;
+  progress = uFrame.x;
+  aspect = uFrame.y;
+  prm[0] = uP0.x; prm[1] = uP0.y; prm[2] = uP1.x; prm[3] = uP1.y;
+  prm[4] = uP2.x; prm[5] = uP2.y; prm[6] = uP3.x; prm[7] = uP3.y;
+  prm[8] = uP4.x; prm[9] = uP4.y; prm[10] = uP5.x; prm[11] = uP5.y;
+  prm[12] = uP6.x; prm[13] = uP6.y; prm[14] = uP7.x; prm[15] = uP7.y;
+  hasB = uHas0.x;
+  hasExtra[0] = uHas0.y;
+  hasExtra[1] = uHas1.x;
+  hasExtra[2] = uHas1.y;
+  vec4 c = transition((pix + 0.5) / size, pix);
+  gl_FragColor = uOut2.y > 0.5 ? c.grab : c;
+}
+)";
+
+}  // namespace
+
+const char kTransitionVertexShader[] = R"(#version 120
+void main() { gl_Position = gl_Vertex; }
+)";
+
+std::string BuildFragmentShader(const char* body) {
+  std::string text = kPrelude;
+  text += body;
+  text += kMain;
+  return text;
+}
+
+}  // namespace Transitions

@@ -1,0 +1,34 @@
+#include "Effects/Transitions/HostFrames.h"
+
+#include <cmath>
+
+namespace Transitions {
+
+HostFrames::~HostFrames() {
+  for (int i = 0; i < m_count; ++i) m_host->ReleaseFrame(m_held[i].handle, &m_held[i].frame);
+}
+
+const FrameParams* HostFrames::Fetch(const RenderInfo& now, int offset, const FrameParams& like) {
+  if (!m_host || m_count == kMaxExtraFrames) return nullptr;
+  RenderInfo when = now;
+  when.frameNumber = now.frameNumber + offset;
+  when.validFlags |= kRenderInfoFrameNumber;
+  const bool rateKnown = (now.validFlags & kRenderInfoFramesPerSec) && std::isfinite(now.framesPerSec) &&
+                         now.framesPerSec > 0.0;
+  if (rateKnown && (now.validFlags & kRenderInfoTime))
+    when.time = now.time + offset / now.framesPerSec;
+  else
+    when.validFlags &= ~kRenderInfoTime;
+
+  Held& held = m_held[m_count];
+  held.frame = like;
+  held.frame.buffer = nullptr;
+  held.handle = m_host->GetFrame(&when, &held.frame);
+  if (!held.handle) return nullptr;
+  ++m_count;
+  FrameView view;
+  if (held.frame.format != like.format || !MakeFrameView(held.frame, &view)) return nullptr;
+  return &held.frame;
+}
+
+}  // namespace Transitions

@@ -1,0 +1,219 @@
+// Motion: the pictures themselves move, scale or change places.
+#include <cmath>
+
+#include "Effects/Transitions/TransitionFunctions.h"
+
+namespace Transitions {
+namespace {
+
+// The pop-up "Direction" (left, right, up, down) as the motion's unit vector.
+inline Vec2 DirectionVector(float direction) {
+  if (direction < 0.5f) return {-1.0f, 0.0f};
+  if (direction < 1.5f) return {1.0f, 0.0f};
+  if (direction < 2.5f) return {0.0f, -1.0f};
+  return {0.0f, 1.0f};
+}
+
+// Distance in pixels from q (normalised position in a picture moving along
+// `direction`) to the picture's trailing edge; positive inside the picture.
+inline float InsideTrailing(Vec2 q, Vec2 direction, Vec2 size) {
+  if (direction.x > 0.5f) return q.x * size.x;
+  if (direction.x < -0.5f) return (1.0f - q.x) * size.x;
+  if (direction.y > 0.5f) return q.y * size.y;
+  return (1.0f - q.y) * size.y;
+}
+// The same from the picture's leading edge.
+inline float InsideLeading(Vec2 q, Vec2 direction, Vec2 size) {
+  return InsideTrailing(Vec2{1.0f, 1.0f} - q, direction, size);
+}
+
+// The outgoing picture pushed out by the incoming one. prm: 0 direction, 1 curve.
+struct Push {
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 direction = DirectionVector(k.prm[0]);
+    const float travel = Ease(k.progress, k.prm[1]);
+    const Vec2 inA = uv - direction * travel;
+    const Vec2 inB = inA + direction;
+    return Mix(s.B(inB), s.A(inA), Edge(InsideTrailing(inA, direction, k.size), 1.0f));
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 direction = directionVector(prm[0]);
+  float travel = ease(progress, prm[1]);
+  vec2 inA = uv - direction * travel;
+  vec2 inB = inA + direction;
+  return mix(sampleB(inB), sampleA(inA), edge(insideTrailing(inA, direction), 1.0));
+}
+)";
+};
+
+// The incoming picture slides in over the outgoing one and casts a shadow.
+// prm: 0 direction, 1 curve, 2 shadow.
+struct Slide {
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 direction = DirectionVector(k.prm[0]);
+    const Vec2 inB = uv - direction * (Ease(k.progress, k.prm[1]) - 1.0f);
+    const float inside = InsideLeading(inB, direction, k.size);
+    const float shadowWidth = 0.04f * k.size.y;
+    const float shadow = k.prm[2] * Ramp(0.0f, 0.15f, k.progress) * (1.0f - Ramp(0.0f, shadowWidth, -inside));
+    return Mix(ScaleRgb(s.A(), 1.0f - 0.6f * shadow), s.B(inB), Edge(inside, 1.0f));
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 direction = directionVector(prm[0]);
+  vec2 inB = uv - direction * (ease(progress, prm[1]) - 1.0);
+  float inside = insideLeading(inB, direction);
+  float shadowWidth = 0.04 * size.y;
+  float shadow = prm[2] * ramp(0.0, 0.15, progress) * (1.0 - ramp(0.0, shadowWidth, -inside));
+  return mix(scaleRgb(curA(), 1.0 - 0.6 * shadow), sampleB(inB), edge(inside, 1.0));
+}
+)";
+};
+
+// The outgoing picture parts in the middle (or the incoming one closes over
+// it). prm: 0 mode (open across, open down, close across, close down), 1 curve.
+struct Split {
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float mode = k.prm[0];
+    const bool close = mode > 1.5f;
+    const bool down = (mode > 0.5f && mode < 1.5f) || mode > 2.5f;
+    const float open = 0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[1]);
+    const Vec2 axis = down ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
+    const float extent = down ? k.size.y : k.size.x;
+    const float along = Dot(uv, axis);
+    const float coverLow = Edge((0.5f - open - along) * extent, 1.0f);
+    const float coverHigh = Edge((along - 0.5f - open) * extent, 1.0f);
+    const Vec2 low = uv + axis * open, high = uv - axis * open;
+    const Vec4 halves = close ? s.B(low) * coverLow + s.B(high) * coverHigh : s.A(low) * coverLow + s.A(high) * coverHigh;
+    return halves + (close ? s.A() : s.B()) * (1.0f - coverLow - coverHigh);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float mode = prm[0];
+  bool close = mode > 1.5;
+  bool down = (mode > 0.5 && mode < 1.5) || mode > 2.5;
+  float open = 0.5 * ease(close ? 1.0 - progress : progress, prm[1]);
+  vec2 axis = down ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+  float extent = down ? size.y : size.x;
+  float along = dot(uv, axis);
+  float coverLow = edge((0.5 - open - along) * extent, 1.0);
+  float coverHigh = edge((along - 0.5 - open) * extent, 1.0);
+  vec2 low = uv + axis * open;
+  vec2 high = uv - axis * open;
+  vec4 halves = close ? sampleB(low) * coverLow + sampleB(high) * coverHigh
+                      : sampleA(low) * coverLow + sampleA(high) * coverHigh;
+  return halves + (close ? curA() : curB()) * (1.0 - coverLow - coverHigh);
+}
+)";
+};
+
+// The outgoing picture zooms in towards a point while the incoming one zooms
+// out from it; optionally blurred along the zoom. prm: 0-1 centre, 2 scale, 3 blur.
+struct Zoom {
+  template <class Sampler>
+  static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, float scale, float blur) {
+    if (blur <= 0.0f) return sample(centre + (uv - centre) * (1.0f / scale));
+    Vec4 sum;
+    for (int i = 0; i < 5; ++i) {
+      const float tapScale = scale * (1.0f + blur * static_cast<float>(i) * 0.25f);
+      sum = sum + sample(centre + (uv - centre) * (1.0f / tapScale));
+    }
+    return sum * 0.2f;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 centre{k.prm[0], k.prm[1]};
+    const float e = Ease(k.progress, 4.0f);
+    const float blur = k.prm[3] > 0.5f ? 0.15f * Bump(k.progress) : 0.0f;
+    const Vec4 a = Zoomed([&s](Vec2 q) { return s.A(q); }, uv, centre, std::pow(k.prm[2], e), blur);
+    const Vec4 b = Zoomed([&s](Vec2 q) { return s.B(q); }, uv, centre, std::pow(k.prm[2], 1.0f - e), blur);
+    return Mix(a, b, Ramp(0.25f, 0.75f, k.progress));
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 zoomedA(vec2 uv, vec2 centre, float scale, float blur) {
+  if (blur <= 0.0) return sampleA(centre + (uv - centre) * (1.0 / scale));
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 5; ++i) {
+    float tapScale = scale * (1.0 + blur * float(i) * 0.25);
+    sum += sampleA(centre + (uv - centre) * (1.0 / tapScale));
+  }
+  return sum * 0.2;
+}
+vec4 zoomedB(vec2 uv, vec2 centre, float scale, float blur) {
+  if (blur <= 0.0) return sampleB(centre + (uv - centre) * (1.0 / scale));
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 5; ++i) {
+    float tapScale = scale * (1.0 + blur * float(i) * 0.25);
+    sum += sampleB(centre + (uv - centre) * (1.0 / tapScale));
+  }
+  return sum * 0.2;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 centre = vec2(prm[0], prm[1]);
+  float e = ease(progress, 4.0);
+  float blur = prm[3] > 0.5 ? 0.15 * bump(progress) : 0.0;
+  vec4 a = zoomedA(uv, centre, pow(prm[2], e), blur);
+  vec4 b = zoomedB(uv, centre, pow(prm[2], 1.0 - e), blur);
+  return mix(a, b, ramp(0.25, 0.75, progress));
+}
+)";
+};
+
+// The two pictures shrink, pass each other and change places.
+// prm: 0 direction (0 across, 1 down), 1 shrink, 2-4 background colour, 5 transparent background.
+struct Swap {
+  // Where uv falls in a picture scaled by `scale` about its centre and moved
+  // by `offset`, and how much of the pixel the picture covers.
+  static Vec2 Place(Vec2 uv, Vec2 offset, float scale) {
+    return (uv - Vec2{0.5f, 0.5f} - offset) * (1.0f / scale) + Vec2{0.5f, 0.5f};
+  }
+  static float Cover(Vec2 q, float scale, Vec2 size) {
+    const float inX = Min(q.x, 1.0f - q.x) * size.x * scale;
+    const float inY = Min(q.y, 1.0f - q.y) * size.y * scale;
+    return Edge(Min(inX, inY), 1.0f);
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float m = Bump(k.progress);
+    const float scale = 1.0f - k.prm[1] * m;
+    const Vec2 axis = k.prm[0] > 0.5f ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
+    const Vec2 offset = axis * (0.55f * m);
+    const Vec2 inA = Place(uv, Vec2{} - offset, scale), inB = Place(uv, offset, scale);
+    const Vec4 a = s.A(inA), b = s.B(inB);
+    const Vec4 background = k.prm[5] > 0.5f ? Vec4{} : Vec4{k.prm[2], k.prm[3], k.prm[4], 1.0f};
+    if (k.progress < 0.5f)
+      return Mix(Mix(background, b, Cover(inB, scale, k.size)), a, Cover(inA, scale, k.size));
+    return Mix(Mix(background, a, Cover(inA, scale, k.size)), b, Cover(inB, scale, k.size));
+  }
+  static constexpr const char* kGlsl = R"(
+vec2 place(vec2 uv, vec2 offset, float scale) {
+  return (uv - vec2(0.5) - offset) * (1.0 / scale) + vec2(0.5);
+}
+float cover(vec2 q, float scale) {
+  float inX = min(q.x, 1.0 - q.x) * size.x * scale;
+  float inY = min(q.y, 1.0 - q.y) * size.y * scale;
+  return edge(min(inX, inY), 1.0);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float m = bump(progress);
+  float scale = 1.0 - prm[1] * m;
+  vec2 axis = prm[0] > 0.5 ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+  vec2 offset = axis * (0.55 * m);
+  vec2 inA = place(uv, vec2(0.0) - offset, scale);
+  vec2 inB = place(uv, offset, scale);
+  vec4 a = sampleA(inA);
+  vec4 b = sampleB(inB);
+  vec4 background = prm[5] > 0.5 ? vec4(0.0) : vec4(prm[2], prm[3], prm[4], 1.0);
+  if (progress < 0.5) return mix(mix(background, b, cover(inB, scale)), a, cover(inA, scale));
+  return mix(mix(background, a, cover(inA, scale)), b, cover(inB, scale));
+}
+)";
+};
+
+}  // namespace
+
+const TransitionCode kPushCode = MakeCode<Push>();
+const TransitionCode kSlideCode = MakeCode<Slide>();
+const TransitionCode kSplitCode = MakeCode<Split>();
+const TransitionCode kZoomCode = MakeCode<Zoom>();
+const TransitionCode kSwapCode = MakeCode<Swap>();
+
+}  // namespace Transitions

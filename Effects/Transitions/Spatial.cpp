@@ -1,0 +1,284 @@
+// Spatial transitions: the pictures are surfaces in 3D, found per pixel by
+// casting a ray from the eye through the pixel. Lengths are in units of the
+// picture height; the eye looks down the -z axis at the picture plane z = 0.
+#include <cmath>
+
+#include "Effects/Transitions/TransitionFunctions.h"
+
+namespace Transitions {
+namespace {
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+// A pixel as seen by a rotation about an upright axis. Rotations about a level
+// axis swap the two screen axes first; rotations the other way mirror x.
+struct TurnFrame {
+  Vec2 point;  // the pixel, centred, in picture-height units
+  Vec2 half;   // half the picture's extent along each axis
+  bool level = false;
+  bool mirrored = false;
+
+  TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : level(levelAxis), mirrored(mirror) {
+    point = {(uv.x - 0.5f) * aspect, uv.y - 0.5f};
+    half = {0.5f * aspect, 0.5f};
+    if (level) {
+      point = {point.y, point.x};
+      half = {half.y, half.x};
+    }
+    if (mirrored) point.x = -point.x;
+  }
+  // Normalised picture coordinates of a point of a face given in this frame.
+  Vec2 ToPicture(Vec2 face) const {
+    if (mirrored) face.x = 1.0f - face.x;
+    return level ? Vec2{face.y, face.x} : face;
+  }
+};
+
+// The ray from an eye at (0, 0, eye) through the pixel, turned into the frame
+// of an object rotated by `angle` about the upright axis through (0, 0, centreZ).
+inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* origin, Vec3* direction) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float oz = eye - centreZ;
+  *origin = {oz * s, 0.0f, oz * c};
+  *direction = {point.x * c - eye * s, point.y, -point.x * s - eye * c};
+}
+
+inline Vec3 Along(Vec3 o, Vec3 d, float t) { return {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t}; }
+
+// A box whose right face turns to the front. prm: 0 direction (left, right,
+// up, down), 1 perspective, 2 lighting, 3-5 background colour, 6 transparent background.
+struct Cube {
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float direction = k.prm[0];
+    const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
+    const Vec2 half = frame.half;
+    const float depth = half.x;
+    const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
+    const float eye = Mix(8.0f, 1.5f, k.prm[1]);
+    const float turnedAway = std::sin(angle), facing = std::cos(angle);
+    Vec3 o, d;
+    TurnedRay(frame.point, eye, -(half.x * turnedAway + depth * facing), angle, &o, &d);
+    const Vec4 background = k.prm[6] > 0.5f ? Vec4{} : Vec4{k.prm[3], k.prm[4], k.prm[5], 1.0f};
+
+    // The front face (z = depth) shows the outgoing picture, the right face (x = half.x) the incoming one.
+    float tFront = -1.0f, tRight = -1.0f;
+    if (d.z < 0.0f) {
+      const float t = (depth - o.z) / d.z;
+      const Vec3 h = Along(o, d, t);
+      const float margin = t / k.size.y;
+      if (t > 0.0f && h.x >= -half.x - margin && h.x <= half.x && Abs(h.y) <= half.y + margin) tFront = t;
+    }
+    if (d.x < 0.0f) {
+      const float t = (half.x - o.x) / d.x;
+      const Vec3 h = Along(o, d, t);
+      const float margin = t / k.size.y;
+      if (t > 0.0f && h.z >= -depth - margin && h.z <= depth && Abs(h.y) <= half.y + margin) tRight = t;
+    }
+    if (tFront > 0.0f && (tRight <= 0.0f || tFront <= tRight)) {
+      const Vec3 h = Along(o, d, tFront);
+      const Vec2 face{(h.x + half.x) / (2.0f * half.x), (h.y + half.y) / (2.0f * half.y)};
+      const float inside = Min(half.y - Abs(h.y), h.x + half.x) * k.size.y / tFront;
+      const Vec4 colour = ScaleRgb(s.A(frame.ToPicture(face)), 1.0f - k.prm[2] * (1.0f - facing));
+      return Mix(background, colour, Edge(inside, 1.0f));
+    }
+    if (tRight > 0.0f) {
+      const Vec3 h = Along(o, d, tRight);
+      const Vec2 face{(depth - h.z) / (2.0f * depth), (h.y + half.y) / (2.0f * half.y)};
+      const float inside = Min(half.y - Abs(h.y), h.z + depth) * k.size.y / tRight;
+      const Vec4 colour = ScaleRgb(s.B(frame.ToPicture(face)), 1.0f - k.prm[2] * (1.0f - turnedAway));
+      return Mix(background, colour, Edge(inside, 1.0f));
+    }
+    return background;
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float direction = prm[0];
+  bool level = direction > 1.5;
+  bool mirrored = (direction > 0.5 && direction < 1.5) || direction > 2.5;
+  vec2 point;
+  vec2 half_;
+  turnFrame(uv, level, mirrored, point, half_);
+  float depth = half_.x;
+  float angle = 0.5 * PI * ease(progress, 4.0);
+  float eye = mix(8.0, 1.5, prm[1]);
+  float turnedAway = sin(angle);
+  float facing = cos(angle);
+  vec3 o;
+  vec3 d;
+  turnedRay(point, eye, -(half_.x * turnedAway + depth * facing), angle, o, d);
+  vec4 background = prm[6] > 0.5 ? vec4(0.0) : vec4(prm[3], prm[4], prm[5], 1.0);
+
+  float tFront = -1.0;
+  float tRight = -1.0;
+  if (d.z < 0.0) {
+    float t = (depth - o.z) / d.z;
+    vec3 h = o + d * t;
+    float margin = t / size.y;
+    if (t > 0.0 && h.x >= -half_.x - margin && h.x <= half_.x && abs(h.y) <= half_.y + margin) tFront = t;
+  }
+  if (d.x < 0.0) {
+    float t = (half_.x - o.x) / d.x;
+    vec3 h = o + d * t;
+    float margin = t / size.y;
+    if (t > 0.0 && h.z >= -depth - margin && h.z <= depth && abs(h.y) <= half_.y + margin) tRight = t;
+  }
+  if (tFront > 0.0 && (tRight <= 0.0 || tFront <= tRight)) {
+    vec3 h = o + d * tFront;
+    vec2 face = vec2((h.x + half_.x) / (2.0 * half_.x), (h.y + half_.y) / (2.0 * half_.y));
+    float inside = min(half_.y - abs(h.y), h.x + half_.x) * size.y / tFront;
+    vec4 colour = scaleRgb(sampleA(turnedToPicture(face, level, mirrored)), 1.0 - prm[2] * (1.0 - facing));
+    return mix(background, colour, edge(inside, 1.0));
+  }
+  if (tRight > 0.0) {
+    vec3 h = o + d * tRight;
+    vec2 face = vec2((depth - h.z) / (2.0 * depth), (h.y + half_.y) / (2.0 * half_.y));
+    float inside = min(half_.y - abs(h.y), h.z + depth) * size.y / tRight;
+    vec4 colour = scaleRgb(sampleB(turnedToPicture(face, level, mirrored)), 1.0 - prm[2] * (1.0 - turnedAway));
+    return mix(background, colour, edge(inside, 1.0));
+  }
+  return background;
+}
+)";
+};
+
+// A card turning over about its middle: the outgoing picture on its front,
+// the incoming one on its back. prm: 0 axis (0 upright, 1 level), 1
+// perspective, 2 lighting, 3-5 background colour, 6 transparent background.
+struct Flip {
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const TurnFrame frame(uv, k.aspect, k.prm[0] > 0.5f, false);
+    const Vec2 half = frame.half;
+    const float angle = kPi * Ease(k.progress, 4.0f);
+    const float eye = Mix(8.0f, 1.5f, k.prm[1]);
+    Vec3 o, d;
+    TurnedRay(frame.point, eye, -half.x * Abs(std::sin(angle)), angle, &o, &d);
+    const Vec4 background = k.prm[6] > 0.5f ? Vec4{} : Vec4{k.prm[3], k.prm[4], k.prm[5], 1.0f};
+    if (Abs(d.z) < 1e-6f) return background;
+    const float t = -o.z / d.z;
+    const Vec3 h = Along(o, d, t);
+    const float margin = t / k.size.y;
+    if (t <= 0.0f || Abs(h.x) > half.x + margin || Abs(h.y) > half.y + margin) return background;
+    const bool front = d.z < 0.0f;
+    const Vec2 face{front ? (h.x + half.x) / (2.0f * half.x) : (half.x - h.x) / (2.0f * half.x),
+                    (h.y + half.y) / (2.0f * half.y)};
+    const Vec2 q = frame.ToPicture(face);
+    const Vec4 colour = ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - k.prm[2] * (1.0f - Abs(std::cos(angle))));
+    const float inside = Min(half.x - Abs(h.x), half.y - Abs(h.y)) * k.size.y / t;
+    return Mix(background, colour, Edge(inside, 1.0f));
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  bool level = prm[0] > 0.5;
+  vec2 point;
+  vec2 half_;
+  turnFrame(uv, level, false, point, half_);
+  float angle = PI * ease(progress, 4.0);
+  float eye = mix(8.0, 1.5, prm[1]);
+  vec3 o;
+  vec3 d;
+  turnedRay(point, eye, -half_.x * abs(sin(angle)), angle, o, d);
+  vec4 background = prm[6] > 0.5 ? vec4(0.0) : vec4(prm[3], prm[4], prm[5], 1.0);
+  if (abs(d.z) < 1e-6) return background;
+  float t = -o.z / d.z;
+  vec3 h = o + d * t;
+  float margin = t / size.y;
+  if (t <= 0.0 || abs(h.x) > half_.x + margin || abs(h.y) > half_.y + margin) return background;
+  bool front = d.z < 0.0;
+  vec2 face = vec2(front ? (h.x + half_.x) / (2.0 * half_.x) : (half_.x - h.x) / (2.0 * half_.x),
+                   (h.y + half_.y) / (2.0 * half_.y));
+  vec2 q = turnedToPicture(face, level, false);
+  vec4 colour = scaleRgb(front ? sampleA(q) : sampleB(q), 1.0 - prm[2] * (1.0 - abs(cos(angle))));
+  float inside = min(half_.x - abs(h.x), half_.y - abs(h.y)) * size.y / t;
+  return mix(background, colour, edge(inside, 1.0));
+}
+)";
+};
+
+// The outgoing picture curls away like a page round a cylinder whose axis
+// (the fold line) moves across the picture. prm: 0 angle of travel (radians),
+// 1 curl radius, 2 shadow, 3 back of page (0 picture, 1 colour), 4-6 back colour.
+struct PageTurn {
+  // Signed distance from a point to the page [0, aspect] x [0, 1]; positive inside.
+  static float InsidePage(Vec2 p, float aspect) { return Min(Min(p.x, aspect - p.x), Min(p.y, 1.0f - p.y)); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 toStart{-std::cos(k.prm[0]), -std::sin(k.prm[0])};
+    const float radius = k.prm[1];
+    const Vec2 stretch{k.aspect, 1.0f};
+    const Vec2 point = uv * stretch;
+    const float farEnd = Max(0.0f, k.aspect * toStart.x) + Max(0.0f, toStart.y);
+    const float nearEnd = Min(0.0f, k.aspect * toStart.x) + Min(0.0f, toStart.y);
+    const float pixel = 1.0f / k.size.y;
+    const float fold = Mix(farEnd + pixel, 2.0f * nearEnd - farEnd - (kPi + 1.0f) * radius - 2.0f * pixel, k.progress);
+    const float q = Dot(point, toStart);
+    const float dist = q - fold;
+    const float onCurl = Min(dist, radius) / radius;
+    const float cylinder = Edge((radius - dist) * k.size.y, 1.0f);
+
+    // The incoming picture, in the curl's shadow.
+    const float shadow = k.prm[2] * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
+    Vec4 colour = ScaleRgb(s.B(), 1.0f - 0.5f * shadow);
+    // The front of the page: flat before the fold, on the lower half of the curl after it.
+    if (dist < 0.0f) {
+      colour = s.A();
+    } else {
+      const Vec2 page = point + toStart * (fold + radius * std::asin(onCurl) - q);
+      const float cover = Min(Edge(InsidePage(page, k.aspect) * k.size.y, 1.0f), cylinder);
+      colour = Mix(colour, ScaleRgb(s.A(page / stretch), 1.0f - 0.35f * onCurl), cover);
+    }
+    // The back of the page: the upper half of the curl, then folded flat.
+    const float backAt = dist < 0.0f ? 2.0f * fold + kPi * radius - q : fold + radius * (kPi - std::asin(onCurl));
+    const Vec2 back = point + toStart * (backAt - q);
+    const float coverBack = Min(Edge(InsidePage(back, k.aspect) * k.size.y, 1.0f), dist < 0.0f ? 1.0f : cylinder);
+    const Vec4 paper = k.prm[3] < 0.5f ? Mix(s.A(back / stretch), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.65f)
+                                       : Vec4{k.prm[4], k.prm[5], k.prm[6], 1.0f};
+    const float light = dist < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
+    return Mix(colour, ScaleRgb(paper, light), coverBack);
+  }
+  static constexpr const char* kGlsl = R"(
+float insidePage(vec2 p) {
+  return min(min(p.x, aspect - p.x), min(p.y, 1.0 - p.y));
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 toStart = vec2(-cos(prm[0]), -sin(prm[0]));
+  float radius = prm[1];
+  vec2 stretch = vec2(aspect, 1.0);
+  vec2 point = uv * stretch;
+  float farEnd = max(0.0, aspect * toStart.x) + max(0.0, toStart.y);
+  float nearEnd = min(0.0, aspect * toStart.x) + min(0.0, toStart.y);
+  float pixel = 1.0 / size.y;
+  float fold = mix(farEnd + pixel, 2.0 * nearEnd - farEnd - (PI + 1.0) * radius - 2.0 * pixel, progress);
+  float q = dot(point, toStart);
+  float dist = q - fold;
+  float onCurl = min(dist, radius) / radius;
+  float cylinder = edge((radius - dist) * size.y, 1.0);
+
+  float shadow = prm[2] * (1.0 - ramp(0.0, 1.5 * radius + 0.02, dist - radius));
+  vec4 colour = scaleRgb(curB(), 1.0 - 0.5 * shadow);
+  if (dist < 0.0) {
+    colour = curA();
+  } else {
+    vec2 page = point + toStart * (fold + radius * asin(onCurl) - q);
+    float cover = min(edge(insidePage(page) * size.y, 1.0), cylinder);
+    colour = mix(colour, scaleRgb(sampleA(page / stretch), 1.0 - 0.35 * onCurl), cover);
+  }
+  float backAt = dist < 0.0 ? 2.0 * fold + PI * radius - q : fold + radius * (PI - asin(onCurl));
+  vec2 back = point + toStart * (backAt - q);
+  float coverBack = min(edge(insidePage(back) * size.y, 1.0), dist < 0.0 ? 1.0 : cylinder);
+  vec4 paper = prm[3] < 0.5 ? mix(sampleA(back / stretch), vec4(1.0), 0.65) : vec4(prm[4], prm[5], prm[6], 1.0);
+  float light = dist < 0.0 ? 0.95 : mix(0.95, 0.7, onCurl);
+  return mix(colour, scaleRgb(paper, light), coverBack);
+}
+)";
+};
+
+}  // namespace
+
+const TransitionCode kCubeCode = MakeCode<Cube>();
+const TransitionCode kFlipCode = MakeCode<Flip>();
+const TransitionCode kPageTurnCode = MakeCode<PageTurn>();
+
+}  // namespace Transitions

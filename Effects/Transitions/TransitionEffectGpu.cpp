@@ -1,0 +1,194 @@
+// The effect's GPU render. It draws only with what the host hands it: the
+// shader, textures and render target come from the host's IVideoHostGL
+// services, in the context the host made current; the one quad is drawn with
+// fixed-function GL in that context, and every GL state touched is put back.
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+
+#include "Common/ZoetraInterfaces.h"
+#include "Effects/Transitions/GlslProgram.h"
+#include "Effects/Transitions/HostFrames.h"
+#include "Effects/Transitions/TransitionEffect.h"
+
+namespace Transitions {
+namespace {
+
+// Textures made through the host for one render, freed through it at the end.
+class HostTextures {
+ public:
+  HostTextures(IVideoHostGL* host, IGLContext* ctx) : m_host(host), m_ctx(ctx) {}
+  ~HostTextures() {
+    for (int i = 0; i < m_count; ++i) m_host->FreeTexture(m_textures[i]);
+  }
+  HostTextures(const HostTextures&) = delete;
+  HostTextures& operator=(const HostTextures&) = delete;
+
+  // A texture holding `frame`, or null when it cannot be made.
+  const TextureParams* Upload(const FrameParams& frame) {
+    if (m_count == kMaxExtraFrames) return nullptr;
+    TextureParams& tex = m_textures[m_count];
+    tex = {};
+    bool ok = false;
+    if (!m_host->CreateTexture(m_ctx, &tex, nullptr, frame.width, frame.height,
+                               static_cast<PixelFormat>(frame.format), frame.buffer, frame.span, &ok) ||
+        !tex.texture) {
+      return nullptr;
+    }
+    tex.flipped = frame.flipped;
+    tex.premultAlpha = frame.premultAlpha;
+    return &m_textures[m_count++];
+  }
+
+ private:
+  IVideoHostGL* m_host;
+  IGLContext* m_ctx;
+  TextureParams m_textures[kMaxExtraFrames];
+  int m_count = 0;
+};
+
+// A shader made through the host and freed through it.
+class HostShader {
+ public:
+  HostShader(IVideoHostGL* host, IGLContext* ctx, const char* body) : m_host(host) {
+    const std::string fragment = BuildFragmentShader(body);
+    const int vertexBytes = static_cast<int>(std::strlen(kTransitionVertexShader)) + 1;
+    const int fragmentBytes = static_cast<int>(fragment.size()) + 1;
+    if (!host->CreateShader(ctx, m_shader, kTransitionVertexShader, fragment.c_str(), "Transitions", vertexBytes,
+                            fragmentBytes, 0, 0, 0, 0, 0, 0, 0)) {
+      if (m_shader) host->FreeShader(m_shader);
+      m_shader = nullptr;
+    }
+  }
+  ~HostShader() {
+    if (m_shader) m_host->FreeShader(m_shader);
+  }
+  HostShader(const HostShader&) = delete;
+  HostShader& operator=(const HostShader&) = delete;
+
+  IGLShader* Get() const { return m_shader; }
+
+ private:
+  IVideoHostGL* m_host;
+  IGLShader* m_shader = nullptr;
+};
+
+bool IsUsable(const TextureParams* tex) {
+  return tex && tex->texture && tex->roiWidth > 0 && tex->roiHeight > 0 && tex->width > 0 && tex->height > 0 &&
+         DepthOfFormat(tex->format) != 0;
+}
+
+// Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>3.
+void SetGeometry(IGLShader* shader, const char* name, const TextureParams& tex) {
+  const std::string base = std::string("uGeo") + name;
+  shader->SetFloat2((base + "0").c_str(), static_cast<float>(tex.roiWidth), static_cast<float>(tex.roiHeight));
+  shader->SetFloat2((base + "1").c_str(), static_cast<float>(tex.roiX), static_cast<float>(tex.roiY));
+  shader->SetFloat2((base + "2").c_str(), static_cast<float>(tex.width), static_cast<float>(tex.height));
+  shader->SetFloat2((base + "3").c_str(), tex.flipped ? 1.0f : 0.0f, IsAlphaFirstFormat(tex.format) ? 1.0f : 0.0f);
+}
+
+// Binds `tex` (or, when absent, the first input, so every sampler has a texture) to a sampler.
+void SetInput(IGLShader* shader, const char* sampler, const char* name, const TextureParams* tex,
+              const TextureParams& fallback) {
+  const TextureParams& used = tex ? *tex : fallback;
+  shader->SetTexture(sampler, used.texture);
+  SetGeometry(shader, name, used);
+}
+
+void SetConstants(IGLShader* shader, const ShadeConstants& k, const TextureParams& out) {
+  shader->SetFloat2("uOut0", static_cast<float>(out.roiWidth), static_cast<float>(out.roiHeight));
+  shader->SetFloat2("uOut1", static_cast<float>(out.roiX), static_cast<float>(out.roiY));
+  shader->SetFloat2("uOut2", out.flipped ? 1.0f : 0.0f, IsAlphaFirstFormat(out.format) ? 1.0f : 0.0f);
+  shader->SetFloat2("uFrame", k.progress, k.aspect);
+  for (int i = 0; i < kMaxParamValues / 2; ++i) {
+    const std::string name = "uP" + std::to_string(i);
+    shader->SetFloat2(name.c_str(), k.prm[2 * i], k.prm[2 * i + 1]);
+  }
+  shader->SetFloat2("uHas0", k.hasB ? 1.0f : 0.0f, k.hasExtra[0] ? 1.0f : 0.0f);
+  shader->SetFloat2("uHas1", k.hasExtra[1] ? 1.0f : 0.0f, k.hasExtra[2] ? 1.0f : 0.0f);
+}
+
+// One quad over the whole render target, with blending, depth and the other
+// per-fragment tests off; the previous state is restored.
+void DrawQuad() {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBegin(GL_TRIANGLE_STRIP);
+  glVertex2f(-1.0f, -1.0f);
+  glVertex2f(1.0f, -1.0f);
+  glVertex2f(-1.0f, 1.0f);
+  glVertex2f(1.0f, 1.0f);
+  glEnd();
+  glPopAttrib();
+}
+
+// The layout a frame at another time is asked for in: that of the first input.
+FrameParams FrameLike(const TextureParams& in) {
+  FrameParams like{};
+  like.width = in.roiWidth;
+  like.height = in.roiHeight;
+  like.depth = DepthOfFormat(in.format);
+  like.span = like.width * like.depth;
+  like.format = in.format;
+  like.flipped = in.flipped;
+  like.premultAlpha = in.premultAlpha;
+  return like;
+}
+
+}  // namespace
+
+bool TransitionEffect::GetGPUCaps(IVideoHostGL*, IGLContext*, GPUCaps* caps, int size) {
+  if (!caps || size < static_cast<int>(sizeof(GPUCaps))) return false;
+  caps->flags |= kGPUCapsCanRenderGL;
+  return true;
+}
+
+bool TransitionEffect::RenderOnGPU(int, IVideoHostGL* host, IGLContext* ctx, TextureParams* in1, TextureParams* in2,
+                                   TextureParams* out, RenderInfo* info) {
+  if (!host || !ctx || !info || !IsUsable(in1) || !IsUsable(out)) return false;
+  const bool hasB = in2 && in2->texture;
+  if (hasB && !IsUsable(in2)) return false;
+
+  ShadeConstants k = MakeShadeConstants(m_info, host, *info, out->roiWidth, out->roiHeight, out->flipped);
+  k.hasB = hasB;
+
+  HostFrames frames(host);
+  HostTextures textures(host, ctx);
+  const TextureParams* extra[kMaxExtraFrames] = {};
+  if (m_info.code->requestFrames) {
+    const FrameRequest request = m_info.code->requestFrames(k.prm);
+    const FrameParams like = FrameLike(*in1);
+    for (int i = 0; i < request.count && i < kMaxExtraFrames; ++i) {
+      const FrameParams* frame = frames.Fetch(*info, request.offsets[i], like);
+      extra[i] = frame ? textures.Upload(*frame) : nullptr;
+      k.hasExtra[i] = extra[i] != nullptr;
+    }
+  }
+
+  HostShader shader(host, ctx, m_info.code->glsl);
+  IGLShader* program = shader.Get();
+  if (!program || !host->SetRenderTarget(ctx, out, 0, false, false)) return false;
+  bool drawn = program->Bind();
+  if (drawn) {
+    SetInput(program, "uTexA", "A", in1, *in1);
+    SetInput(program, "uTexB", "B", hasB ? in2 : nullptr, *in1);
+    SetInput(program, "uTexE0", "E0", extra[0], *in1);
+    SetInput(program, "uTexE1", "E1", extra[1], *in1);
+    SetInput(program, "uTexE2", "E2", extra[2], *in1);
+    SetConstants(program, k, *out);
+    DrawQuad();
+  }
+  ctx->UseShader(nullptr);
+  host->SetRenderTarget(ctx, nullptr, 0, false, false);
+  if (drawn && (m_info.caps & kEffectCapPremultOutput)) out->premultAlpha = in1->premultAlpha;
+  return drawn;
+}
+
+}  // namespace Transitions
