@@ -212,14 +212,15 @@ struct PageTurn {
     const float farEnd = Max(0.0f, k.aspect * toStart.x) + Max(0.0f, toStart.y);
     const float nearEnd = Min(0.0f, k.aspect * toStart.x) + Min(0.0f, toStart.y);
     const float pixel = 1.0f / k.size.y;
-    const float fold = Mix(farEnd + pixel, 2.0f * nearEnd - farEnd - (kPi + 1.0f) * radius - 2.0f * pixel, k.progress);
+    const float fold = Mix(farEnd + pixel, nearEnd - radius - 2.0f * pixel, k.progress);
     const float q = Dot(point, toStart);
     const float dist = q - fold;
     const float onCurl = Min(dist, radius) / radius;
     const float cylinder = Edge((radius - dist) * k.size.y, 1.0f);
 
-    // The incoming picture, in the curl's shadow.
-    const float shadow = k.prm[2] * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
+    // The incoming picture, in the curl's shadow, which fades as the page leaves.
+    const float shadow =
+        k.prm[2] * Ramp(0.0f, 0.1f, 1.0f - k.progress) * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
     Vec4 colour = ScaleRgb(s.B(), 1.0f - 0.5f * shadow);
     // The front of the page: flat before the fold, on the lower half of the curl after it.
     if (dist < 0.0f) {
@@ -250,13 +251,13 @@ vec4 transition(vec2 uv, vec2 px) {
   float farEnd = max(0.0, aspect * toStart.x) + max(0.0, toStart.y);
   float nearEnd = min(0.0, aspect * toStart.x) + min(0.0, toStart.y);
   float pixel = 1.0 / size.y;
-  float fold = mix(farEnd + pixel, 2.0 * nearEnd - farEnd - (PI + 1.0) * radius - 2.0 * pixel, progress);
+  float fold = mix(farEnd + pixel, nearEnd - radius - 2.0 * pixel, progress);
   float q = dot(point, toStart);
   float dist = q - fold;
   float onCurl = min(dist, radius) / radius;
   float cylinder = edge((radius - dist) * size.y, 1.0);
 
-  float shadow = prm[2] * (1.0 - ramp(0.0, 1.5 * radius + 0.02, dist - radius));
+  float shadow = prm[2] * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius + 0.02, dist - radius));
   vec4 colour = scaleRgb(curB(), 1.0 - 0.5 * shadow);
   if (dist < 0.0) {
     colour = curA();

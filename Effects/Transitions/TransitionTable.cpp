@@ -418,7 +418,7 @@ constexpr PresetSpec kBlurDissolvePresets[] = {
 
 constexpr ParamSpec kFlashParams[] = {
     Color("Color", 1.0f, 1.0f, 1.0f, "Color of the light."),
-    Slider("Intensity", 1.5f, 0.0f, 3.0f, "Brightness the light adds at its peak."),
+    Slider("Intensity", 1.0f, 0.0f, 3.0f, "Brightness the light adds at its peak."),
     Slider("Length", 0.5f, 0.1f, 1.0f, "Share of the transition the light lasts."),
 };
 constexpr PresetSpec kFlashPresets[] = {
