@@ -1,9 +1,12 @@
 #include "Tarrow/Client/InterProcessVideoEffect.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Tarrow/Client/FrameViews.h"
 #include "Tarrow/Client/InterProcessVideoHost.h"
+#include "Tarrow/Client/SegmentsAtExit.h"
 #include "Tarrow/Client/TarrowServerObject.h"
 #include "Tarrow/Common/Utility.h"
 
@@ -13,7 +16,7 @@ InterProcessVideoEffect::InterProcessVideoEffect(std::shared_ptr<TarrowServerObj
                                                  std::shared_ptr<InterProcessVideoHost> frameService)
     : m_server(std::move(server)), m_frameService(std::move(frameService)) {}
 
-InterProcessVideoEffect::~InterProcessVideoEffect() = default;
+InterProcessVideoEffect::~InterProcessVideoEffect() { SegmentsAtExit::Forget(this); }
 
 bool InterProcessVideoEffect::Render(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
                                      const FrameParams* in1, const FrameParams* in2, const FrameParams* out,
@@ -26,7 +29,9 @@ bool InterProcessVideoEffect::Render(IVideoEffect* effect, const char* family, u
   if (m_frameService) m_frameService->SetVideoHost(host);
 
   Tarrow::RenderParams request;
-  if (!BuildRequest(effect, family, id, host, in1, in2, out, info, processor, &request)) return false;
+  const bool built = BuildRequest(effect, family, id, host, in1, in2, out, info, processor, &request);
+  RecordSegments();
+  if (!built) return false;
 
   Tarrow::Status reply;
   grpc::Status status = m_server->Render(request, &reply);
@@ -60,6 +65,14 @@ bool InterProcessVideoEffect::BuildRequest(IVideoEffect* effect, const char* fam
   ComSmartPtr<IEffectUniqueId> uniqueId = self.Query<IEffectUniqueId>(IID_EffectUniqueId);
   request->set_uniqueeffectid(uniqueId ? uniqueId->GetId() : 0);
   return true;
+}
+
+void InterProcessVideoEffect::RecordSegments() const {
+  std::vector<std::string> names;
+  for (const CSharedMemory* segment : {&m_in1, &m_in2, &m_out}) {
+    if (segment->IsInited()) names.push_back(segment->GetName());
+  }
+  SegmentsAtExit::Record(this, names);
 }
 
 void InterProcessVideoEffect::FillEffectParameters(IVideoEffect* effect, IVideoHost* host,

@@ -46,6 +46,8 @@ class InterProcessVideoEffect {
   bool BuildRequest(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
                     const FrameParams* in1, const FrameParams* in2, const FrameParams* out, const RenderInfo* info,
                     IFrameProcessor* processor, Tarrow::RenderParams* request);
+  // Keeps the names of the current segments for the exit handler.
+  void RecordSegments() const;
 
   std::shared_ptr<TarrowServerObject> m_server;
   std::shared_ptr<InterProcessVideoHost> m_frameService;
