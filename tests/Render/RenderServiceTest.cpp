@@ -500,9 +500,10 @@ class MalformedRequests : public RenderServiceTest {
       auto on = [t](auto change) {
         return [t, change](Tarrow::RenderParams& request) { change(*(request.*t.access)()); };
       };
-      for (const auto& [field, set] : fields) {
+      for (const auto& field : fields) {
+        const Setter set = field.second;
         for (int32_t value : values) {
-          mutations.push_back({std::string(t.name) + " " + field + " " + std::to_string(value),
+          mutations.push_back({std::string(t.name) + " " + field.first + " " + std::to_string(value),
                                on([set, value](Tarrow::FrameBuffer& b) { (b.mutable_frameparams()->*set)(value); }),
                                kFail});
         }
@@ -512,10 +513,11 @@ class MalformedRequests : public RenderServiceTest {
                              on([format](Tarrow::FrameBuffer& b) { b.mutable_frameparams()->set_format(format); }),
                              kFail});
       }
-      for (const auto& [size, attaches] : sizes) {
+      for (const auto& entry : sizes) {
+        const uint32_t size = entry.first;
         mutations.push_back({std::string(t.name) + " size " + std::to_string(size),
                              on([size](Tarrow::FrameBuffer& b) { b.mutable_sharedmemory()->set_size(size); }),
-                             attaches ? kFail : unattached});
+                             entry.second ? kFail : unattached});
       }
       for (const std::string& name : names) {
         mutations.push_back({std::string(t.name) + " segment \"" + name.substr(0, 20) + "\"",
