@@ -3,6 +3,7 @@
 // "Frame" cases go through the processor object (rows split across cores for
 // frames this size); "Kernel" cases run the row kernel on one thread, to show
 // what the loop itself costs. Compare each with Memcpy of the same depth.
+// Times are wall-clock times, since the frame cases run on several threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -98,28 +99,28 @@ void Kernel(benchmark::State& state, int depth, Op op) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Memcpy, 8bit, 4)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Memcpy, 8bit, 4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-BENCHMARK_CAPTURE(Memcpy, Float, 16)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Frame, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Kernel, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Memcpy, Float, 16)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Frame, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(Kernel, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
