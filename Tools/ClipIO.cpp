@@ -85,7 +85,7 @@ bool ClipReader::Next(Picture& frame) {
   if (frame.Width() != m_info.width || frame.Height() != m_info.height || frame.IsFloat()) {
     frame = Picture(m_info.width, m_info.height, false);
   }
-  return m_decoder->Read(frame.Data(), frame.ByteSize()) == frame.ByteSize();
+  return frame.ByteSize() > 0 && m_decoder->Read(frame.Data(), frame.ByteSize()) == frame.ByteSize();
 }
 
 Status ClipReader::Close() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Tools {
 
@@ -11,6 +12,25 @@ Picture::Picture(int width, int height, bool floating)
       m_height(std::max(height, 0)),
       m_float(floating),
       m_pixels(static_cast<size_t>(m_width) * m_height * Depth(), 0) {}
+
+Picture::Picture(Picture&& other) noexcept
+    : m_width(std::exchange(other.m_width, 0)),
+      m_height(std::exchange(other.m_height, 0)),
+      m_float(std::exchange(other.m_float, false)),
+      m_pixels(std::move(other.m_pixels)) {
+  other.m_pixels.clear();
+}
+
+Picture& Picture::operator=(Picture&& other) noexcept {
+  if (this != &other) {
+    m_width = std::exchange(other.m_width, 0);
+    m_height = std::exchange(other.m_height, 0);
+    m_float = std::exchange(other.m_float, false);
+    m_pixels = std::move(other.m_pixels);
+    other.m_pixels.clear();
+  }
+  return *this;
+}
 
 FrameParams Picture::Frame() {
   FrameParams frame{};

@@ -16,6 +16,11 @@ class Picture {
   Picture() = default;
   // A transparent black picture.
   Picture(int width, int height, bool floating);
+  Picture(const Picture&) = default;
+  Picture& operator=(const Picture&) = default;
+  // A moved-from picture is empty.
+  Picture(Picture&& other) noexcept;
+  Picture& operator=(Picture&& other) noexcept;
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
