@@ -96,10 +96,10 @@ bool CopyFrame(const FrameParams& src, const FrameParams& dst) {
   if (in.depth == out.depth) {
     const std::size_t bytes = in.RowBytes();
     if (in.span == out.span && in.span == static_cast<std::ptrdiff_t>(bytes)) {
-      // Both frames are one block of packed rows: copy each band in one go.
-      Common::ParallelRows(in.height, bytes, [&](int begin, int end) {
-        Pixels::CopyBytes(out.Row(begin), in.Row(begin), bytes * static_cast<std::size_t>(end - begin));
-      });
+      // Both frames are one block of packed rows: one library copy, which picks
+      // cache-bypassing stores for large blocks and is bound by memory, not
+      // by the core, so more threads would not help.
+      Pixels::CopyBytes(out.Row(0), in.Row(0), bytes * static_cast<std::size_t>(in.height));
     } else {
       ForEachRowPair(in, out, [bytes](uint8_t* s, uint8_t* d) { Pixels::CopyBytes(d, s, bytes); });
     }
