@@ -1,6 +1,7 @@
 #include "Platform/PipedProcess.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -88,13 +89,35 @@ size_t PipedProcess::Read(void* buffer, size_t size) {
 }
 
 bool PipedProcess::Write(const void* buffer, size_t size) {
+  // A program that stopped reading must give an error here, not SIGPIPE for
+  // the whole process: the signal is blocked for this thread while writing and
+  // one raised by these writes is taken back before it is unblocked.
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+
   size_t done = 0;
+  bool broken = false;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (m_pipe >= 0 && done < size) {
     ssize_t n = write(m_pipe, bytes + done, size - done);
-    if (n > 0) done += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR) return false;
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      broken = errno == EPIPE;
+      break;
+    }
   }
+  if (broken && !alreadyPending) {
+    const timespec noWait{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return done == size;
 }
 

@@ -1,5 +1,6 @@
 #include "Tools/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -87,57 +88,86 @@ Status BadValue(const std::string& name, const std::string& value, const std::st
   return Status::Error("bad value '" + value + "' for " + name + ": expected " + expected);
 }
 
-// Applies one option with its value; the command decides which are allowed.
+// The options each command accepts (every command takes --family).
+struct OptionUse {
+  const char* name;
+  std::vector<Command> commands;
+};
+const OptionUse kOptionUses[] = {
+    {"--family", {Command::kList, Command::kInfo, Command::kRender, Command::kBench}},
+    {"--effect", {Command::kRender, Command::kBench}},
+    {"--from", {Command::kRender}},
+    {"--to", {Command::kRender}},
+    {"--out", {Command::kRender, Command::kSample}},
+    {"--contact-sheet", {Command::kRender}},
+    {"--frames", {Command::kRender, Command::kBench}},
+    {"--progress", {Command::kRender}},
+    {"--duration", {Command::kRender}},
+    {"--fps", {Command::kRender}},
+    {"--param", {Command::kRender}},
+    {"--preset", {Command::kRender}},
+    {"--mode", {Command::kRender}},
+    {"--modes", {Command::kBench}},
+    {"--pattern", {Command::kSample}},
+    {"--size", {Command::kBench, Command::kSample}},
+};
+
+bool Accepts(Command command, const std::string& name) {
+  for (const OptionUse& use : kOptionUses) {
+    if (name == use.name) return std::find(use.commands.begin(), use.commands.end(), command) != use.commands.end();
+  }
+  return false;
+}
+
+// Applies one option (accepted by the command) with its value.
 Status ApplyOption(Options& options, const std::string& name, const std::string& value) {
-  const Command command = options.command;
-  const bool render = command == Command::kRender, bench = command == Command::kBench;
-  const bool sample = command == Command::kSample;
+  const bool render = options.command == Command::kRender;
   if (name == "--family") {
     if (value.empty()) return BadValue(name, value, "a family name");
     options.family = value;
-  } else if (name == "--effect" && (render || bench)) {
+  } else if (name == "--effect") {
     options.effects.push_back(value);
-  } else if (name == "--from" && render) {
+  } else if (name == "--from") {
     options.from = value;
-  } else if (name == "--to" && render) {
+  } else if (name == "--to") {
     options.to = value;
-  } else if (name == "--out" && (render || sample)) {
+  } else if (name == "--out") {
     options.out = value;
-  } else if (name == "--contact-sheet" && render) {
+  } else if (name == "--contact-sheet") {
     options.contactSheet = value;
-  } else if (name == "--frames" && (render || bench)) {
+  } else if (name == "--frames") {
     int frames = 0;
     if (!ParseInt(value, frames) || frames < 1 || frames > 100000) {
       return BadValue(name, value, "a whole number from 1 to 100000");
     }
     if (render) options.frames = frames;
     else options.benchFrames = frames;
-  } else if (name == "--progress" && render) {
+  } else if (name == "--progress") {
     double progress = 0;
     if (!ParseDouble(value, progress) || progress < 0 || progress > 1) {
       return BadValue(name, value, "a number from 0 to 1");
     }
     options.progress = progress;
-  } else if (name == "--duration" && render) {
+  } else if (name == "--duration") {
     double duration = 0;
     if (!ParseDouble(value, duration) || duration <= 0 || duration > 3600) {
       return BadValue(name, value, "seconds above 0");
     }
     options.duration = duration;
-  } else if (name == "--fps" && render) {
+  } else if (name == "--fps") {
     if (!ParseDouble(value, options.fps) || options.fps <= 0 || options.fps > 1000) {
       return BadValue(name, value, "frames per second above 0");
     }
-  } else if (name == "--param" && render) {
+  } else if (name == "--param") {
     if (value.find('=') == std::string::npos || value.front() == '=') {
       return BadValue(name, value, "NAME=VALUE");
     }
     options.params.push_back(value);
-  } else if (name == "--preset" && render) {
+  } else if (name == "--preset") {
     options.preset = value;
-  } else if (name == "--mode" && render) {
+  } else if (name == "--mode") {
     if (!ParseMode(value, options.mode)) return BadValue(name, value, "oop, gpu or cpu");
-  } else if (name == "--modes" && bench) {
+  } else if (name == "--modes") {
     options.modes.clear();
     size_t start = 0;
     while (start <= value.size()) {
@@ -149,10 +179,10 @@ Status ApplyOption(Options& options, const std::string& name, const std::string&
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
-  } else if (name == "--pattern" && sample) {
+  } else if (name == "--pattern") {
     if (value != "bars" && value != "rings") return BadValue(name, value, "bars or rings");
     options.pattern = value;
-  } else if (name == "--size" && (bench || sample)) {
+  } else if (name == "--size") {
     if (!ParseSize(value, options.width, options.height)) return BadValue(name, value, "WIDTHxHEIGHT");
   } else {
     return Status::Error("unknown option " + name + " (see transitions help)");
@@ -209,6 +239,7 @@ Status ParseCommandLine(int argc, const char* const* argv, Options& options) {
       options.quiet = true;
       continue;
     }
+    if (!Accepts(options.command, name)) return Status::Error("unknown option " + name + " (see transitions help)");
     if (!reader.Value(name, value, status)) return status;
     status = ApplyOption(options, name, value);
     if (!status.ok()) return status;

@@ -1,6 +1,5 @@
 // transitions: a command-line host that puts a transition effect between two
 // pictures or two clips through the plug-in manager, as the editor plug-ins do.
-#include <csignal>
 #include <cstdio>
 
 #include "Common/Posix/LibLinkPosix.h"
@@ -76,8 +75,6 @@ Status Run(const Options& options) {
 }  // namespace Tools
 
 int main(int argc, char** argv) {
-  // A pipe to an ffmpeg that has ended reports an error instead of ending us.
-  std::signal(SIGPIPE, SIG_IGN);
   Tools::Options options;
   Tools::Status status = Tools::ParseCommandLine(argc, argv, options);
   if (status.ok()) status = Tools::Run(options);

@@ -1,0 +1,49 @@
+// Runs the real `transitions` program for the tests, in a scratch folder of
+// its own, and keeps what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Tools/Picture.h"
+
+namespace ToolTest {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;     // standard output
+  std::string errorLine;  // last line of the error output
+};
+
+// A fresh folder removed with its files when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& Path() const { return m_path; }
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+  // Names of the files in the folder, sorted.
+  std::vector<std::string> Files() const;
+
+ private:
+  std::string m_path;
+};
+
+// Runs the program with `args` in `folder`.
+RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder);
+
+// Whether ffmpeg and ffprobe can be run.
+bool HaveFfmpeg();
+// Makes a short clip with ffmpeg's test source `source` ("testsrc", "testsrc2").
+bool MakeClip(const std::string& path, const std::string& source, int width, int height, int fps, double seconds);
+// Writes a 16-bit RGBA copy of the PNG `from` with ffmpeg.
+bool ConvertTo16Bit(const std::string& from, const std::string& to);
+// Frames of a clip, counted by decoding it.
+int CountFrames(const std::string& path);
+
+// Reads a PNG; an empty picture when it cannot.
+Tools::Picture LoadPng(const std::string& path);
+// Largest difference of one channel between two pictures (0..1); 1 for different sizes.
+float MaxDifference(const Tools::Picture& a, const Tools::Picture& b);
+
+}  // namespace ToolTest

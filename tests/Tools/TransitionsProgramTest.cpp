@@ -1,0 +1,247 @@
+// The transitions program run for real on small inputs: listing, renders on
+// the CPU and the GPU in this process, parameters of every type, presets,
+// 16-bit pictures, frame sequences with a contact sheet, clips, and every
+// kind of user error.
+#include <gtest/gtest.h>
+
+#include "tests/Tools/ToolRunner.h"
+
+namespace {
+
+using ToolTest::LoadPng;
+using ToolTest::MaxDifference;
+using ToolTest::RunTransitions;
+
+class TransitionsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(Run({"sample", "--out", "a.png", "--size", "48x32"}).exitCode, 0);
+    ASSERT_EQ(Run({"sample", "--out", "b.png", "--size", "48x32", "--pattern", "rings"}).exitCode, 0);
+  }
+  ToolTest::RunResult Run(const std::vector<std::string>& args) { return RunTransitions(args, dir.Path()); }
+  // Renders `effect` from a.png to b.png into `out` with extra arguments.
+  ToolTest::RunResult Render(const std::string& effect, const std::string& out,
+                             std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"render", "--effect", effect, "--from", "a.png", "--to", "b.png",
+                                     "--out", out, "--quiet"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(args);
+  }
+  Tools::Picture Load(const std::string& name) { return LoadPng(dir.File(name)); }
+
+  ToolTest::ScratchDir dir;
+};
+
+TEST_F(TransitionsProgram, ListNamesEveryEffectWithItsParameters) {
+  ToolTest::RunResult result = Run({"list"});
+  ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+  EXPECT_NE(result.output.find("0  Cross Dissolve"), std::string::npos);
+  EXPECT_NE(result.output.find("Linear Wipe"), std::string::npos);
+  EXPECT_NE(result.output.find("Hold: slider 0 .. 0.8, default 0.1"), std::string::npos);
+  EXPECT_NE(result.output.find("transition"), std::string::npos);
+}
+
+TEST_F(TransitionsProgram, InfoShowsPresetsWithTheirValues) {
+  ToolTest::RunResult result = Run({"info", "linear-wipe"});
+  ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+  EXPECT_NE(result.output.find("presets:"), std::string::npos);
+  EXPECT_NE(result.output.find("Top to Bottom: Angle=90"), std::string::npos);
+}
+
+TEST_F(TransitionsProgram, CrossDissolveEndsAtEachInputOnCpuAndGpu) {
+  for (const char* mode : {"cpu", "gpu"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(Render("Cross Dissolve", "start.png", {"--progress", "0", "--mode", mode}).exitCode, 0);
+    ASSERT_EQ(Render("Cross Dissolve", "end.png", {"--progress", "1", "--mode", mode}).exitCode, 0);
+    EXPECT_LE(MaxDifference(Load("start.png"), Load("a.png")), 2.0f / 255);
+    EXPECT_LE(MaxDifference(Load("end.png"), Load("b.png")), 2.0f / 255);
+  }
+}
+
+TEST_F(TransitionsProgram, GpuMatchesCpu) {
+  ASSERT_EQ(Render("Iris", "cpu.png", {"--mode", "cpu"}).exitCode, 0);
+  ToolTest::RunResult gpu = Render("Iris", "gpu.png", {"--mode", "gpu"});
+  ASSERT_EQ(gpu.exitCode, 0) << gpu.errorLine;
+  EXPECT_LE(MaxDifference(Load("cpu.png"), Load("gpu.png")), 0.1f);
+}
+
+TEST_F(TransitionsProgram, ColourParameterReachesTheEffect) {
+  ASSERT_EQ(Render("dip to color", "red.png",
+                   {"--mode", "cpu", "--param", "Color=#FF0000", "--param", "hold=0.8"})
+                .exitCode,
+            0);
+  Tools::Picture red = Load("red.png");
+  ASSERT_FALSE(red.Empty());
+  EXPECT_NEAR(red.Channel(10, 10, 2), 1.0f, 0.02f);  // R
+  EXPECT_NEAR(red.Channel(10, 10, 1), 0.0f, 0.02f);  // G
+  EXPECT_NEAR(red.Channel(10, 10, 0), 0.0f, 0.02f);  // B
+}
+
+// Each parameter type, given a value other than its default, changes the picture.
+TEST_F(TransitionsProgram, EveryParameterTypeChangesTheResult) {
+  struct Case {
+    const char* effect;
+    const char* param;
+  };
+  const Case cases[] = {
+      {"Linear Wipe", "angle=90"},         // slider (angle)
+      {"Iris", "center=0.2,0.3"},          // point
+      {"Push", "direction=Up"},            // popup by name
+      {"Iris", "close=on"},                // checkbox
+      {"Linear Wipe", "border width=0.05"},  // slider
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.effect) + " " + c.param);
+    ASSERT_EQ(Render(c.effect, "default.png", {"--mode", "cpu"}).exitCode, 0);
+    ToolTest::RunResult changed = Render(c.effect, "changed.png", {"--mode", "cpu", "--param", c.param});
+    ASSERT_EQ(changed.exitCode, 0) << changed.errorLine;
+    EXPECT_GT(MaxDifference(Load("default.png"), Load("changed.png")), 0.1f);
+  }
+}
+
+TEST_F(TransitionsProgram, PresetGivesItsValuesAndParamsOverrideIt) {
+  ASSERT_EQ(Render("Linear Wipe", "preset.png", {"--mode", "cpu", "--preset", "top to bottom"}).exitCode, 0);
+  ASSERT_EQ(Render("Linear Wipe", "param.png", {"--mode", "cpu", "--param", "angle=90"}).exitCode, 0);
+  EXPECT_EQ(MaxDifference(Load("preset.png"), Load("param.png")), 0.0f);
+  ASSERT_EQ(Render("Linear Wipe", "override.png",
+                   {"--mode", "cpu", "--preset", "Top to Bottom", "--param", "angle=0"})
+                .exitCode,
+            0);
+  ASSERT_EQ(Render("Linear Wipe", "plain.png", {"--mode", "cpu"}).exitCode, 0);
+  EXPECT_EQ(MaxDifference(Load("override.png"), Load("plain.png")), 0.0f);
+}
+
+TEST_F(TransitionsProgram, SixteenBitPicturesStaySixteenBit) {
+  ASSERT_EQ(Run({"render", "--effect", "0", "--from", "a.png", "--to", "b.png", "--out", "mid8.png", "--mode",
+                 "cpu", "--quiet"})
+                .exitCode,
+            0);
+  // 16-bit copies of the inputs, written by ffmpeg.
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const std::string name : {"a", "b"}) {
+    ASSERT_TRUE(ToolTest::ConvertTo16Bit(dir.File(name + ".png"), dir.File(name + "16.png")));
+  }
+  for (const char* mode : {"cpu", "gpu"}) {
+    SCOPED_TRACE(mode);
+    ToolTest::RunResult result = Run({"render", "--effect", "0", "--from", "a16.png", "--to", "b16.png", "--out",
+                                      "mid16.png", "--mode", mode, "--quiet"});
+    ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+    Tools::Picture wide = Load("mid16.png");
+    EXPECT_TRUE(wide.IsFloat());
+    EXPECT_LE(MaxDifference(wide.Converted(false), Load("mid8.png")), 2.0f / 255);
+  }
+}
+
+TEST_F(TransitionsProgram, FramesFollowThePatternAndFillTheContactSheet) {
+  ToolTest::RunResult result =
+      Render("Cross Dissolve", "f_%03d.png", {"--frames", "4", "--mode", "cpu", "--contact-sheet", "sheet.png"});
+  ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "f_000.png", "f_001.png", "f_002.png",
+                                                    "f_003.png", "sheet.png"}));
+  EXPECT_LE(MaxDifference(Load("f_000.png"), Load("a.png")), 2.0f / 255);
+  EXPECT_LE(MaxDifference(Load("f_003.png"), Load("b.png")), 2.0f / 255);
+  Tools::Picture sheet = Load("sheet.png");
+  EXPECT_EQ(sheet.Width(), 2 * 48 + 3 * 4);  // two columns of two rows
+  EXPECT_EQ(sheet.Height(), 2 * 32 + 3 * 4);
+}
+
+TEST_F(TransitionsProgram, ClipsHoldTheEndOfATheTransitionAndTheRestOfB) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 32, 24, 10, 1.5));
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("b.mp4"), "testsrc2", 32, 24, 10, 1.5));
+  for (const char* mode : {"cpu", "gpu"}) {
+    SCOPED_TRACE(mode);
+    ToolTest::RunResult result = Run({"render", "--effect", "Echo Dissolve", "--from", "a.mp4", "--to", "b.mp4",
+                                      "--out", "out.mp4", "--duration", "0.5", "--mode", mode,
+                                      "--contact-sheet", "clip.png", "--quiet"});
+    ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+    EXPECT_EQ(ToolTest::CountFrames(dir.File("out.mp4")), 15 + 15 - 5);
+    EXPECT_FALSE(Load("clip.png").Empty());
+  }
+}
+
+// User errors: one line on standard error, a non-zero exit, and no output.
+TEST_F(TransitionsProgram, ErrorsAreOneClearLineAndWriteNothing) {
+  ASSERT_EQ(Run({"sample", "--out", "small.png", "--size", "8x8"}).exitCode, 0);
+  ASSERT_EQ(Run({"sample", "--out", "c.png", "--size", "48x32"}).exitCode, 0);
+  {
+    FILE* bad = std::fopen(dir.File("bad.png").c_str(), "w");
+    ASSERT_TRUE(bad);
+    std::fputs("not a picture", bad);
+    std::fclose(bad);
+  }
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"--effect", "No Such Effect"}, "unknown effect 'No Such Effect'"},
+      {{"--effect", "999"}, "unknown effect id 999"},
+      {{"--effect", "0", "--param", "bogus=1"}, "unknown parameter 'bogus'"},
+      {{"--effect", "dip to color", "--param", "hold=5"}, "bad value '5' for parameter 'Hold'"},
+      {{"--effect", "dip to color", "--param", "color=red"}, "expected a colour #RRGGBB"},
+      {{"--effect", "iris", "--param", "center=1.5,0"}, "bad value '1.5,0' for parameter 'Center'"},
+      {{"--effect", "iris", "--param", "shape=hexagon"}, "expected one of Circle"},
+      {{"--effect", "iris", "--param", "close=maybe"}, "expected on or off"},
+      {{"--effect", "iris", "--preset", "nothing"}, "unknown preset 'nothing'"},
+      {{"--effect", "0", "--mode", "fast"}, "bad value 'fast' for --mode"},
+      {{"--effect", "0", "--progress", "1.5"}, "bad value '1.5' for --progress"},
+      {{"--effect", "0", "--frames", "3", "--out-pattern-check"}, "unknown option --out-pattern-check"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--from", "a.png", "--to", "b.png", "--out", "out.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    SCOPED_TRACE(c.message);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.errorLine.find(c.message), std::string::npos) << result.errorLine;
+    EXPECT_EQ(result.errorLine.rfind("transitions: ", 0), 0u);
+  }
+  const std::vector<Case> inputCases = {
+      {{"--from", "missing.png", "--to", "b.png", "--out", "out.png"}, "cannot read missing.png"},
+      {{"--from", "bad.png", "--to", "b.png", "--out", "out.png"}, "cannot read bad.png: not a PNG file"},
+      {{"--from", "small.png", "--to", "b.png", "--out", "out.png"}, "the inputs differ in size"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "f_%d_%d.png", "--frames", "2"}, "bad output pattern"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "f_%s.png", "--frames", "2"}, "bad output pattern"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "f.png", "--frames", "2"}, "bad output pattern"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "nofolder/out.png"}, "cannot write nofolder/out.png"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "out.jpg"}, "must be a .png file"},
+  };
+  for (const Case& c : inputCases) {
+    std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    SCOPED_TRACE(c.message);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.errorLine.find(c.message), std::string::npos) << result.errorLine;
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "bad.png", "c.png", "small.png"}));
+}
+
+TEST_F(TransitionsProgram, ClipErrorsAreClear) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 32, 24, 10, 1));
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("small.mp4"), "testsrc", 16, 16, 10, 1));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"--from", "a.mp4", "--to", "small.mp4"}, "the inputs differ in size"},
+      {{"--from", "a.mp4", "--to", "a.png"}, "both be PNG pictures or both clips"},
+      {{"--from", "a.mp4", "--to", "a.mp4", "--duration", "5"}, "a.mp4 is shorter than the transition"},
+      {{"--from", "a.mp4", "--to", "a.mp4", "--frames", "3"}, "--frames and --progress apply to pictures"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu", "--out", "out.mp4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    SCOPED_TRACE(c.message);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.errorLine.find(c.message), std::string::npos) << result.errorLine;
+  }
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.mp4", "a.png", "b.png", "small.mp4"}));
+}
+
+}  // namespace
