@@ -1,6 +1,8 @@
 // PendingFile: an output written under a temporary name in the folder of its
 // final path and renamed into place only when complete, so that a failed or
-// interrupted run never leaves a half-written file under the final name.
+// interrupted run never leaves a half-written file under the final name. A
+// signal that ends the program (SIGINT, SIGTERM, SIGHUP, unless the program
+// handles them itself) removes the temporary files first.
 #pragma once
 
 #include <string>
@@ -28,6 +30,7 @@ class PendingFile {
   std::string m_final;
   std::string m_temp;
   bool m_committed = false;
+  int m_signalSlot = -1;  // slot of the signal clean-up list, -1 when none
 };
 
 }  // namespace Tools

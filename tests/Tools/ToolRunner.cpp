@@ -39,9 +39,12 @@ std::vector<std::string> ScratchDir::Files() const {
   return names;
 }
 
-RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder) {
+RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder,
+                         const std::vector<std::string>& prefix) {
   // The program runs in `folder`: env -C changes the directory without a shell.
-  std::vector<std::string> argv = {"env", "-C", folder, TRANSITIONS_PROGRAM};
+  std::vector<std::string> argv = {"env", "-C", folder};
+  argv.insert(argv.end(), prefix.begin(), prefix.end());
+  argv.push_back(TRANSITIONS_PROGRAM);
   argv.insert(argv.end(), args.begin(), args.end());
   RunResult result;
   auto program = Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kReadOutput);

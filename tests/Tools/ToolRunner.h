@@ -29,8 +29,10 @@ class ScratchDir {
   std::string m_path;
 };
 
-// Runs the program with `args` in `folder`.
-RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder);
+// Runs the program with `args` in `folder`, under the command `prefix` when
+// one is given (such as {"timeout", "1"}).
+RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder,
+                         const std::vector<std::string>& prefix = {});
 
 // Whether ffmpeg and ffprobe can be run.
 bool HaveFfmpeg();

@@ -19,7 +19,9 @@ class TransitionsProgram : public ::testing::Test {
     ASSERT_EQ(Run({"sample", "--out", "a.png", "--size", "48x32"}).exitCode, 0);
     ASSERT_EQ(Run({"sample", "--out", "b.png", "--size", "48x32", "--pattern", "rings"}).exitCode, 0);
   }
-  ToolTest::RunResult Run(const std::vector<std::string>& args) { return RunTransitions(args, dir.Path()); }
+  ToolTest::RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+    return RunTransitions(args, dir.Path(), prefix);
+  }
   // Renders `effect` from a.png to b.png into `out` with extra arguments.
   ToolTest::RunResult Render(const std::string& effect, const std::string& out,
                              std::vector<std::string> extra = {}) {
@@ -217,6 +219,26 @@ TEST_F(TransitionsProgram, ErrorsAreOneClearLineAndWriteNothing) {
     EXPECT_NE(result.errorLine.find(c.message), std::string::npos) << result.errorLine;
   }
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "bad.png", "c.png", "small.png"}));
+}
+
+// A render ended by SIGTERM (here from `timeout` after one second) leaves no
+// output and no temporary file behind.
+TEST_F(TransitionsProgram, InterruptedClipLeavesNothingBehind) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 320, 240, 25, 12));
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("b.mp4"), "testsrc2", 320, 240, 25, 12));
+  ToolTest::RunResult result = Run({"render", "--effect", "0", "--mode", "cpu", "--from", "a.mp4", "--to", "b.mp4",
+                                    "--out", "out.mp4", "--duration", "2", "--quiet"},
+                                   {"timeout", "-s", "TERM", "1"});
+  const std::vector<std::string> inputs = {"a.mp4", "a.png", "b.mp4", "b.png"};
+  if (result.exitCode == 0) {
+    std::vector<std::string> finished = inputs;
+    finished.insert(finished.begin() + 2, "out.mp4");
+    EXPECT_EQ(dir.Files(), finished);  // it finished in time: the output is whole
+  } else {
+    EXPECT_EQ(result.exitCode, 124);  // ended by timeout
+    EXPECT_EQ(dir.Files(), inputs);
+  }
 }
 
 TEST_F(TransitionsProgram, ClipErrorsAreClear) {
