@@ -8,8 +8,9 @@ namespace {
 
 // prm: 0 curve.
 struct CrossDissolve {
+  static float UniformWeight(const ShadeConstants& k) { return Ease(k.progress, k.prm[0]); }
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
-    return Mix(s.A(), s.B(), Ease(k.progress, k.prm[0]));
+    return Mix(s.A(), s.B(), UniformWeight(k));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

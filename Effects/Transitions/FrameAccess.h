@@ -79,8 +79,13 @@ namespace Pixel {
 
 inline constexpr float kInv255 = 1.0f / 255.0f;
 
-// 0..1 to 0..255 with rounding; out-of-range values and NaN are clamped.
-inline uint8_t Quantize(float v) { return static_cast<uint8_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+// 0..1 to 0..255 with rounding; out-of-range values are clamped and NaN
+// gives 0. Written as two selects that compile to vector max and min.
+inline uint8_t Quantize(float v) {
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 1.0f ? v : 1.0f;
+  return static_cast<uint8_t>(static_cast<int>(v * 255.0f + 0.5f));
+}
 
 inline float LoadFloat(const uint8_t* p) {
   float v;
@@ -89,50 +94,46 @@ inline float LoadFloat(const uint8_t* p) {
 }
 inline void StoreFloat(uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
 
-struct Bgra8 {
-  static constexpr int kDepth = 4;
-  static Vec4 Load(const uint8_t* p) { return {p[2] * kInv255, p[1] * kInv255, p[0] * kInv255, p[3] * kInv255}; }
-  static void Store(uint8_t* p, Vec4 c) {
-    p[0] = Quantize(c.b);
-    p[1] = Quantize(c.g);
-    p[2] = Quantize(c.r);
-    p[3] = Quantize(c.a);
+// One pixel layout: 8-bit or float channels, and where red, green, blue and
+// alpha lie within a pixel. Rows are converted channel by channel in memory
+// order (loops the compiler turns into vector code); the channel order is
+// applied when a single pixel is read or written.
+template <bool Float, int R, int G, int B, int A>
+struct Layout {
+  static constexpr int kDepth = Float ? 16 : 4;
+
+  static float Channel(const uint8_t* p, int c) { return Float ? LoadFloat(p + 4 * c) : p[c] * kInv255; }
+  static Vec4 Load(const uint8_t* p) { return {Channel(p, R), Channel(p, G), Channel(p, B), Channel(p, A)}; }
+
+  // `count` pixels to 4 x count floats in memory order, and back. Float frames
+  // keep values outside 0..1 (super-whites) as they are; 8-bit ones clamp.
+  static void LoadRow(const uint8_t* p, int count, float* dst) {
+    if constexpr (Float) {
+      std::memcpy(dst, p, static_cast<std::size_t>(count) * 16);
+    } else {
+      for (int i = 0; i < 4 * count; ++i) dst[i] = p[i] * kInv255;
+    }
+  }
+  static void StoreRow(const float* src, int count, uint8_t* p) {
+    if constexpr (Float) {
+      std::memcpy(p, src, static_cast<std::size_t>(count) * 16);
+    } else {
+      for (int i = 0; i < 4 * count; ++i) p[i] = Quantize(src[i]);
+    }
+  }
+  static Vec4 FromMemoryOrder(const float* f) { return {f[R], f[G], f[B], f[A]}; }
+  static void ToMemoryOrder(Vec4 c, float* f) {
+    f[R] = c.r;
+    f[G] = c.g;
+    f[B] = c.b;
+    f[A] = c.a;
   }
 };
 
-struct Argb8 {
-  static constexpr int kDepth = 4;
-  static Vec4 Load(const uint8_t* p) { return {p[1] * kInv255, p[2] * kInv255, p[3] * kInv255, p[0] * kInv255}; }
-  static void Store(uint8_t* p, Vec4 c) {
-    p[0] = Quantize(c.a);
-    p[1] = Quantize(c.r);
-    p[2] = Quantize(c.g);
-    p[3] = Quantize(c.b);
-  }
-};
-
-// Float frames keep values outside 0..1 (super-whites) as they are.
-struct Bgra32 {
-  static constexpr int kDepth = 16;
-  static Vec4 Load(const uint8_t* p) { return {LoadFloat(p + 8), LoadFloat(p + 4), LoadFloat(p), LoadFloat(p + 12)}; }
-  static void Store(uint8_t* p, Vec4 c) {
-    StoreFloat(p, c.b);
-    StoreFloat(p + 4, c.g);
-    StoreFloat(p + 8, c.r);
-    StoreFloat(p + 12, c.a);
-  }
-};
-
-struct Argb32 {
-  static constexpr int kDepth = 16;
-  static Vec4 Load(const uint8_t* p) { return {LoadFloat(p + 4), LoadFloat(p + 8), LoadFloat(p + 12), LoadFloat(p)}; }
-  static void Store(uint8_t* p, Vec4 c) {
-    StoreFloat(p, c.a);
-    StoreFloat(p + 4, c.r);
-    StoreFloat(p + 8, c.g);
-    StoreFloat(p + 12, c.b);
-  }
-};
+using Bgra8 = Layout<false, 2, 1, 0, 3>;
+using Argb8 = Layout<false, 1, 2, 3, 0>;
+using Bgra32 = Layout<true, 2, 1, 0, 3>;
+using Argb32 = Layout<true, 1, 2, 3, 0>;
 
 // Pixel (x, y) of the picture, clamped to the frame.
 template <class Format>

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 
 #include "Common/ParallelRows.h"
@@ -64,63 +65,129 @@ struct TransitionCode {
   FrameRequest (*requestFrames)(const float* prm);  // null when only the inputs are read
 };
 
-// The inputs as a transition function sees them on the CPU.
+// Output pixels are shaded a chunk of a row at a time: the inputs' pixels
+// under the chunk are converted to floats in one tight loop, the transition's
+// function runs over the chunk, and the results are converted back in another.
+inline constexpr int kChunk = 64;
+
+// Converts `count` pixels of a row from index `first` on into 4 x count
+// floats in memory order; indices past the row's end repeat its last pixel.
+template <class Format>
+void LoadSpan(const uint8_t* row, int rowWidth, int first, int count, float* dst) {
+  const int inside = first >= rowWidth ? 0 : (first + count <= rowWidth ? count : rowWidth - first);
+  Format::LoadRow(row + static_cast<std::ptrdiff_t>(first) * Format::kDepth, inside, dst);
+  if (inside == count) return;
+  float last[4];
+  Format::LoadRow(row + static_cast<std::ptrdiff_t>(rowWidth - 1) * Format::kDepth, 1, last);
+  for (int i = inside; i < count; ++i)
+    for (int c = 0; c < 4; ++c) dst[4 * i + c] = last[c];
+}
+
+// The inputs as a transition function sees them on the CPU. It keeps its own
+// copies of the frames' geometry: the output is written through byte
+// pointers, which may alias anything, and copies held in a local object are
+// known not to change, so the per-pixel code never reloads them.
 template <class Format>
 class CpuSources {
  public:
-  explicit CpuSources(const CpuJob& job) : job_(job) {}
+  explicit CpuSources(const CpuJob& job) : a_(job.a), b_(job.b) {
+    for (int i = 0; i < kMaxExtraFrames; ++i) extra_[i] = job.extra[i];
+  }
 
-  void SetRow(int y) {
-    rowA_ = job_.a.PictureRow(y < job_.a.height ? y : job_.a.height - 1);
-    rowB_ = job_.b.Empty() ? nullptr : job_.b.PictureRow(y < job_.b.height ? y : job_.b.height - 1);
+  // Converts the inputs' pixels under output pixels [first, first + count) of picture row y.
+  void LoadChunk(int y, int first, int count) {
+    LoadSpan<Format>(a_.PictureRow(y < a_.height ? y : a_.height - 1), a_.width, first, count, chunkA_);
+    if (b_.Empty()) {
+      for (int i = 0; i < 4 * count; ++i) chunkB_[i] = 0.0f;
+    } else {
+      LoadSpan<Format>(b_.PictureRow(y < b_.height ? y : b_.height - 1), b_.width, first, count, chunkB_);
+    }
   }
-  void SetColumn(int x) {
-    offsetA_ = static_cast<std::ptrdiff_t>(x < job_.a.width ? x : job_.a.width - 1) * Format::kDepth;
-    offsetB_ = static_cast<std::ptrdiff_t>(x < job_.b.width ? x : job_.b.width - 1) * Format::kDepth;
-  }
+  void SetColumn(int i) { at_ = i; }
 
   // The pixel of each input at the output pixel's index (clamped to the input).
-  Vec4 A() const { return Format::Load(rowA_ + offsetA_); }
-  Vec4 B() const { return rowB_ ? Format::Load(rowB_ + offsetB_) : Vec4{}; }
+  Vec4 A() const { return Format::FromMemoryOrder(chunkA_ + 4 * at_); }
+  Vec4 B() const { return Format::FromMemoryOrder(chunkB_ + 4 * at_); }
   // Bilinear samples at normalised picture coordinates.
-  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(job_.a, uv); }
-  Vec4 B(Vec2 uv) const { return job_.b.Empty() ? Vec4{} : Pixel::Sample<Format>(job_.b, uv); }
+  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(a_, uv); }
+  Vec4 B(Vec2 uv) const { return b_.Empty() ? Vec4{} : Pixel::Sample<Format>(b_, uv); }
   // Frame `i` of the transition's request; the first input when the host had none.
-  Vec4 Extra(int i, Vec2 uv) const {
-    return job_.extra[i].Empty() ? A(uv) : Pixel::Sample<Format>(job_.extra[i], uv);
-  }
+  Vec4 Extra(int i, Vec2 uv) const { return extra_[i].Empty() ? A(uv) : Pixel::Sample<Format>(extra_[i], uv); }
 
  private:
-  const CpuJob& job_;
-  const uint8_t* rowA_ = nullptr;
-  const uint8_t* rowB_ = nullptr;
-  std::ptrdiff_t offsetA_ = 0;
-  std::ptrdiff_t offsetB_ = 0;
+  const FrameView a_;
+  const FrameView b_;
+  FrameView extra_[kMaxExtraFrames];
+  float chunkA_[4 * kChunk];
+  float chunkB_[4 * kChunk];
+  int at_ = 0;
 };
 
 template <class T, class Format>
 void ShadeRows(const CpuJob& job, int begin, int end) {
   CpuSources<Format> sources(job);
-  const FrameView& out = job.out;
-  const float width = job.k.size.x, height = job.k.size.y;
+  float shaded[4 * kChunk];
+  const ShadeConstants k = job.k;
+  const FrameView out = job.out;
+  const float width = k.size.x, height = k.size.y;
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
-    sources.SetRow(y);
     uint8_t* dst = out.base + row * out.span;
     const float py = static_cast<float>(y);
     const float v = (py + 0.5f) / height;
-    for (int x = 0; x < out.width; ++x) {
-      sources.SetColumn(x);
-      const float px = static_cast<float>(x);
-      const Vec4 c = T::Shade(job.k, Vec2{(px + 0.5f) / width, v}, Vec2{px, py}, sources);
-      Format::Store(dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth, c);
+    for (int first = 0; first < out.width; first += kChunk) {
+      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+      sources.LoadChunk(y, first, count);
+      for (int i = 0; i < count; ++i) {
+        sources.SetColumn(i);
+        const float px = static_cast<float>(first + i);
+        Format::ToMemoryOrder(T::Shade(k, Vec2{(px + 0.5f) / width, v}, Vec2{px, py}, sources), shaded + 4 * i);
+      }
+      Format::StoreRow(shaded, count, dst + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
     }
+  }
+}
+
+// A transition whose every pixel is Mix(A(), B(), w), with one weight w for
+// the whole frame, says so with `static float UniformWeight(const ShadeConstants&)`.
+template <class T>
+concept UniformMix = requires(const ShadeConstants& k) {
+  { T::UniformWeight(k) } -> std::same_as<float>;
+};
+
+// The integer form of a uniform mix for 8-bit frames: each byte becomes
+// (a (256 - w) + b w + 128) / 256 with w the weight in 256ths, which is exact
+// at both ends and within one level of the float path in between. It needs
+// both inputs to cover the output.
+inline bool CanMixBytes(const CpuJob& job) {
+  return !job.b.Empty() && job.a.width >= job.out.width && job.b.width >= job.out.width &&
+         job.a.height >= job.out.height && job.b.height >= job.out.height;
+}
+
+inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
+  const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
+  const int keep = 256 - w;
+  const int bytes = job.out.width * 4;
+  for (int row = begin; row < end; ++row) {
+    const int y = job.out.flipped ? job.out.height - 1 - row : row;
+    const uint8_t* a = job.a.PictureRow(y);
+    const uint8_t* b = job.b.PictureRow(y);
+    uint8_t* dst = job.out.base + row * job.out.span;
+    for (int i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w + 128) >> 8);
   }
 }
 
 template <class T, class Format>
 bool RenderRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
+  if constexpr (UniformMix<T> && Format::kDepth == 4) {
+    if (CanMixBytes(job)) {
+      const float weight = T::UniformWeight(job.k);
+      Common::ParallelRows(job.out.height, bytesPerRow,
+                           [&job, weight](int begin, int end) { MixByteRows(job, weight, begin, end); });
+      return true;
+    }
+  }
   Common::ParallelRows(job.out.height, bytesPerRow,
                        [&job](int begin, int end) { ShadeRows<T, Format>(job, begin, end); });
   return true;

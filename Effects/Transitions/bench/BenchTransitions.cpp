@@ -1,0 +1,143 @@
+// Every transition at 1920 x 1080, 8-bit, on the CPU and on the GPU, and the
+// yardstick for the CPU plumbing: a memcpy of the three frames a dissolve
+// touches (two inputs read, one output written).
+//
+//   bench_transitions --benchmark_filter='Memcpy|Cpu/Cross'
+//
+// The GPU figures include compiling the effect's shader, which every render
+// does (hosts create the effect afresh for each render); they exclude moving
+// the frames to and from the GPU, and end with glFinish.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Common/ComSupport.h"
+#include "Common/OpenGLHelpers/VideoHostGL.h"
+#include "Effects/Transitions/TransitionEffect.h"
+#include "Effects/Transitions/TransitionTable.h"
+#include "Platform/GLContext.h"
+#include "Zoetra/GL/ResourceManager.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+
+struct Frame8 {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kFrameBytes);
+  FrameParams params{};
+  explicit Frame8(uint8_t seed) {
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed * (i >> 12));
+    params.buffer = bytes.data();
+    params.width = kWidth;
+    params.height = kHeight;
+    params.span = kWidth * 4;
+    params.depth = 4;
+    params.format = kPixelFormatBGRA8;
+  }
+};
+
+RenderInfo HalfWay() {
+  RenderInfo info{};
+  info.size = 64;
+  info.validFlags = kRenderInfoAll;
+  info.progress = 0.5;
+  info.framesPerSec = 25.0;
+  info.duration = 1.0;
+  info.frameNumber = 12;
+  info.aspectRatio = 1.0;
+  info.scale = 1.0;
+  return info;
+}
+
+void BM_MemcpyThreeFrames(benchmark::State& state) {
+  Frame8 a(1), b(2), c(3), d(4), e(5), f(6);
+  for (auto _ : state) {
+    std::memcpy(d.bytes.data(), a.bytes.data(), kFrameBytes);
+    std::memcpy(e.bytes.data(), b.bytes.data(), kFrameBytes);
+    std::memcpy(f.bytes.data(), c.bytes.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * kFrameBytes);
+}
+BENCHMARK(BM_MemcpyThreeFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Cpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
+  Frame8 a(1), b(2), out(3);
+  ComSmartPtr<IVideoGPUEffect> effect(new Transitions::TransitionEffect(*info));
+  RenderInfo render = HalfWay();
+  for (auto _ : state) {
+    if (!effect->Render(nullptr, &a.params, &b.params, &out.params, &render)) state.SkipWithError("render failed");
+    benchmark::ClobberMemory();
+  }
+}
+
+// The smallest GL host: VideoHostGL over the plug-in manager's resource manager.
+class BenchGLHost : public ComObject<VideoHostGL> {
+ public:
+  BenchGLHost() {
+    AnswerInterface(IID_VideoHost, static_cast<IVideoHost*>(this));
+    AnswerInterface(IID_VideoHostGL, static_cast<IVideoHostGL*>(this));
+  }
+  bool GetParam(unsigned int, EffectParam*, ParamType) override { return false; }
+  bool SetParam(unsigned int, EffectParam*, bool) override { return false; }
+  void* GetFrame(RenderInfo*, FrameParams*) override { return nullptr; }
+  bool ReleaseFrame(void*, FrameParams*) override { return false; }
+  void OnCustomUIEvent(UICallbackParams*) override {}
+  HostInfo GetHostInfo() override { return {"Transition benchmarks", nullptr, 0, 0}; }
+};
+
+void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
+  if (!Platform::IsGLAvailable()) {
+    state.SkipWithError("no OpenGL");
+    return;
+  }
+  ComSmartPtr<ZoetraGL::ResourceManager> rm(new ZoetraGL::ResourceManager());
+  ComSmartPtr<BenchGLHost> host(new BenchGLHost());
+  host->SetRManagerGL(rm.Get());
+  IGLContext* ctx = host->BeginOpenGL(VideoHostGL::GLSessionInfo{}, true);
+  if (!ctx) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Frame8 a(1), b(2);
+  TextureParams texA{}, texB{}, out{};
+  bool ok = false;
+  host->CreateTexture(ctx, &texA, nullptr, kWidth, kHeight, kPixelFormatBGRA8, a.bytes.data(), kWidth * 4, &ok);
+  host->CreateTexture(ctx, &texB, nullptr, kWidth, kHeight, kPixelFormatBGRA8, b.bytes.data(), kWidth * 4, &ok);
+  host->CreateTexture(ctx, &out, nullptr, kWidth, kHeight, kPixelFormatBGRA8, nullptr, 0, &ok);
+  ComSmartPtr<IVideoGPUEffect> effect(new Transitions::TransitionEffect(*info));
+  RenderInfo render = HalfWay();
+  for (auto _ : state) {
+    if (!effect->RenderOnGPU(1, host.Get(), ctx, &texA, &texB, &out, &render)) state.SkipWithError("render failed");
+    glFinish();
+  }
+  host->FreeTexture(texA);
+  host->FreeTexture(texB);
+  host->FreeTexture(out);
+  host->EndOpenGL(ctx, VideoHostGL::GLSessionInfo{}, true);
+}
+
+const bool kRegistered = [] {
+  for (const Transitions::TransitionInfo& info : Transitions::AllTransitions()) {
+    benchmark::RegisterBenchmark((std::string("Cpu/") + info.name).c_str(), BM_Cpu, &info)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const Transitions::TransitionInfo& info : Transitions::AllTransitions()) {
+    benchmark::RegisterBenchmark((std::string("Gpu/") + info.name).c_str(), BM_Gpu, &info)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
