@@ -135,26 +135,21 @@ using Argb8 = Layout<false, 1, 2, 3, 0>;
 using Bgra32 = Layout<true, 2, 1, 0, 3>;
 using Argb32 = Layout<true, 1, 2, 3, 0>;
 
-// Pixel (x, y) of the picture, clamped to the frame.
-template <class Format>
-Vec4 Fetch(const FrameView& f, int x, int y) {
-  x = x < 0 ? 0 : (x >= f.width ? f.width - 1 : x);
-  y = y < 0 ? 0 : (y >= f.height ? f.height - 1 : y);
-  return Format::Load(f.PictureRow(y) + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
-}
-
 // Bilinear sample at normalised picture coordinates (0..1 from the top-left
 // corner to the bottom-right one; texel centres at (i + 0.5) / size). Outside
 // the frame the edge pixels repeat. The same steps as sampleTex in the prelude.
 template <class Format>
-Vec4 Sample(const FrameView& f, Vec2 uv) {
+inline Vec4 Sample(const FrameView& f, Vec2 uv) {
   const float fx = Clamp(uv.x * static_cast<float>(f.width) - 0.5f, 0.0f, static_cast<float>(f.width - 1));
   const float fy = Clamp(uv.y * static_cast<float>(f.height) - 0.5f, 0.0f, static_cast<float>(f.height - 1));
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
   const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
-  const Vec4 top = Mix(Fetch<Format>(f, x0, y0), Fetch<Format>(f, x0 + 1, y0), tx);
-  const Vec4 bottom = Mix(Fetch<Format>(f, x0, y0 + 1), Fetch<Format>(f, x0 + 1, y0 + 1), tx);
-  return Mix(top, bottom, ty);
+  const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(x0) * Format::kDepth;
+  const std::ptrdiff_t right = x0 + 1 < f.width ? left + Format::kDepth : left;
+  const uint8_t* top = f.PictureRow(y0);
+  const uint8_t* bottom = y0 + 1 < f.height ? f.PictureRow(y0 + 1) : top;
+  return Mix(Mix(Format::Load(top + left), Format::Load(top + right), tx),
+             Mix(Format::Load(bottom + left), Format::Load(bottom + right), tx), ty);
 }
 
 }  // namespace Pixel
