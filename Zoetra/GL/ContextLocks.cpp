@@ -14,11 +14,22 @@ void ContextLocks::Lock(Platform::GLContextRef context) {
   ++holder.depth;
 }
 
-bool ContextLocks::Unlock(Platform::GLContextRef context) {
-  std::lock_guard<std::mutex> guard(mutex_);
+bool ContextLocks::Unlock(Platform::GLContextRef context, const std::function<void()>& beforeRelease) {
+  std::unique_lock<std::mutex> guard(mutex_);
   auto it = holders_.find(context);
   if (it == holders_.end() || it->second.owner != std::this_thread::get_id()) return false;
-  if (--it->second.depth > 0) return false;
+  if (it->second.depth > 1) {
+    --it->second.depth;
+    return false;
+  }
+  if (beforeRelease) {
+    // Only the holder changes its own entry, so it stays ours while the work
+    // runs outside the mutex (other threads keep waiting in Lock).
+    guard.unlock();
+    beforeRelease();
+    guard.lock();
+    it = holders_.find(context);
+  }
   holders_.erase(it);
   released_.notify_all();
   return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -28,7 +29,11 @@ class ContextLocks {
   // Leaves one level of the calling thread's hold. Answers true when that was
   // the thread's last level (the lock is free for others now); false as well
   // when the calling thread did not hold it, which changes nothing.
-  bool Unlock(Platform::GLContextRef context);
+  //
+  // On the last level `beforeRelease` (when given) runs first, while the
+  // thread still holds the lock: what it does, such as making the context no
+  // longer current here, is finished before any waiting thread gets the lock.
+  bool Unlock(Platform::GLContextRef context, const std::function<void()>& beforeRelease = {});
 
   // Whether the calling thread holds the lock of `context`.
   bool IsHeldByCaller(Platform::GLContextRef context);

@@ -105,10 +105,11 @@ void ResourceManager::LockOwnContext() { locks_.Lock(OwnContext()); }
 void ResourceManager::UnlockOwnContext() {
   Platform::GLContextRef own = OwnContext();
   // A thread that lets go of the own context must not keep it current, or no
-  // other thread could make it current.
-  if (locks_.Unlock(own) && own != nullptr && Platform::GetCurrentGLContext() == own) {
-    Platform::SetCurrentGLContext(nullptr);
-  }
+  // other thread could make it current. It lets go of the context before the
+  // lock: the next holder may make it current as soon as it has the lock.
+  locks_.Unlock(own, [own] {
+    if (own != nullptr && Platform::GetCurrentGLContext() == own) Platform::SetCurrentGLContext(nullptr);
+  });
 }
 
 template <typename Work>
