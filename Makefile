@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo sanitize clean
+.PHONY: all deps configure build test demo sanitize sanitize-pixels clean
 
 all: build
 
@@ -20,11 +20,22 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
+	$(MAKE) sanitize-pixels
 
 demo: build
 	./scripts/demo $(BUILD_DIR)
 
-# The tests again, with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The pixel code (every transition on odd shapes and spans, the frame
+# processor) under AddressSanitizer and UndefinedBehaviorSanitizer: part of
+# `make test`, so no out-of-bounds access goes unnoticed.
+# Each test program's tests carry its name as their CTest label.
+sanitize-pixels: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) --target test_transitions zoetra_frame_processor_test
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2 --no-tests=error \
+	  -L '^(test_transitions|zoetra_frame_processor_test)$$'
+
+# Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BENCHMARKS=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_DIR)
