@@ -13,6 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/EffectRecords.h"
 #include "Effects/Transitions/ShadingMath.h"
 
@@ -101,6 +105,7 @@ inline void StoreFloat(uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
 template <bool Float, int R, int G, int B, int A>
 struct Layout {
   static constexpr int kDepth = Float ? 16 : 4;
+  static constexpr int kRed = R, kGreen = G, kBlue = B, kAlpha = A;
 
   static float Channel(const uint8_t* p, int c) { return Float ? LoadFloat(p + 4 * c) : p[c] * kInv255; }
   static Vec4 Load(const uint8_t* p) { return {Channel(p, R), Channel(p, G), Channel(p, B), Channel(p, A)}; }
@@ -135,21 +140,74 @@ using Argb8 = Layout<false, 1, 2, 3, 0>;
 using Bgra32 = Layout<true, 2, 1, 0, 3>;
 using Argb32 = Layout<true, 1, 2, 3, 0>;
 
+// Four channels in memory order, as one vector (GCC and Clang vector extensions).
+using Float4 = float __attribute__((vector_size(16)));
+using Byte4 = uint8_t __attribute__((vector_size(4)));
+
+// A frame prepared for bilinear sampling: its picture row 0 and the signed
+// step between picture rows (so no row lookup tests the storage order), and
+// its size as floats, all computed once per render.
+struct SampleFrame {
+  const uint8_t* top = nullptr;  // picture row 0
+  std::ptrdiff_t rowStep = 0;    // bytes from one picture row to the next
+  int width = 0;
+  int height = 0;
+  float widthF = 0.0f;
+  float heightF = 0.0f;
+
+  SampleFrame() = default;
+  explicit SampleFrame(const FrameView& f)
+      : top(f.Empty() ? nullptr : f.PictureRow(0)),
+        rowStep(f.flipped ? -f.span : f.span),
+        width(f.width),
+        height(f.height),
+        widthF(static_cast<float>(f.width)),
+        heightF(static_cast<float>(f.height)) {}
+  bool Empty() const { return top == nullptr; }
+};
+
+// One pixel's four channels in memory order, as 0..1 floats for 8-bit layouts.
+template <class Format>
+inline Float4 LoadPixel(const uint8_t* p) {
+  if constexpr (Format::kDepth == 16) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+#if defined(__SSE2__)
+    // Compilers convert byte vectors one lane at a time; two unpacks with
+    // zero and one conversion do all four.
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    return _mm_cvtepi32_ps(lanes) * kInv255;
+#else
+    Byte4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, Float4) * kInv255;
+#endif
+  }
+}
+
 // Bilinear sample at normalised picture coordinates (0..1 from the top-left
 // corner to the bottom-right one; texel centres at (i + 0.5) / size). Outside
-// the frame the edge pixels repeat. The same steps as sampleTex in the prelude.
+// the frame the edge pixels repeat. The same steps as sampleTex in the prelude;
+// the four channels of each texel are converted and mixed as one vector.
 template <class Format>
-inline Vec4 Sample(const FrameView& f, Vec2 uv) {
-  const float fx = Clamp(uv.x * static_cast<float>(f.width) - 0.5f, 0.0f, static_cast<float>(f.width - 1));
-  const float fy = Clamp(uv.y * static_cast<float>(f.height) - 0.5f, 0.0f, static_cast<float>(f.height - 1));
+inline Vec4 Sample(const SampleFrame& f, Vec2 uv) {
+  const float fx = Clamp(uv.x * f.widthF - 0.5f, 0.0f, f.widthF - 1.0f);
+  const float fy = Clamp(uv.y * f.heightF - 0.5f, 0.0f, f.heightF - 1.0f);
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
   const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
   const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(x0) * Format::kDepth;
   const std::ptrdiff_t right = x0 + 1 < f.width ? left + Format::kDepth : left;
-  const uint8_t* top = f.PictureRow(y0);
-  const uint8_t* bottom = y0 + 1 < f.height ? f.PictureRow(y0 + 1) : top;
-  return Mix(Mix(Format::Load(top + left), Format::Load(top + right), tx),
-             Mix(Format::Load(bottom + left), Format::Load(bottom + right), tx), ty);
+  const uint8_t* upper = f.top + y0 * f.rowStep;
+  const uint8_t* lower = y0 + 1 < f.height ? upper + f.rowStep : upper;
+  const Float4 high = LoadPixel<Format>(upper + left) * (1.0f - tx) + LoadPixel<Format>(upper + right) * tx;
+  const Float4 low = LoadPixel<Format>(lower + left) * (1.0f - tx) + LoadPixel<Format>(lower + right) * tx;
+  const Float4 v = high * (1.0f - ty) + low * ty;
+  return {v[Format::kRed], v[Format::kGreen], v[Format::kBlue], v[Format::kAlpha]};
 }
 
 }  // namespace Pixel

@@ -90,8 +90,8 @@ void LoadSpan(const uint8_t* row, int rowWidth, int first, int count, float* dst
 template <class Format>
 class CpuSources {
  public:
-  explicit CpuSources(const CpuJob& job) : a_(job.a), b_(job.b) {
-    for (int i = 0; i < kMaxExtraFrames; ++i) extra_[i] = job.extra[i];
+  explicit CpuSources(const CpuJob& job) : a_(job.a), b_(job.b), sampleA_(job.a), sampleB_(job.b) {
+    for (int i = 0; i < kMaxExtraFrames; ++i) extra_[i] = Pixel::SampleFrame(job.extra[i]);
   }
 
   // Converts the inputs' pixels under output pixels [first, first + count) of picture row y.
@@ -109,15 +109,17 @@ class CpuSources {
   Vec4 A() const { return Format::FromMemoryOrder(chunkA_ + 4 * at_); }
   Vec4 B() const { return Format::FromMemoryOrder(chunkB_ + 4 * at_); }
   // Bilinear samples at normalised picture coordinates.
-  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(a_, uv); }
-  Vec4 B(Vec2 uv) const { return b_.Empty() ? Vec4{} : Pixel::Sample<Format>(b_, uv); }
+  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(sampleA_, uv); }
+  Vec4 B(Vec2 uv) const { return sampleB_.Empty() ? Vec4{} : Pixel::Sample<Format>(sampleB_, uv); }
   // Frame `i` of the transition's request; the first input when the host had none.
   Vec4 Extra(int i, Vec2 uv) const { return extra_[i].Empty() ? A(uv) : Pixel::Sample<Format>(extra_[i], uv); }
 
  private:
   const FrameView a_;
   const FrameView b_;
-  FrameView extra_[kMaxExtraFrames];
+  const Pixel::SampleFrame sampleA_;
+  const Pixel::SampleFrame sampleB_;
+  Pixel::SampleFrame extra_[kMaxExtraFrames];
   float chunkA_[4 * kChunk];
   float chunkB_[4 * kChunk];
   int at_ = 0;
