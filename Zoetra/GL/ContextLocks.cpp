@@ -14,6 +14,16 @@ void ContextLocks::Lock(Platform::GLContextRef context) {
   ++holder.depth;
 }
 
+bool ContextLocks::TryLock(Platform::GLContextRef context) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = holders_.find(context);
+  if (it != holders_.end() && it->second.owner != std::this_thread::get_id()) return false;
+  Holder& holder = holders_[context];
+  holder.owner = std::this_thread::get_id();
+  ++holder.depth;
+  return true;
+}
+
 bool ContextLocks::Unlock(Platform::GLContextRef context, const std::function<void()>& beforeRelease) {
   std::unique_lock<std::mutex> guard(mutex_);
   auto it = holders_.find(context);

@@ -26,6 +26,10 @@ class ContextLocks {
   // already holds it enters again.
   void Lock(Platform::GLContextRef context);
 
+  // Takes the lock (or one more level of it) when no other thread holds it;
+  // false, changing nothing, when one does.
+  bool TryLock(Platform::GLContextRef context);
+
   // Leaves one level of the calling thread's hold. Answers true when that was
   // the thread's last level (the lock is free for others now); false as well
   // when the calling thread did not hold it, which changes nothing.

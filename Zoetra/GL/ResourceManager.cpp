@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Zoetra/GL/ShaderBuilder.h"
@@ -74,10 +75,13 @@ ResourceManager::ResourceManager() {
 }
 
 ResourceManager::~ResourceManager() {
-  for (auto& texture : textures_.TakeAll()) DeleteTexture(*texture.Get());
-  for (auto& shader : shaders_.TakeAll()) DeleteShader(*shader.Get());
-  for (auto& buffer : buffers_.TakeAll()) DeleteBuffer(*buffer.Get());
-  for (auto& query : queries_.TakeAll()) DeleteQuery(*query.Get());
+  for (auto& texture : textures_.TakeAll()) DeleteTexture(texture);
+  for (auto& shader : shaders_.TakeAll()) DeleteShader(shader);
+  for (auto& buffer : buffers_.TakeAll()) DeleteBuffer(buffer);
+  for (auto& query : queries_.TakeAll()) DeleteQuery(query);
+  // Last chance for deletions still waiting; a context that cannot be had now
+  // is left with them (destroying it frees them).
+  for (auto& [context, deletion] : std::exchange(pendingDeletions_, {})) WithContext(context, deletion);
   contexts_.TakeAll();
   if (ownContext_ != nullptr) {
     if (Platform::GetCurrentGLContext() == ownContext_) Platform::SetCurrentGLContext(nullptr);
@@ -115,15 +119,48 @@ void ResourceManager::UnlockOwnContext() {
 template <typename Work>
 bool ResourceManager::WithContext(Platform::GLContextRef context, Work work) {
   if (context == nullptr) return false;
-  const bool own = IsOwnContext(context);
-  if (own) LockOwnContext();
   const Platform::GLContextRef previous = Platform::GetCurrentGLContext();
-  const bool switched = previous != context;
-  const bool current = !switched || Platform::SetCurrentGLContext(context);
-  if (current) work();
-  if (switched && current) Platform::SetCurrentGLContext(previous);
-  if (own) UnlockOwnContext();
+  if (previous == context) {
+    work();
+    return true;
+  }
+  // Take the context's lock before making it current, as its other users do.
+  const bool own = IsOwnContext(context);
+  if (own) {
+    LockOwnContext();
+  } else if (!locks_.TryLock(context)) {
+    return false;  // waiting could deadlock against a thread that holds it and waits for us
+  }
+  const bool current = Platform::SetCurrentGLContext(context);
+  if (current) {
+    work();
+    Platform::SetCurrentGLContext(previous);
+  }
+  if (own) {
+    UnlockOwnContext();
+  } else {
+    locks_.Unlock(context);
+  }
   return current;
+}
+
+void ResourceManager::DeleteIn(Platform::GLContextRef context, std::function<void()> deletion) {
+  if (context == nullptr || WithContext(context, deletion)) return;
+  std::lock_guard<std::mutex> guard(pendingMutex_);
+  pendingDeletions_.emplace(context, std::move(deletion));
+}
+
+void ResourceManager::RunPendingDeletions() {
+  const Platform::GLContextRef current = Platform::GetCurrentGLContext();
+  if (current == nullptr) return;
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard<std::mutex> guard(pendingMutex_);
+    auto [first, last] = pendingDeletions_.equal_range(current);
+    for (auto it = first; it != last; ++it) ready.push_back(std::move(it->second));
+    pendingDeletions_.erase(first, last);
+  }
+  for (auto& deletion : ready) deletion();
 }
 
 IGLContext* ResourceManager::GetContext(GLContext context) {
@@ -131,15 +168,19 @@ IGLContext* ResourceManager::GetContext(GLContext context) {
     Platform::GLContextRef own = OwnContext();
     if (own == nullptr) return nullptr;
     LockOwnContext();
+    RunPendingDeletions();
     return contexts_.Add(new ContextObject(own, true));
   }
   if (!Platform::IsGLContext(context)) return nullptr;
+  RunPendingDeletions();
   return contexts_.Add(new ContextObject(context, false));
 }
 
 void ResourceManager::ReleaseContext(IGLContext* ctx) {
   ComSmartPtr<ContextObject> context = contexts_.Take(ctx);
-  if (context && context->IsManagersOwn()) UnlockOwnContext();
+  if (!context) return;
+  RunPendingDeletions();
+  if (context->IsManagersOwn()) UnlockOwnContext();
 }
 
 bool ResourceManager::StartUsingExternalContext(GLContext context) {
@@ -275,14 +316,14 @@ void ResourceManager::FreeTexture(TextureParams& tex) {
   ComSmartPtr<Texture> texture = textures_.Take(tex.texture);
   if (!texture) return;
   tex.texture = nullptr;
-  DeleteTexture(*texture.Get());
+  DeleteTexture(texture);
 }
 
-void ResourceManager::DeleteTexture(Texture& texture) {
-  for (Platform::GLContextRef context : texture.FramebufferContexts()) {
-    WithContext(context, [&] { texture.DeleteFramebuffers(context); });
+void ResourceManager::DeleteTexture(const ComSmartPtr<Texture>& texture) {
+  for (Platform::GLContextRef context : texture->FramebufferContexts()) {
+    DeleteIn(context, [texture, context] { texture->DeleteFramebuffers(context); });
   }
-  if (texture.Owned()) WithContext(texture.MadeIn(), [&] { texture.DeleteTexture(); });
+  if (texture->Owned()) DeleteIn(texture->MadeIn(), [texture] { texture->DeleteTexture(); });
 }
 
 // ---- render targets and read-back ----
@@ -391,11 +432,11 @@ IGLShader* ResourceManager::CreateShader(IGLContext* ctx, const char* vertex, co
 }
 
 void ResourceManager::FreeShader(IGLShader* shader) {
-  if (ComSmartPtr<Shader> object = shaders_.Take(shader)) DeleteShader(*object.Get());
+  if (ComSmartPtr<Shader> object = shaders_.Take(shader)) DeleteShader(object);
 }
 
-void ResourceManager::DeleteShader(Shader& shader) {
-  WithContext(shader.MadeIn(), [&] { shader.DeleteProgram(); });
+void ResourceManager::DeleteShader(const ComSmartPtr<Shader>& shader) {
+  DeleteIn(shader->MadeIn(), [shader] { shader->DeleteProgram(); });
 }
 
 IGLBuffer* ResourceManager::CreateBuffer(IGLContext* ctx, const char* name, int size, unsigned int usage, void* data,
@@ -420,11 +461,11 @@ IGLBuffer* ResourceManager::CreateBuffer(IGLContext* ctx, const char* name, int 
 }
 
 void ResourceManager::FreeBuffer(IGLBuffer* buffer) {
-  if (ComSmartPtr<Buffer> object = buffers_.Take(buffer)) DeleteBuffer(*object.Get());
+  if (ComSmartPtr<Buffer> object = buffers_.Take(buffer)) DeleteBuffer(object);
 }
 
-void ResourceManager::DeleteBuffer(Buffer& buffer) {
-  WithContext(buffer.MadeIn(), [&] { buffer.DeleteBuffer(); });
+void ResourceManager::DeleteBuffer(const ComSmartPtr<Buffer>& buffer) {
+  DeleteIn(buffer->MadeIn(), [buffer] { buffer->DeleteBuffer(); });
 }
 
 IGLQueryObject* ResourceManager::CreateQueryObject(IGLContext* ctx, const char* name, bool* ok) {
@@ -439,11 +480,11 @@ IGLQueryObject* ResourceManager::CreateQueryObject(IGLContext* ctx, const char* 
 }
 
 void ResourceManager::FreeQueryObject(IGLQueryObject* query) {
-  if (ComSmartPtr<QueryObject> object = queries_.Take(query)) DeleteQuery(*object.Get());
+  if (ComSmartPtr<QueryObject> object = queries_.Take(query)) DeleteQuery(object);
 }
 
-void ResourceManager::DeleteQuery(QueryObject& query) {
-  WithContext(query.MadeIn(), [&] { query.DeleteQuery(); });
+void ResourceManager::DeleteQuery(const ComSmartPtr<QueryObject>& query) {
+  DeleteIn(query->MadeIn(), [query] { query->DeleteQuery(); });
 }
 
 }  // namespace ZoetraGL

@@ -25,8 +25,15 @@
 //
 // A thread's hold on the own context ends with ReleaseContext on that same
 // thread; the locks are per thread.
+//
+// Freed objects are deleted in the context they were made in: the manager
+// switches to it for the deletion when it can (waiting for the own context's
+// lock; never taking a host context that another thread holds with
+// ContextLock). When the context is current on another thread, the deletion
+// waits until a later GetContext or ReleaseContext finds it current.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -100,9 +107,17 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
 
   // Runs `work` with `context` current on the calling thread (switching to it
   // for the call when another one is current) and puts the previous context
-  // back. False when the context cannot be made current here.
+  // back. False, without running it, when the context cannot be made current
+  // here: it is current on another thread, or a host's context that another
+  // thread holds locked.
   template <typename Work>
   bool WithContext(Platform::GLContextRef context, Work work);
+
+  // Runs `deletion` in `context` now when possible, otherwise keeps it until
+  // the context is found current on some thread.
+  void DeleteIn(Platform::GLContextRef context, std::function<void()> deletion);
+  // Runs the kept deletions of the context current on the calling thread.
+  void RunPendingDeletions();
 
   TextureParams MakeTexture(int width, int height, PixelFormat format, const void* pixels, int span, bool* ok);
   // Binds the framebuffer of `tex`'s texture for reading and calls read()
@@ -111,10 +126,10 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   bool ReadTexture(const TextureParams& tex, int width, int height, Read read);
 
   // GL objects of each kind are deleted in the contexts they belong to.
-  void DeleteTexture(Texture& texture);
-  void DeleteShader(Shader& shader);
-  void DeleteBuffer(Buffer& buffer);
-  void DeleteQuery(QueryObject& query);
+  void DeleteTexture(const ComSmartPtr<Texture>& texture);
+  void DeleteShader(const ComSmartPtr<Shader>& shader);
+  void DeleteBuffer(const ComSmartPtr<Buffer>& buffer);
+  void DeleteQuery(const ComSmartPtr<QueryObject>& query);
 
   std::mutex ownContextMutex_;
   Platform::GLContextRef ownContext_ = nullptr;
@@ -123,6 +138,9 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
 
   std::mutex externalMutex_;
   std::map<Platform::GLContextRef, int> externalUses_;  // Start calls not yet finished
+
+  std::mutex pendingMutex_;
+  std::multimap<Platform::GLContextRef, std::function<void()>> pendingDeletions_;  // by context
 
   ObjectRegistry<ContextObject, IGLContext> contexts_;
   ObjectRegistry<Texture, IGLTexture> textures_;

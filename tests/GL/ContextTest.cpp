@@ -146,6 +146,74 @@ TEST_F(ManagerTest, ObjectsOfTheOwnContextAreFreedWithNothingCurrent) {
   manager_->ReleaseContext(ctx);
 }
 
+TEST_F(OwnContextTest, AnotherThreadFreesWhatTheHolderMadeOnceItLetsGo) {
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    IGLContext* ctx = manager_->GetContext(nullptr);
+    ASSERT_TRUE(ctx->MakeCurrent());
+    bool ok = false;
+    TextureParams tex = manager_->CreateTexture(ctx, "shared", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+    ASSERT_TRUE(ok);
+    const GLuint name = tex.texture->GetTextureName();
+    std::thread freer([&] {
+      manager_->FreeTexture(tex);  // waits for the main thread's hold, then deletes in the own context
+      EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 2));
+    manager_->ReleaseContext(ctx);
+    freer.join();
+
+    ctx = manager_->GetContext(nullptr);
+    ASSERT_TRUE(ctx->MakeCurrent());
+    EXPECT_FALSE(glIsTexture(name)) << "round " << round;
+    manager_->ReleaseContext(ctx);
+  }
+}
+
+TEST_F(ManagerTest, ObjectsOfAHostContextCurrentElsewhereAreFreedThereLater) {
+  Platform::GLContextRef host = Platform::CreateGLContext();
+  ASSERT_NE(host, nullptr);
+  std::atomic<int> step{0};
+  TextureParams tex = {};
+  IGLBuffer* buffer = nullptr;
+  GLuint textureName = 0;
+  GLuint bufferName = 0;
+  auto waitFor = [&](int value) {
+    while (step.load() < value) std::this_thread::yield();
+  };
+  std::thread hostThread([&] {
+    if (!Platform::SetCurrentGLContext(host)) {
+      ADD_FAILURE() << "the host's context cannot be made current";
+      step = 1;
+      return;
+    }
+    IGLContext* ctx = manager_->GetContext(host);
+    bool ok = false;
+    tex = manager_->CreateTexture(ctx, "host", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+    buffer = manager_->CreateBuffer(ctx, "host", 16, GL_STATIC_DRAW, nullptr, &ok);
+    textureName = tex.texture ? tex.texture->GetTextureName() : 0;
+    bufferName = buffer ? buffer->GetBufferName() : 0;
+    manager_->ReleaseContext(ctx);
+    step = 1;
+    waitFor(2);  // the main thread frees them while the host's context is current here
+    EXPECT_TRUE(glIsTexture(textureName));
+    ctx = manager_->GetContext(host);  // the next use of the context deletes them
+    EXPECT_FALSE(glIsTexture(textureName));
+    EXPECT_FALSE(glIsBuffer(bufferName));
+    manager_->ReleaseContext(ctx);
+    Platform::SetCurrentGLContext(nullptr);
+  });
+  waitFor(1);
+  EXPECT_NE(textureName, 0u);
+  EXPECT_NE(bufferName, 0u);
+  manager_->FreeTexture(tex);
+  manager_->FreeBuffer(buffer);
+  EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
+  step = 2;
+  hostThread.join();
+  Platform::DestroyGLContext(host);
+}
+
 TEST_F(ManagerTest, ExternalContextSession) {
   Platform::GLContextRef host = Platform::CreateGLContext();
   ASSERT_NE(host, nullptr);
