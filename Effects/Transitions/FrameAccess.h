@@ -191,11 +191,12 @@ inline Float4 LoadPixel(const uint8_t* p) {
 }
 
 // Bilinear sample at normalised picture coordinates (0..1 from the top-left
-// corner to the bottom-right one; texel centres at (i + 0.5) / size). Outside
-// the frame the edge pixels repeat. The same steps as sampleTex in the prelude;
-// the four channels of each texel are converted and mixed as one vector.
+// corner to the bottom-right one; texel centres at (i + 0.5) / size), with
+// its channels in memory order. Outside the frame the edge pixels repeat.
+// The same steps as sampleTex in the prelude; the four channels of each
+// texel are converted and mixed as one vector.
 template <class Format>
-inline Vec4 Sample(const SampleFrame& f, Vec2 uv) {
+inline Float4 SampleStored(const SampleFrame& f, Vec2 uv) {
   const float fx = Clamp(uv.x * f.widthF - 0.5f, 0.0f, f.widthF - 1.0f);
   const float fy = Clamp(uv.y * f.heightF - 0.5f, 0.0f, f.heightF - 1.0f);
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
@@ -206,7 +207,13 @@ inline Vec4 Sample(const SampleFrame& f, Vec2 uv) {
   const uint8_t* lower = y0 + 1 < f.height ? upper + f.rowStep : upper;
   const Float4 high = LoadPixel<Format>(upper + left) * (1.0f - tx) + LoadPixel<Format>(upper + right) * tx;
   const Float4 low = LoadPixel<Format>(lower + left) * (1.0f - tx) + LoadPixel<Format>(lower + right) * tx;
-  const Float4 v = high * (1.0f - ty) + low * ty;
+  return high * (1.0f - ty) + low * ty;
+}
+
+// The same sample as a colour in logical order.
+template <class Format>
+inline Vec4 Sample(const SampleFrame& f, Vec2 uv) {
+  const Float4 v = SampleStored<Format>(f, uv);
   return {v[Format::kRed], v[Format::kGreen], v[Format::kBlue], v[Format::kAlpha]};
 }
 

@@ -69,6 +69,27 @@ vec4 sampleExtra2(vec2 uv) {
   return hasExtra[2] > 0.5 ? sampleTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, uGeoE23, uv) : sampleA(uv);
 }
 
+// ---- Disc blur (DiscBlur.h): sixteen taps on a golden-angle spiral filling a disc
+// of `radius` pixels; below half a pixel the pixel itself.
+
+vec2 discTapOffset(int i, float radius) {
+  float fi = float(i);
+  float reach = radius * sqrt((fi + 0.5) / 16.0);
+  return vec2(cos(fi * 2.39996323), sin(fi * 2.39996323)) * reach;
+}
+vec4 discBlurA(vec2 uv, float radius) {
+  if (radius < 0.5) return curA();
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 16; ++i) sum += sampleA(uv + discTapOffset(i, radius) / size);
+  return sum * (1.0 / 16.0);
+}
+vec4 discBlurB(vec2 uv, float radius) {
+  if (radius < 0.5) return curB();
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 16; ++i) sum += sampleB(uv + discTapOffset(i, radius) / size);
+  return sum * (1.0 / 16.0);
+}
+
 // ---- Helpers (ShadingMath.h)
 
 float ramp(float e0, float e1, float x) {

@@ -6,63 +6,26 @@
 namespace Transitions {
 namespace {
 
-// Sixteen taps on a golden-angle spiral filling a disc of radius 1.
-constexpr int kBlurTaps = 16;
-constexpr float kGoldenAngle = 2.39996323f;
-
-// Disc blur of `radius` pixels around uv; below half a pixel the pixel itself.
-template <class Sampler, class Current>
-Vec4 DiscBlur(Sampler sample, Current current, Vec2 uv, float radius, Vec2 size) {
-  if (radius < 0.5f) return current();
-  Vec4 sum;
-  for (int i = 0; i < kBlurTaps; ++i) {
-    const float fi = static_cast<float>(i);
-    const float reach = radius * std::sqrt((fi + 0.5f) / static_cast<float>(kBlurTaps));
-    const Vec2 offset{std::cos(fi * kGoldenAngle) * reach, std::sin(fi * kGoldenAngle) * reach};
-    sum = sum + sample(uv + offset / size);
-  }
-  return sum * (1.0f / static_cast<float>(kBlurTaps));
-}
-
 // Dissolve through a blur. prm: 0 amount (share of the height), 1 which
 // pictures blur (0 both, 1 outgoing, 2 incoming).
 struct BlurDissolve {
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  static BlurRadii Blur(const ShadeConstants& k) {
     const float most = k.prm[0] * k.size.y;
     const float p = k.progress;
-    const float radiusA = k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? most * p : 0.0f);
-    const float radiusB = k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? 0.0f : most * (1.0f - p));
-    const Vec4 a = DiscBlur([&s](Vec2 q) { return s.A(q); }, [&s] { return s.A(); }, uv, radiusA, k.size);
-    const Vec4 b = DiscBlur([&s](Vec2 q) { return s.B(q); }, [&s] { return s.B(); }, uv, radiusB, k.size);
-    return Mix(a, b, Ease(p, 4.0f));
+    return {k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? most * p : 0.0f),
+            k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? 0.0f : most * (1.0f - p))};
+  }
+  // A() and B() are the blurred pictures (see Blur).
+  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
+    return Mix(s.A(), s.B(), Ease(k.progress, 4.0f));
   }
   static constexpr const char* kGlsl = R"(
-vec4 blurA(vec2 uv, float radius) {
-  if (radius < 0.5) return curA();
-  vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) {
-    float fi = float(i);
-    float reach = radius * sqrt((fi + 0.5) / 16.0);
-    sum += sampleA(uv + vec2(cos(fi * 2.39996323), sin(fi * 2.39996323)) * reach / size);
-  }
-  return sum * (1.0 / 16.0);
-}
-vec4 blurB(vec2 uv, float radius) {
-  if (radius < 0.5) return curB();
-  vec4 sum = vec4(0.0);
-  for (int i = 0; i < 16; ++i) {
-    float fi = float(i);
-    float reach = radius * sqrt((fi + 0.5) / 16.0);
-    sum += sampleB(uv + vec2(cos(fi * 2.39996323), sin(fi * 2.39996323)) * reach / size);
-  }
-  return sum * (1.0 / 16.0);
-}
 vec4 transition(vec2 uv, vec2 px) {
   float most = prm[0] * size.y;
   float p = progress;
   float radiusA = prm[1] < 0.5 ? most * bump(p) : (prm[1] < 1.5 ? most * p : 0.0);
   float radiusB = prm[1] < 0.5 ? most * bump(p) : (prm[1] < 1.5 ? 0.0 : most * (1.0 - p));
-  return mix(blurA(uv, radiusA), blurB(uv, radiusB), ease(p, 4.0));
+  return mix(discBlurA(uv, radiusA), discBlurB(uv, radiusB), ease(p, 4.0));
 }
 )";
 };

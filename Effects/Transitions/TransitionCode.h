@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "Common/ParallelRows.h"
+#include "Effects/Transitions/DiscBlur.h"
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
 
@@ -83,6 +84,22 @@ void LoadSpan(const uint8_t* row, int rowWidth, int first, int count, float* dst
     for (int c = 0; c < 4; ++c) dst[4 * i + c] = last[c];
 }
 
+// Disc blur radii in pixels of the two inputs for one render; below half a
+// pixel an input is not blurred.
+struct BlurRadii {
+  float a = 0.0f;
+  float b = 0.0f;
+};
+
+// A transition that reads its inputs through a disc blur (the prelude's
+// discBlurA / discBlurB, one radius per input for the whole frame) says so
+// with `static BlurRadii Blur(const ShadeConstants&)`; its CPU function then
+// sees the blurred pixels as A() and B().
+template <class T>
+concept BlursInputs = requires(const ShadeConstants& k) {
+  { T::Blur(k) } -> std::same_as<BlurRadii>;
+};
+
 // The inputs as a transition function sees them on the CPU. It keeps its own
 // copies of the frames' geometry: the output is written through byte
 // pointers, which may alias anything, and copies held in a local object are
@@ -90,22 +107,31 @@ void LoadSpan(const uint8_t* row, int rowWidth, int first, int count, float* dst
 template <class Format>
 class CpuSources {
  public:
-  explicit CpuSources(const CpuJob& job) : a_(job.a), b_(job.b), sampleA_(job.a), sampleB_(job.b) {
+  // `blur` gives the disc blur radii the current pixels are read through.
+  CpuSources(const CpuJob& job, BlurRadii blur)
+      : a_(job.a), b_(job.b), sampleA_(job.a), sampleB_(job.b), blurA_(blur.a), blurB_(blur.b), outSize_(job.k.size) {
     for (int i = 0; i < kMaxExtraFrames; ++i) extra_[i] = Pixel::SampleFrame(job.extra[i]);
   }
 
   // Converts the inputs' pixels under output pixels [first, first + count) of picture row y.
   void LoadChunk(int y, int first, int count) {
-    LoadSpan<Format>(a_.PictureRow(y < a_.height ? y : a_.height - 1), a_.width, first, count, chunkA_);
+    if (blurA_.active) {
+      DiscBlurSpan<Format>(sampleA_, blurA_, outSize_, y, first, count, chunkA_);
+    } else {
+      LoadSpan<Format>(a_.PictureRow(y < a_.height ? y : a_.height - 1), a_.width, first, count, chunkA_);
+    }
     if (b_.Empty()) {
       for (int i = 0; i < 4 * count; ++i) chunkB_[i] = 0.0f;
+    } else if (blurB_.active) {
+      DiscBlurSpan<Format>(sampleB_, blurB_, outSize_, y, first, count, chunkB_);
     } else {
       LoadSpan<Format>(b_.PictureRow(y < b_.height ? y : b_.height - 1), b_.width, first, count, chunkB_);
     }
   }
   void SetColumn(int i) { at_ = i; }
 
-  // The pixel of each input at the output pixel's index (clamped to the input).
+  // The pixel of each input at the output pixel's index (clamped to the
+  // input), through the disc blur when the transition asks for one.
   Vec4 A() const { return Format::FromMemoryOrder(chunkA_ + 4 * at_); }
   Vec4 B() const { return Format::FromMemoryOrder(chunkB_ + 4 * at_); }
   // Bilinear samples at normalised picture coordinates.
@@ -119,6 +145,9 @@ class CpuSources {
   const FrameView b_;
   const Pixel::SampleFrame sampleA_;
   const Pixel::SampleFrame sampleB_;
+  const DiscKernel blurA_;
+  const DiscKernel blurB_;
+  const Vec2 outSize_;
   Pixel::SampleFrame extra_[kMaxExtraFrames];
   float chunkA_[4 * kChunk];
   float chunkB_[4 * kChunk];
@@ -127,7 +156,9 @@ class CpuSources {
 
 template <class T, class Format>
 void ShadeRows(const CpuJob& job, int begin, int end) {
-  CpuSources<Format> sources(job);
+  BlurRadii blur;
+  if constexpr (BlursInputs<T>) blur = T::Blur(job.k);
+  CpuSources<Format> sources(job, blur);
   float shaded[4 * kChunk];
   const ShadeConstants k = job.k;
   const FrameView out = job.out;
