@@ -98,7 +98,9 @@ void InterProcessVideoEffectManager::GiveBack(InterProcessVideoEffect* renderer)
 }
 
 std::optional<InterProcessVideoEffectManager::StartedServer> InterProcessVideoEffectManager::StartNewServer() {
+  ComSmartPtr<IFrameProcessor> processor = ManagerFrameProcessor();
   std::shared_ptr<TarrowServerObject> server;
+  std::shared_ptr<InterProcessVideoHost> frameService;
   {
     CAutoLock startLock(&m_startLock);
     int port = m_nextPort;
@@ -106,15 +108,26 @@ std::optional<InterProcessVideoEffectManager::StartedServer> InterProcessVideoEf
       std::optional<int> free = FindFreePort(port);
       if (!free) return std::nullopt;
       port = *free;
+      // The frame service takes the client port before the server starts:
+      // a pair whose client port another program holds is not free (the
+      // server's frame requests would reach that program), and one that is
+      // held cannot be taken by another client while its server starts.
+      frameService = std::make_shared<InterProcessVideoHost>(port + 1, processor.Get());
+      if (!frameService->IsInitialized()) {
+        frameService.reset();
+        ++port;
+        continue;
+      }
       // A refused launch is about the application, not the port: every
       // other port would be refused the same way.
       if (!LaunchServer(port)) return std::nullopt;
-      if (WaitForServer(port, &server) != StartAnswer::kAccepted) ++port;
+      if (WaitForServer(port, &server) != StartAnswer::kAccepted) {
+        frameService.reset();
+        ++port;
+      }
     }
     m_nextPort = port + kPortStep;
   }
-  ComSmartPtr<IFrameProcessor> processor = ManagerFrameProcessor();
-  auto frameService = std::make_shared<InterProcessVideoHost>(server->ClientPort(), processor.Get());
   auto renderer = std::make_shared<InterProcessVideoEffect>(server, frameService);
   return StartedServer{server, renderer};
 }

@@ -44,8 +44,9 @@ class InterProcessVideoEffectManager {
     std::shared_ptr<TarrowServerObject> server;
     std::shared_ptr<InterProcessVideoEffect> renderer;
   };
-  // Finds a free port pair, launches a server on it, waits until it answers
-  // as this client's server, and makes its frame service and renderer.
+  // Finds a free port pair (nobody answers on the server port, and the frame
+  // service can listen on the client port), launches a server on it, waits
+  // until it answers as this client's server, and makes its renderer.
   std::optional<StartedServer> StartNewServer();
 
   // Stores the description and sends it to every server; false for null.

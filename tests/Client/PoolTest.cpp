@@ -27,6 +27,8 @@ class PoolTest : public ::testing::Test {
   void TearDown() override {
     m_pool.reset();
     ClientTest::KillTarrowProcesses(getpid());
+    // The next test expects the ports free: a killed server must be gone.
+    AllServersGone();
   }
 
   static std::vector<pid_t> Servers() { return ClientTest::TarrowProcesses(getpid()); }
@@ -78,14 +80,19 @@ TEST_F(PoolTest, ABusyServerMakesTheNextRenderStartASecondOne) {
   EXPECT_TRUE(AllServersGone());
 }
 
+// Another program's gRPC server on `port` of the loopback interface.
+std::unique_ptr<grpc::Server> HoldPort(int port, grpc::Service* service) {
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials());
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+  builder.RegisterService(service);
+  return builder.BuildAndStart();
+}
+
 TEST_F(PoolTest, APortWhereAnotherServerAnswersIsSkipped) {
   // A gRPC server without the render service: it answers, but not as ours.
   Tarrow::TarrowServer::Service unimplemented;
-  grpc::ServerBuilder builder;
-  builder.AddListeningPort("127.0.0.1:40070", grpc::InsecureServerCredentials());
-  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-  builder.RegisterService(&unimplemented);
-  std::unique_ptr<grpc::Server> other = builder.BuildAndStart();
+  std::unique_ptr<grpc::Server> other = HoldPort(40070, &unimplemented);
   ASSERT_TRUE(other);
 
   std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
@@ -93,6 +100,25 @@ TEST_F(PoolTest, APortWhereAnotherServerAnswersIsSkipped) {
   // The search goes on one port higher; the pair follows from there.
   EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40071});
   EXPECT_EQ(m_pool->NextPort(), 40073);
+  other->Shutdown();
+}
+
+TEST_F(PoolTest, APairWhoseClientPortAnotherProgramHoldsIsSkipped) {
+  // Nobody answers on 40070, but 40071 is taken: a server there would send
+  // its frame requests to that program, and its effects would get no frames.
+  Tarrow::TarrowClient::Service unimplemented;
+  std::unique_ptr<grpc::Server> other = HoldPort(40071, &unimplemented);
+  ASSERT_TRUE(other);
+
+  std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
+  ASSERT_TRUE(renderer);
+  EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40072});
+  EXPECT_EQ(m_pool->NextPort(), 40074);
+  std::vector<pid_t> servers = Servers();
+  ASSERT_EQ(servers.size(), 1u);
+  std::vector<std::string> args = ClientTest::CommandLine(servers[0]);
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.begin() + 5),
+            (std::vector<std::string>{"-SERVERPORT", "40072", "-CLIENTPORT", "40073"}));
   other->Shutdown();
 }
 

@@ -2,14 +2,40 @@
 // the plug-in manager starts a Tarrow server, which renders on its GPU; the
 // result matches the GPU render in process, for pictures and for a clip whose
 // effect asks the host for frames at other times.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/Client/ClientTestSupport.h"
 #include "tests/Tools/ToolRunner.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
 using ToolTest::LoadPng;
 using ToolTest::MaxDifference;
+
+// Whether a server program's client process ("-PROCESSID") has ended.
+bool ClientIsGone(pid_t server) {
+  const std::vector<std::string> args = ClientTest::CommandLine(server);
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-PROCESSID") return kill(static_cast<pid_t>(std::stol(args[i + 1])), 0) != 0 && errno == ESRCH;
+  }
+  return false;
+}
+
+bool NoServerOutlivesItsClient() {
+  for (pid_t server : ClientTest::TarrowProcesses(0)) {
+    if (ClientIsGone(server)) return false;
+  }
+  return true;
+}
 
 class TransitionsOutOfProcess : public ::testing::Test {
  protected:
@@ -18,6 +44,9 @@ class TransitionsOutOfProcess : public ::testing::Test {
     ASSERT_EQ(Run({"sample", "--out", "a.png", "--size", "48x32"}).exitCode, 0);
     ASSERT_EQ(Run({"sample", "--out", "b.png", "--size", "48x32", "--pattern", "rings"}).exitCode, 0);
   }
+  // The program's servers end by themselves once they see it gone; the next
+  // test that starts servers expects their ports free again.
+  void TearDown() override { EXPECT_TRUE(ClientTest::WaitUntil(NoServerOutlivesItsClient, 20s)); }
   ToolTest::RunResult Run(const std::vector<std::string>& args) { return ToolTest::RunTransitions(args, dir.Path()); }
 
   ToolTest::ScratchDir dir;
