@@ -32,23 +32,81 @@ inline void StorePixel(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 inline uint32_t Channel(uint32_t pixel, int c) { return (pixel >> (8 * c)) & 0xFFu; }
 
-// round(x / 255) for 0 <= x <= 255 * 255, exact for every such x.
-inline uint32_t DivideBy255(uint32_t x) {
-  x += 128;
-  return (x + (x >> 8)) >> 8;
+// Eight pixels at a time as generic vectors (no instruction-set intrinsics):
+// the compiler lowers them to whatever the clone being built offers, and the
+// loops stay free of per-pixel branches and divisions.
+using U8x32 = uint8_t __attribute__((vector_size(32)));
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+constexpr int kBlock = 8;  // pixels per vector block
+
+// round(x / 255) for 0 <= x <= 255 * 255, exact for every such x (255 is odd,
+// so there are no halves); also lane by lane on 16-bit vectors, where x + 127
+// stays below 2^16 and the compiler divides by multiplying.
+template <typename T>
+inline T DivideBy255(T x) {
+  return (x + 127) / 255;
+}
+
+// Four pixels' channels as 16-bit lanes, each lane replaced by the alpha of
+// its pixel; alpha lanes read 255 instead, so that multiplying by this and
+// dividing by 255 leaves alpha itself.
+template <int A>
+inline U16x16 AlphaMultipliers(U16x16 v) {
+  const U16x16 spread = __builtin_shufflevector(v, v, A, A, A, A, 4 + A, 4 + A, 4 + A, 4 + A, 8 + A, 8 + A, 8 + A,
+                                                8 + A, 12 + A, 12 + A, 12 + A, 12 + A);
+  constexpr uint16_t o = 0xFF;
+  const U16x16 alphaLanes = A == 0 ? U16x16{o, 0, 0, 0, o, 0, 0, 0, o, 0, 0, 0, o, 0, 0, 0}
+                                   : U16x16{0, 0, 0, o, 0, 0, 0, o, 0, 0, 0, o, 0, 0, 0, o};
+  return spread | alphaLanes;
+}
+
+// The bytes of pixels 0, 1, 4, 5 (low) or 2, 3, 6, 7 (high) of a block widened
+// to 16-bit lanes; the split follows the two 16-byte halves of a 32-byte
+// register, so the widening and the narrowing below stay inside each half.
+inline U16x16 WidenLow(U8x32 v) {
+  const U8x32 z{};
+  return reinterpret_cast<U16x16>(__builtin_shufflevector(v, z, 0, 32, 1, 32, 2, 32, 3, 32, 4, 32, 5, 32, 6, 32, 7, 32,
+                                                          16, 32, 17, 32, 18, 32, 19, 32, 20, 32, 21, 32, 22, 32, 23,
+                                                          32));
+}
+inline U16x16 WidenHigh(U8x32 v) {
+  const U8x32 z{};
+  return reinterpret_cast<U16x16>(__builtin_shufflevector(v, z, 8, 32, 9, 32, 10, 32, 11, 32, 12, 32, 13, 32, 14, 32,
+                                                          15, 32, 24, 32, 25, 32, 26, 32, 27, 32, 28, 32, 29, 32, 30,
+                                                          32, 31, 32));
+}
+// Inverse of the two widenings for lanes that hold values up to 255.
+inline U8x32 Narrow(U16x16 low, U16x16 high) {
+  const U8x32 l = reinterpret_cast<U8x32>(low), h = reinterpret_cast<U8x32>(high);
+  return __builtin_shufflevector(l, h, 0, 2, 4, 6, 8, 10, 12, 14, 32, 34, 36, 38, 40, 42, 44, 46, 16, 18, 20, 22, 24,
+                                 26, 28, 30, 48, 50, 52, 54, 56, 58, 60, 62);
+}
+
+template <int A>
+inline U16x16 PremultiplyLanes(U16x16 v) {
+  return DivideBy255(v * AlphaMultipliers<A>(v));
+}
+
+template <int A>
+inline uint32_t PremultiplyPixel(uint32_t p) {
+  const uint32_t a = Channel(p, A);
+  uint32_t out = a << (8 * A);
+  for (int c = 0; c < 4; ++c) {
+    if (c != A) out |= DivideBy255(Channel(p, c) * a) << (8 * c);
+  }
+  return out;
 }
 
 template <int A>
 [[gnu::always_inline]] inline void Premultiply8Impl(uint8_t* pixels, int count) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t p = LoadPixel(pixels + 4 * i);
-    const uint32_t a = Channel(p, A);
-    uint32_t out = a << (8 * A);
-    for (int c = 0; c < 4; ++c) {
-      if (c != A) out |= DivideBy255(Channel(p, c) * a) << (8 * c);
-    }
-    StorePixel(pixels + 4 * i, out);
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    U8x32 v;
+    std::memcpy(&v, pixels + 4 * i, sizeof v);
+    const U8x32 out = Narrow(PremultiplyLanes<A>(WidenLow(v)), PremultiplyLanes<A>(WidenHigh(v)));
+    std::memcpy(pixels + 4 * i, &out, sizeof out);
   }
+  for (; i < count; ++i) StorePixel(pixels + 4 * i, PremultiplyPixel<A>(LoadPixel(pixels + 4 * i)));
 }
 
 // floor(n / a) for n = c * 255 + floor(a / 2), exactly, with one division per
