@@ -17,8 +17,12 @@ namespace TWC {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
-constexpr int kStartBudgetMs = 30000;
+constexpr auto kStartBudget = std::chrono::milliseconds(30000);
 constexpr int kPortStep = 2;
+// How long a probe or poll waits for GetServerInformation. A Tarrow server
+// answers it at once; a port held by a program that accepts connections but
+// never speaks the protocol would otherwise hold the call for minutes.
+constexpr auto kAnswerTimeout = std::chrono::milliseconds(2000);
 
 QXString Decimal(long long value) { return QXString(std::to_string(value).c_str()); }
 
@@ -139,7 +143,9 @@ std::optional<int> InterProcessVideoEffectManager::FindFreePort(int port) const 
     TarrowServerObject probe(port, 0, &ok);
     if (!ok) return port;
     Tarrow::ServerInformation information;
-    if (probe.GetServerInformation(&information).error_code() == grpc::StatusCode::UNAVAILABLE) return port;
+    if (probe.GetServerInformation(&information, kAnswerTimeout).error_code() == grpc::StatusCode::UNAVAILABLE) {
+      return port;
+    }
   }
   return std::nullopt;
 }
@@ -153,11 +159,14 @@ bool InterProcessVideoEffectManager::LaunchServer(int port) const {
 InterProcessVideoEffectManager::StartAnswer InterProcessVideoEffectManager::WaitForServer(
     int port, std::shared_ptr<TarrowServerObject>* server) const {
   const auto clientProcessId = static_cast<uint32_t>(Common::ProcessesWatcher::getCurrentProcessID());
-  for (int spent = 0; spent < kStartBudgetMs; spent += static_cast<int>(kPollInterval.count())) {
+  // The budget is counted on the clock, so that polls that wait out their
+  // deadline do not stretch it.
+  const auto end = std::chrono::steady_clock::now() + kStartBudget;
+  while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(kPollInterval);
     auto candidate = std::make_shared<TarrowServerObject>(port, port + 1, nullptr);
     Tarrow::ServerInformation information;
-    if (!candidate->GetServerInformation(&information).ok()) continue;
+    if (!candidate->GetServerInformation(&information, kAnswerTimeout).ok()) continue;
     if (information.port() != static_cast<uint32_t>(port) || information.clientprocessid() != clientProcessId) {
       return StartAnswer::kForeign;
     }

@@ -41,9 +41,11 @@ grpc::Status TarrowServerObject::SetHostInformation(const Tarrow::HostInformatio
   return m_stub->SetHostInformation(&context, info, reply);
 }
 
-grpc::Status TarrowServerObject::GetServerInformation(Tarrow::ServerInformation* reply) {
+grpc::Status TarrowServerObject::GetServerInformation(Tarrow::ServerInformation* reply,
+                                                      std::optional<std::chrono::milliseconds> timeout) {
   if (!m_stub) return NotInitialized();
   grpc::ClientContext context;
+  if (timeout) context.set_deadline(std::chrono::system_clock::now() + *timeout);
   return m_stub->GetServerInformation(&context, Tarrow::GetServerInformationParams(), reply);
 }
 

@@ -2,7 +2,9 @@
 // of its TarrowServer service and the four calls made on it.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include <grpcpp/grpcpp.h>
 
@@ -11,9 +13,10 @@
 namespace TWC {
 
 // Owns the channel and stub to the server on the loopback interface. Every
-// call is made with a fresh context and no deadline, and fails at once when
-// nobody listens on the port. Without a stub a call answers UNKNOWN without
-// contacting anything. The destructor calls nothing.
+// call is made with a fresh context and fails at once when nobody listens on
+// the port; only GetServerInformation may be given a deadline (a probe of a
+// port where something listens that never answers). Without a stub a call
+// answers UNKNOWN without contacting anything. The destructor calls nothing.
 class TarrowServerObject {
  public:
   // Makes the stub for the server on `serverPort`, whose frame service is on
@@ -24,7 +27,10 @@ class TarrowServerObject {
   TarrowServerObject& operator=(const TarrowServerObject&) = delete;
 
   grpc::Status SetHostInformation(const Tarrow::HostInformation& info, Tarrow::Status* reply);
-  grpc::Status GetServerInformation(Tarrow::ServerInformation* reply);
+  // Without `timeout` the call has no deadline; with one it fails with
+  // DEADLINE_EXCEEDED when no answer came within it.
+  grpc::Status GetServerInformation(Tarrow::ServerInformation* reply,
+                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   grpc::Status Render(const Tarrow::RenderParams& request, Tarrow::Status* reply);
   grpc::Status Shutdown();
 

@@ -1,5 +1,8 @@
 // The server pool with the real server program: ports, launching, reuse,
 // a second server for overlapping renders, and shutting servers down.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +104,44 @@ TEST_F(PoolTest, APortWhereAnotherServerAnswersIsSkipped) {
   EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40071});
   EXPECT_EQ(m_pool->NextPort(), 40073);
   other->Shutdown();
+}
+
+// A plain TCP listener on `port` of the loopback interface that never accepts
+// and never speaks: connections complete in the backlog and hear nothing.
+class SilentListener {
+ public:
+  explicit SilentListener(int port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    const int on = 1;
+    setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+    m_listening = bind(m_fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && listen(m_fd, 64) == 0;
+  }
+  ~SilentListener() { close(m_fd); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  bool Listening() const { return m_listening; }
+
+ private:
+  int m_fd;
+  bool m_listening = false;
+};
+
+TEST_F(PoolTest, APortWhereSomethingListensButNeverAnswersIsSkipped) {
+  SilentListener other(40070);
+  ASSERT_TRUE(other.Listening());
+
+  const auto start = std::chrono::steady_clock::now();
+  std::shared_ptr<TWC::InterProcessVideoEffect> renderer = m_pool->GetRenderer(nullptr);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(renderer);
+  EXPECT_EQ(m_pool->ServerPorts(), std::vector<unsigned int>{40071});
+  EXPECT_EQ(m_pool->NextPort(), 40073);
+  // The probe gives up on the silent port after a short while; a server
+  // start itself takes a second or two.
+  EXPECT_LT(spent, 20s);
 }
 
 TEST_F(PoolTest, APairWhoseClientPortAnotherProgramHoldsIsSkipped) {
