@@ -3,11 +3,16 @@
 // result matches the GPU render in process, for pictures and for a clip whose
 // effect asks the host for frames at other times.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,33 +26,57 @@ namespace {
 using ToolTest::LoadPng;
 using ToolTest::MaxDifference;
 
-// Whether a server program's client process ("-PROCESSID") has ended.
-bool ClientIsGone(pid_t server) {
-  const std::vector<std::string> args = ClientTest::CommandLine(server);
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "-PROCESSID") return kill(static_cast<pid_t>(std::stol(args[i + 1])), 0) != 0 && errno == ESRCH;
-  }
-  return false;
+// The parent of a process, from /proc/<pid>/stat; 0 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos || close + 4 > text.size()) return 0;
+  return static_cast<pid_t>(std::strtol(text.c_str() + close + 4, nullptr, 10));  // after ") S "
 }
 
-bool NoServerOutlivesItsClient() {
+// The servers that runs of the program started and that are still running.
+// The test process is the subreaper of its descendants, so the servers, which
+// the program launches detached, become its children; servers that other
+// test programs start are never counted.
+std::vector<pid_t> ServersOfOurRuns() {
+  std::vector<pid_t> ours;
   for (pid_t server : ClientTest::TarrowProcesses(0)) {
-    if (ClientIsGone(server)) return false;
+    if (ParentOf(server) == getpid()) ours.push_back(server);
   }
-  return true;
+  return ours;
+}
+
+// Reaps the ended servers that became this process's children.
+void ReapEndedServers() {
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
 }
 
 class TransitionsOutOfProcess : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
   void SetUp() override {
     ASSERT_FALSE(dir.Path().empty());
     ASSERT_EQ(Run({"sample", "--out", "a.png", "--size", "48x32"}).exitCode, 0);
     ASSERT_EQ(Run({"sample", "--out", "b.png", "--size", "48x32", "--pattern", "rings"}).exitCode, 0);
   }
-  // The program's servers end by themselves once they see it gone; the next
-  // test that starts servers expects their ports free again.
-  void TearDown() override { EXPECT_TRUE(ClientTest::WaitUntil(NoServerOutlivesItsClient, 20s)); }
-  ToolTest::RunResult Run(const std::vector<std::string>& args) { return ToolTest::RunTransitions(args, dir.Path()); }
+  void TearDown() override {
+    // Servers left by a failed check are stopped: the next test that starts
+    // servers expects their ports free again.
+    for (pid_t server : ServersOfOurRuns()) kill(server, SIGKILL);
+    ClientTest::WaitUntil([] { return ServersOfOurRuns().empty(); }, 5s);
+    ReapEndedServers();
+  }
+  // Runs the program. When it has exited its servers are told to shut down:
+  // none may stay until its watcher finds the program gone (seconds later).
+  ToolTest::RunResult Run(const std::vector<std::string>& args) {
+    ToolTest::RunResult result = ToolTest::RunTransitions(args, dir.Path());
+    EXPECT_TRUE(ClientTest::WaitUntil([] { return ServersOfOurRuns().empty(); }, 2s))
+        << "a server outlived the program";
+    ReapEndedServers();
+    return result;
+  }
 
   ToolTest::ScratchDir dir;
 };
