@@ -64,13 +64,14 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Mix in linear light, as light from two projectors adds up. prm: 0 gamma, 1 curve.
 struct FilmDissolve {
-  static float ToLinear(float v, float gamma) { return std::pow(Max(v, 0.0f), gamma); }
+  static ChannelMix Mixing(const ShadeConstants& k) { return {Ease(k.progress, k.prm[1])}; }
+  static float ToMixSpace(const ShadeConstants& k, float v) { return std::pow(Max(v, 0.0f), k.prm[0]); }
+  static float FromMixSpace(const ShadeConstants& k, float v) { return std::pow(v, 1.0f / k.prm[0]); }
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
-    const float gamma = k.prm[0];
-    const float t = Ease(k.progress, k.prm[1]);
+    const float t = Mixing(k).weight;
     const Vec4 a = s.A(), b = s.B();
     auto channel = [&](float x, float y) {
-      return std::pow(Mix(ToLinear(x, gamma), ToLinear(y, gamma), t), 1.0f / gamma);
+      return FromMixSpace(k, Mix(ToMixSpace(k, x), ToMixSpace(k, y), t));
     };
     return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), Mix(a.a, b.a, t)};
   }

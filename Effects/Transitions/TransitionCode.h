@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
+#include <vector>
 
 #include "Common/ParallelRows.h"
 #include "Effects/Transitions/DiscBlur.h"
@@ -210,6 +211,68 @@ inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
   }
 }
 
+// A transition whose every pixel mixes the inputs with one weight for the
+// whole frame, colour in a space of its own, says so with
+//   static ChannelMix Mixing(const ShadeConstants&);
+//   static float ToMixSpace(const ShadeConstants&, float v);    // colour channel into that space
+//   static float FromMixSpace(const ShadeConstants&, float v);  // and back
+// Its Shade must give, for every colour channel, FromMixSpace(Mix(ToMixSpace(a),
+// ToMixSpace(b), weight)) and, for alpha, Mix(a, b, weight).
+struct ChannelMix {
+  float weight = 0.0f;
+};
+
+template <class T>
+concept TransferMix = requires(const ShadeConstants& k, float v) {
+  { T::Mixing(k) } -> std::same_as<ChannelMix>;
+  { T::ToMixSpace(k, v) } -> std::same_as<float>;
+  { T::FromMixSpace(k, v) } -> std::same_as<float>;
+};
+
+// For 8-bit frames such a mix depends only on the two input bytes of a
+// channel, so one render works out every pair once: a 256 x 256 table for the
+// colour channels and one for alpha, each entry the byte the float path
+// writes for that pair. Every pixel then costs three lookups and no maths.
+struct PairTables {
+  std::vector<uint8_t> colour = std::vector<uint8_t>(256 * 256);  // [a * 256 + b]
+  std::vector<uint8_t> alpha = std::vector<uint8_t>(256 * 256);
+};
+
+template <class T>
+void FillPairTables(const ShadeConstants& k, PairTables* tables) {
+  const float weight = T::Mixing(k).weight;
+  float toSpace[256];
+  for (int v = 0; v < 256; ++v) toSpace[v] = T::ToMixSpace(k, static_cast<float>(v) * Pixel::kInv255);
+  // A table row for each first-input byte; rows are independent.
+  Common::ParallelRows(256, 256 * 64, [&](int begin, int end) {
+    for (int a = begin; a < end; ++a) {
+      uint8_t* colour = tables->colour.data() + a * 256;
+      uint8_t* alpha = tables->alpha.data() + a * 256;
+      const float straightA = static_cast<float>(a) * Pixel::kInv255;
+      for (int b = 0; b < 256; ++b) {
+        colour[b] = Pixel::Quantize(T::FromMixSpace(k, Mix(toSpace[a], toSpace[b], weight)));
+        alpha[b] = Pixel::Quantize(Mix(straightA, static_cast<float>(b) * Pixel::kInv255, weight));
+      }
+    }
+  });
+}
+
+template <class Format>
+void MixRowsThroughTables(const CpuJob& job, const PairTables& tables, int begin, int end) {
+  const uint8_t* lookup[4];
+  for (int c = 0; c < 4; ++c) lookup[c] = c == Format::kAlpha ? tables.alpha.data() : tables.colour.data();
+  const int width = job.out.width;
+  for (int row = begin; row < end; ++row) {
+    const int y = job.out.flipped ? job.out.height - 1 - row : row;
+    const uint8_t* a = job.a.PictureRow(y);
+    const uint8_t* b = job.b.PictureRow(y);
+    uint8_t* dst = job.out.base + row * job.out.span;
+    for (int i = 0; i < 4 * width; i += 4) {
+      for (int c = 0; c < 4; ++c) dst[i + c] = lookup[c][a[i + c] << 8 | b[i + c]];
+    }
+  }
+}
+
 template <class T, class Format>
 bool RenderRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
@@ -218,6 +281,16 @@ bool RenderRows(const CpuJob& job) {
       const float weight = T::UniformWeight(job.k);
       Common::ParallelRows(job.out.height, bytesPerRow,
                            [&job, weight](int begin, int end) { MixByteRows(job, weight, begin, end); });
+      return true;
+    }
+  }
+  if constexpr (TransferMix<T> && Format::kDepth == 4) {
+    if (CanMixBytes(job)) {
+      PairTables tables;
+      FillPairTables<T>(job.k, &tables);
+      Common::ParallelRows(job.out.height, bytesPerRow, [&job, &tables](int begin, int end) {
+        MixRowsThroughTables<Format>(job, tables, begin, end);
+      });
       return true;
     }
   }

@@ -271,6 +271,37 @@ TEST_F(BadFrames, AreRefusedWithoutTouchingTheOutput) {
 }
 
 // ---------------------------------------------------------------------------
+// Mixes worked out per pair of bytes
+
+// Film Dissolve on 8-bit frames reads every output byte from a table of byte
+// pairs built per render; each pair must give what the float path gives for
+// the same values, to within the final rounding.
+TEST(PairTables, FilmDissolveGivesTheFloatResultForEveryPairOfBytes) {
+  const TransitionInfo& film = *FindTransition(3);
+  ASSERT_STREQ(film.name, "Film Dissolve");
+  for (double progress : {0.3, 0.5, 0.9}) {
+    std::vector<uint8_t> pictures[2];
+    for (uint32_t format : {kPixelFormatBGRA8, kPixelFormatBGRA32}) {
+      TestFrame a(256, 256, format), b(256, 256, format), out(256, 256, format);
+      for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+          const float first = y / 255.0f, second = x / 255.0f;
+          a.Set(x, y, {first, first, first, first});
+          b.Set(x, y, {second, second, second, second});
+        }
+      }
+      auto effect = MakeEffect(film);
+      ASSERT_TRUE(Render(effect.Get(), a, &b, out, progress));
+      pictures[format == kPixelFormatBGRA32] = out.Picture8();
+    }
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+      ASSERT_LE(std::abs(pictures[0][i] - pictures[1][i]), 1)
+          << "progress " << progress << " bytes " << i / 4 / 256 << ", " << i / 4 % 256 << " channel " << i % 4;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Parameters from the host
 
 // The host's value reaches the function: a wipe at 90 degrees differs from one at 0.
