@@ -77,7 +77,9 @@ bool CSharedMemory::InitSharedMemory(const std::string& name, bool create, unsig
 
   void* buffer = nullptr;
   if (size > 0 && PrepareLength(fd, size, createdHere, create)) {
-    buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Frames fill their segments whole: mapping every page up front costs far
+    // less than taking one fault per page while the pixels are copied.
+    buffer = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (buffer == MAP_FAILED) buffer = nullptr;
   }
   if (buffer == nullptr) {
