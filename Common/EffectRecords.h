@@ -29,6 +29,19 @@ inline bool IsAlphaFirstFormat(uint32_t format) { return format == 1 || format =
 inline bool IsFloatFormat(uint32_t format) {
   return format == kPixelFormatBGRA32 || format == kPixelFormatARGB32;
 }
+// Bytes per pixel of the four named formats; 0 for any other value.
+inline int PixelFormatDepth(uint32_t format) {
+  switch (format) {
+    case kPixelFormatBGRA8:
+    case kPixelFormatARGB8:
+      return 4;
+    case kPixelFormatBGRA32:
+    case kPixelFormatARGB32:
+      return 16;
+    default:
+      return 0;
+  }
+}
 
 // Kind of control a parameter is (32-bit). Hosts skip types above kParamGroup.
 enum ParamType : uint32_t {

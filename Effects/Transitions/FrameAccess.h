@@ -38,24 +38,10 @@ struct FrameView {
   }
 };
 
-// Bytes per pixel of a supported format, or 0 for a format this library does not read.
-inline int DepthOfFormat(uint32_t format) {
-  switch (format) {
-    case kPixelFormatBGRA8:
-    case kPixelFormatARGB8:
-      return 4;
-    case kPixelFormatBGRA32:
-    case kPixelFormatARGB32:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 // Checks a frame's geometry: a supported format with its depth, positive
 // sizes, and rows that do not overlap (|span| at least width x depth).
 inline bool MakeFrameView(const FrameParams& frame, FrameView* view) {
-  const int depth = DepthOfFormat(frame.format);
+  const int depth = PixelFormatDepth(frame.format);
   if (frame.buffer == nullptr || depth == 0 || frame.depth != depth) return false;
   if (frame.width <= 0 || frame.height <= 0) return false;
   const long long rowBytes = static_cast<long long>(frame.width) * depth;

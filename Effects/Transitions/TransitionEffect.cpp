@@ -146,7 +146,7 @@ bool TransitionEffect::Render(IVideoHost* host, FrameParams* in1, FrameParams* i
     }
   }
 
-  const int depth = DepthOfFormat(job.format);
+  const int depth = PixelFormatDepth(job.format);
   std::vector<uint8_t> copies[2 + kMaxExtraFrames];
   SeparateFromOutput(job.a, job.out, depth, copies[0]);
   SeparateFromOutput(job.b, job.out, depth, copies[1]);

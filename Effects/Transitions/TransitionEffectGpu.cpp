@@ -76,7 +76,7 @@ class HostShader {
 
 bool IsUsable(const TextureParams* tex) {
   return tex && tex->texture && tex->roiWidth > 0 && tex->roiHeight > 0 && tex->width > 0 && tex->height > 0 &&
-         DepthOfFormat(tex->format) != 0;
+         PixelFormatDepth(tex->format) != 0;
 }
 
 // Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>3.
@@ -134,7 +134,7 @@ FrameParams FrameLike(const TextureParams& in) {
   FrameParams like{};
   like.width = in.roiWidth;
   like.height = in.roiHeight;
-  like.depth = DepthOfFormat(in.format);
+  like.depth = PixelFormatDepth(in.format);
   like.span = like.width * like.depth;
   like.format = in.format;
   like.flipped = in.flipped;

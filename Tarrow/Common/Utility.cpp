@@ -169,21 +169,8 @@ bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer,
   return CopyFrames(source, packed, processor);
 }
 
-int BytesPerPixel(uint32_t format) {
-  switch (format) {
-    case kPixelFormatBGRA8:
-    case kPixelFormatARGB8:
-      return 4;
-    case kPixelFormatBGRA32:
-    case kPixelFormatARGB32:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
 bool FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize) {
-  const int pixelSize = BytesPerPixel(frame.format());
+  const int pixelSize = PixelFormatDepth(frame.format());
   if (pixelSize == 0 || frame.depth() != pixelSize) return false;
   if (frame.width() <= 0 || frame.height() <= 0 || frame.span() <= 0) return false;
   const uint64_t rowBytes = static_cast<uint64_t>(frame.width()) * static_cast<uint64_t>(pixelSize);

@@ -54,10 +54,6 @@ bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor*
 bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
                           IFrameProcessor* processor, bool copy);
 
-// Bytes per pixel of a pixel format that frames may cross the process
-// boundary in (4 for the 8-bit formats, 16 for the float ones); 0 for others.
-int BytesPerPixel(uint32_t format);
-
 // Whether a frame of this geometry lies wholly inside a segment of
 // `segmentSize` bytes that starts at its first row: known format, depth equal
 // to the format's pixel size, positive width and height, a positive span that

@@ -137,7 +137,10 @@ TEST_F(OutOfProcessTest, AfterTheServerIsKilledTheProxyRendersInProcessForGood) 
   where.sin_family = AF_INET;
   where.sin_port = htons(40070);
   inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+  // The killed server's end of the client's connection holds the port until the
+  // client has closed its end, which a loaded machine may take a moment to do.
+  ASSERT_TRUE(ClientTest::WaitUntil(
+      [&] { return bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0; }, 5s));
   ASSERT_EQ(listen(listener, 4), 0);
   for (int i = 0; i < 3; ++i) {
     out = Blank();

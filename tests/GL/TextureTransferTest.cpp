@@ -13,8 +13,6 @@ namespace {
 constexpr int kWidth = 7;
 constexpr int kHeight = 5;
 
-int BytesPerPixel(PixelFormat format) { return IsFloatFormat(format) ? 16 : 4; }
-
 // Row layouts of a frame, as spans for a given row size in bytes.
 enum class SpanForm { kTight, kPadded, kPaddedOddBytes, kBottomUp, kBottomUpPadded };
 int SpanFor(SpanForm form, int rowBytes) {
@@ -48,7 +46,7 @@ class TextureTransferTest : public ContextTest, public ::testing::WithParamInter
 // Every upload layout read back into every read-back layout gives the picture exactly.
 TEST_P(TextureTransferTest, UploadAndReadBackAreExact) {
   const auto [format, uploadForm] = GetParam();
-  const int bpp = BytesPerPixel(format);
+  const int bpp = PixelFormatDepth(format);
   Frame source(kWidth, kHeight, bpp, SpanFor(uploadForm, kWidth * bpp));
   source.FillPattern(IsFloatFormat(format));
   TextureParams tex = Create(kWidth, kHeight, format, source.Row0(), source.Span());
@@ -115,7 +113,7 @@ TEST_F(TextureTest, EmptyTextureReadsAsZeros) {
   for (PixelFormat format : {kPixelFormatARGB8, kPixelFormatBGRA32}) {
     TextureParams tex = Create(kWidth, kHeight, format);
     ASSERT_NE(tex.texture, nullptr);
-    const int bpp = BytesPerPixel(format);
+    const int bpp = PixelFormatDepth(format);
     Frame back(kWidth, kHeight, bpp, kWidth * bpp);
     ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kWidth, kHeight, back.Span(), back.Row0()));
     for (int y = 0; y < kHeight; ++y) {
