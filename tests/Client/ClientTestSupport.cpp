@@ -97,22 +97,6 @@ std::set<std::string> NewNames(const std::set<std::string>& before, const std::s
   return added;
 }
 
-int FreeLoopbackPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = 0;
-  inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
-    socklen_t size = sizeof where;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
-    port = ntohs(where.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {

@@ -29,9 +29,6 @@ std::set<std::string> SharedMemoryNames();
 // The names of `after` that are not in `before`.
 std::set<std::string> NewNames(const std::set<std::string>& before, const std::set<std::string>& after);
 
-// A TCP port on the loopback interface that nobody listens on right now.
-int FreeLoopbackPort();
-
 // Polls `condition` every 50 ms until it holds or `timeout` has passed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

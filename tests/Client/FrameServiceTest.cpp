@@ -15,6 +15,7 @@
 #include "Tarrow/Common/Utility.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Client/FakeObjects.h"
+#include "tests/Support/LoopbackPort.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string SegmentName() {
 class FrameServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_port = ClientTest::FreeLoopbackPort();
+    m_port = TestSupport::FreeLoopbackPort();
     m_service = std::make_unique<TWC::InterProcessVideoHost>(m_port, nullptr);
     ASSERT_TRUE(m_service->IsInitialized());
     m_stub = Tarrow::TarrowClient::NewStub(

@@ -19,7 +19,7 @@
 #include "Tools/TestPattern.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Client/EditorHost.h"
-#include "tests/Server/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 using namespace std::chrono_literals;
 using Tools::Picture;

@@ -15,6 +15,7 @@
 #include "Tarrow/Common/Utility.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Client/FakeObjects.h"
+#include "tests/Support/LoopbackPort.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class RecordingServer final : public Tarrow::TarrowServer::Service {
 class RemoteRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const int port = ClientTest::FreeLoopbackPort();
+    const int port = TestSupport::FreeLoopbackPort();
     grpc::ServerBuilder builder;
     builder.AddListeningPort("127.0.0.1:" + std::to_string(port), grpc::InsecureServerCredentials());
     builder.RegisterService(&m_server);

@@ -19,6 +19,7 @@
 #include "Common/Posix/LibLinkPosix.h"
 #include "Tarrow/Common/Utility.h"
 #include "tests/Render/RenderTestSupport.h"
+#include "tests/Support/LoopbackPort.h"
 
 using namespace std::chrono_literals;
 using namespace RenderTest;
@@ -437,7 +438,7 @@ TEST_F(FrameRelayTest, RepliesThatDoNotFitGiveTheEffectNoFrame) {
 TEST_F(FrameRelayTest, WithNoClientListeningTheEffectGetsNoFrame) {
   m_frames.SetHandler([](const Tarrow::GetFrameParams&, Tarrow::GetFrameResponse*) {});
   // A second server whose client port has no listener.
-  TarrowProcess orphan(FreePort());
+  TarrowProcess orphan(TestSupport::FreeLoopbackPort());
   ASSERT_TRUE(orphan.Serving());
   Picture first = Picture::Pattern(8, 8, 1), output(8, 8);
   ClientFrame in1, out;

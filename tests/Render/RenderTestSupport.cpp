@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Tarrow/Common/Utility.h"
+#include "tests/Support/LoopbackPort.h"
 
 using namespace std::chrono_literals;
 
@@ -112,28 +113,12 @@ void FrameService::WritePicture(const Tarrow::GetFrameParams& request, const Pic
 
 // ---------------------------------------------------------------------------
 
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  where.sin_port = 0;
-  inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
-    socklen_t size = sizeof where;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
-    port = ntohs(where.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
 bool SegmentExists(const std::string& logicalName) {
   struct stat st {};
   return stat(("/dev/shm/" + CSharedMemory::SystemName(logicalName)).c_str(), &st) == 0;
 }
 
-TarrowProcess::TarrowProcess(int clientPort) : m_port(FreePort()) {
+TarrowProcess::TarrowProcess(int clientPort) : m_port(TestSupport::FreeLoopbackPort()) {
   const std::string program = SharedFolder() + "/Tarrow.app/Contents/Linux/Tarrow";
   m_process = std::make_unique<TestSupport::ChildProcess>(
       program, std::vector<std::string>{"-SERVERPORT", std::to_string(m_port), "-CLIENTPORT",

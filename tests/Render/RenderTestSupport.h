@@ -16,7 +16,7 @@
 #include "Common/EffectRecords.h"
 #include "Common/SharedMemory.h"
 #include "Tarrow/proto/tarrow.grpc.pb.h"
-#include "tests/Server/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 namespace RenderTest {
 
@@ -112,8 +112,6 @@ class TarrowProcess {
   bool m_serving = false;
 };
 
-// A port on which nothing listens right now.
-int FreePort();
 
 // Whether a segment of this logical name exists in the system.
 bool SegmentExists(const std::string& logicalName);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/Server/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 using Common::ProcessesWatcher;
 using namespace std::chrono_literals;

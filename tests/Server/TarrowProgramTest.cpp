@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "Tarrow/proto/tarrow.grpc.pb.h"
-#include "tests/Server/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 using namespace std::chrono_literals;
 using TestSupport::ChildProcess;

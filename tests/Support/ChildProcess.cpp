@@ -1,4 +1,4 @@
-#include "tests/Server/ChildProcess.h"
+#include "tests/Support/ChildProcess.h"
 
 #include <cerrno>
 #include <thread>
