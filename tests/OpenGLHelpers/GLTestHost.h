@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
+#include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/ResourceManager.h"
@@ -21,18 +22,9 @@
 namespace gltest {
 
 // The smallest GPU host: VideoHostGL with the host slots an effect may call.
-class TestGLHost : public ComObject<VideoHostGL> {
+class TestGLHost : public PlainGLHost {
  public:
-  TestGLHost() {
-    AnswerInterface(IID_VideoHost, static_cast<IVideoHost*>(this));
-    AnswerInterface(IID_VideoHostGL, static_cast<IVideoHostGL*>(this));
-  }
-  bool GetParam(unsigned int, EffectParam*, ParamType) override { return false; }
-  bool SetParam(unsigned int, EffectParam*, bool) override { return false; }
-  void* GetFrame(RenderInfo*, FrameParams*) override { return nullptr; }
-  bool ReleaseFrame(void*, FrameParams*) override { return false; }
-  void OnCustomUIEvent(UICallbackParams*) override {}
-  HostInfo GetHostInfo() override { return {"GL helper tests", nullptr, 0, 0}; }
+  TestGLHost() : PlainGLHost("GL helper tests") {}
 };
 
 // One 8-bit picture in memory, tightly packed, top row first.

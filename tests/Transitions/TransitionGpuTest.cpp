@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/OpenGLHelpers/GPURender.h"
+#include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/ResourceManager.h"
@@ -19,20 +20,15 @@ using Transitions::FindTransition;
 using Transitions::TransitionInfo;
 
 // A GL host whose parameters and frames come from a TestHost.
-class GpuTestHost : public ComObject<VideoHostGL> {
+class GpuTestHost : public PlainGLHost {
  public:
-  explicit GpuTestHost(TestHost* values) : m_values(ComSmartPtr<TestHost>::Share(values)) {
-    AnswerInterface(IID_VideoHost, static_cast<IVideoHost*>(this));
-    AnswerInterface(IID_VideoHostGL, static_cast<IVideoHostGL*>(this));
-  }
+  explicit GpuTestHost(TestHost* values)
+      : PlainGLHost("Transition GPU tests"), m_values(ComSmartPtr<TestHost>::Share(values)) {}
   bool GetParam(unsigned int index, EffectParam* value, ParamType type) override {
     return m_values->GetParam(index, value, type);
   }
-  bool SetParam(unsigned int, EffectParam*, bool) override { return false; }
   void* GetFrame(RenderInfo* when, FrameParams* frame) override { return m_values->GetFrame(when, frame); }
   bool ReleaseFrame(void* handle, FrameParams* frame) override { return m_values->ReleaseFrame(handle, frame); }
-  void OnCustomUIEvent(UICallbackParams*) override {}
-  HostInfo GetHostInfo() override { return {"Transition GPU tests", nullptr, 0, 0}; }
 
  private:
   ComSmartPtr<TestHost> m_values;

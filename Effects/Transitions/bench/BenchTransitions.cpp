@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
+#include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
 #include "Effects/Transitions/TransitionEffect.h"
 #include "Effects/Transitions/TransitionTable.h"
@@ -78,20 +79,6 @@ void BM_Cpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
   }
 }
 
-// The smallest GL host: VideoHostGL over the plug-in manager's resource manager.
-class BenchGLHost : public ComObject<VideoHostGL> {
- public:
-  BenchGLHost() {
-    AnswerInterface(IID_VideoHost, static_cast<IVideoHost*>(this));
-    AnswerInterface(IID_VideoHostGL, static_cast<IVideoHostGL*>(this));
-  }
-  bool GetParam(unsigned int, EffectParam*, ParamType) override { return false; }
-  bool SetParam(unsigned int, EffectParam*, bool) override { return false; }
-  void* GetFrame(RenderInfo*, FrameParams*) override { return nullptr; }
-  bool ReleaseFrame(void*, FrameParams*) override { return false; }
-  void OnCustomUIEvent(UICallbackParams*) override {}
-  HostInfo GetHostInfo() override { return {"Transition benchmarks", nullptr, 0, 0}; }
-};
 
 void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
   if (!Platform::IsGLAvailable()) {
@@ -99,7 +86,7 @@ void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
     return;
   }
   ComSmartPtr<ZoetraGL::ResourceManager> rm(new ZoetraGL::ResourceManager());
-  ComSmartPtr<BenchGLHost> host(new BenchGLHost());
+  ComSmartPtr<PlainGLHost> host(new PlainGLHost("Transition benchmarks"));
   host->SetRManagerGL(rm.Get());
   IGLContext* ctx = host->BeginOpenGL(VideoHostGL::GLSessionInfo{}, true);
   if (!ctx) {
