@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 
 // Owns one reference to an interface. Taking a raw pointer adopts the
 // reference the caller holds; copying adds a reference; destruction releases.

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Common/QXString.h"
 
 class CHostInfoEx {

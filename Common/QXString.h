@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "Common/Guid.h"
+#include "Contract/Guid.h"
 #include "Common/QXMemoryBuffer.h"
 #include "Common/QXStringBase.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/BaseBundle.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace Common {
 

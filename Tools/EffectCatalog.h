@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Tools/Status.h"
 
 namespace Tools {

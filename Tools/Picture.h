@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 
 namespace Tools {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/EffectInterfaces.h"
-#include "Zoetra/EffectLibrary.h"
+#include "Contract/EffectInterfaces.h"
+#include "Contract/EffectLibrary.h"
 
 namespace Platform {
 class Bundle;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 
 namespace Zoetra {
 

@@ -17,7 +17,7 @@
 // A-first formats (1, 4, 9), channel 3 for every other one.
 #pragma once
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Zoetra/PixelKernels.h"
 
 namespace Zoetra {

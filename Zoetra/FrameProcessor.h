@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Zoetra/ModuleObjects.h"
 
 namespace Zoetra {

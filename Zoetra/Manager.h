@@ -17,7 +17,7 @@
 
 #include "Common/ComSupport.h"
 #include "Common/HostInfoEx.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Zoetra/EffectLibraries.h"
 #include "Zoetra/EffectReport.h"
 

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "Common/ComSupport.h"
-#include "Common/EffectPreset.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/EffectPreset.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Zoetra/ModuleObjects.h"
 
 namespace Zoetra {

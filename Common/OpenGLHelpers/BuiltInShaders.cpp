@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Zoetra/GL/ShaderScrambler.h"
+#include "Contract/ShaderScrambler.h"
 
 namespace BuiltInShaders {
 namespace {

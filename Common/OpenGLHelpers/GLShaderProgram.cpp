@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Common/EffectInterfaces.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/EffectInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace {
 

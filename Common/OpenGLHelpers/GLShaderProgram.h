@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 
 struct IGLContext;
 struct IGLShader;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "Common/EffectInterfaces.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/EffectInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 // Vertex stage of CopyWithConvert: the sampling coordinate is the quad's
 // texture coordinate mapped onto the source's region of interest.

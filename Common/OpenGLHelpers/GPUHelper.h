@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Common/OpenGLHelpers/GLShaderProgram.h"
 
 struct IGLContext;

@@ -12,7 +12,7 @@
 // into the output frame. Every texture it makes is freed before it returns.
 #pragma once
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
 
 namespace GPURender {

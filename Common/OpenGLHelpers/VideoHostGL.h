@@ -15,10 +15,10 @@
 #include <map>
 #include <string>
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 #include "Common/OpenGLHelpers/GPUHelper.h"
 #include "Common/QXMemoryBuffer.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 class VideoHostGL : public IVideoHostGL2, private GLGuard {
  public:

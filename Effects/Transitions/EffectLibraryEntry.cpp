@@ -1,6 +1,6 @@
 // The export the plug-in manager looks for: the descriptor of this library.
 #include "Effects/Transitions/TransitionEffect.h"
-#include "Zoetra/EffectLibrary.h"
+#include "Contract/EffectLibrary.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Effects/Transitions/ShadingMath.h"
 
 namespace Transitions {

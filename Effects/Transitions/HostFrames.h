@@ -2,7 +2,7 @@
 // one render, given back to the host when the object goes out of scope.
 #pragma once
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 #include "Effects/Transitions/TransitionCode.h"
 
 namespace Transitions {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Effects/Transitions/GlslProgram.h"
 #include "Effects/Transitions/HostFrames.h"
 #include "Effects/Transitions/TransitionEffect.h"

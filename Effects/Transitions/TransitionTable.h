@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Effects/Transitions/TransitionCode.h"
 
 namespace Transitions {

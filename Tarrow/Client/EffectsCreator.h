@@ -7,7 +7,7 @@
 
 #include "Common/ComSupport.h"
 #include "Common/QXString.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace TWC {
 

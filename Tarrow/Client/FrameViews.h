@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 
 namespace TWC {
 

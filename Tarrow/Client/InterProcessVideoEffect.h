@@ -7,7 +7,7 @@
 
 #include "Common/ComSupport.h"
 #include "Common/SharedMemory.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Tarrow/proto/tarrow.pb.h"
 
 namespace TWC {

@@ -11,7 +11,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Tarrow/proto/tarrow.grpc.pb.h"
 
 namespace TWC {

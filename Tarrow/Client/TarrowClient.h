@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Common/QXString.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace TWC {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace TWC {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Common/SharedMemory.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Tarrow/proto/tarrow.pb.h"
 
 namespace TW::Utility {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 
 class VideoTarrow final : public ComObject<IVideoHostGL2> {
  public:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/GLState.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Platform/GLContext.h"
 
 namespace ZoetraGL {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 
 namespace ZoetraGL {
 namespace {

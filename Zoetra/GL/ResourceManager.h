@@ -38,7 +38,7 @@
 #include <mutex>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/BufferObjects.h"
 #include "Zoetra/GL/ContextLocks.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Zoetra/GL/ShaderScrambler.h"
+#include "Contract/ShaderScrambler.h"
 
 namespace ZoetraGL {
 namespace {

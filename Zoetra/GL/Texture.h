@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/GLState.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 namespace ClientTest {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "tests/EffectModel/SlotCall.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/EffectPreset.h"
+#include "Contract/EffectPreset.h"
 #include "Common/HostInfoEx.h"
 
 namespace {

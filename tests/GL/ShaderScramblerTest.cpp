@@ -1,5 +1,5 @@
 // The stored form of built-in shader texts.
-#include "Zoetra/GL/ShaderScrambler.h"
+#include "Contract/ShaderScrambler.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLTestSupport.h"
-#include "Zoetra/GL/ShaderScrambler.h"
+#include "Contract/ShaderScrambler.h"
 
 namespace ZoetraGL::Testing {
 namespace {

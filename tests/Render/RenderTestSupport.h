@@ -13,7 +13,7 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "Common/EffectRecords.h"
+#include "Contract/EffectRecords.h"
 #include "Common/SharedMemory.h"
 #include "Tarrow/proto/tarrow.grpc.pb.h"
 #include "tests/Support/ChildProcess.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "Zoetra/EffectLibrary.h"
+#include "Contract/EffectLibrary.h"
 #include "tests/Transitions/TransitionTestSupport.h"
 
 namespace transition_test {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "tests/Zoetra/FakeClientRecord.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Zoetra/FrameProcessor.h"
 #include "Zoetra/PixelKernels.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "Common/ComSupport.h"
-#include "Common/EffectPreset.h"
+#include "Contract/EffectPreset.h"
 #include "Common/Posix/LibLinkPosix.h"
 #include "Common/RegistryHelper.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 #include "Platform/Bundle.h"
 #include "Platform/PreferenceFolders.h"
 #include "tests/Zoetra/FakeClientRecord.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Common/ComSupport.h"
-#include "Zoetra/EffectLibrary.h"
+#include "Contract/EffectLibrary.h"
 
 namespace {
 

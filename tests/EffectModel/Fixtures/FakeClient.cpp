@@ -4,7 +4,7 @@
 
 #include "Common/ComSupport.h"
 #include "Common/LibZoetra.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

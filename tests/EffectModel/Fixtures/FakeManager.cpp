@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
+#include "Contract/ZoetraInterfaces.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "Common/ComSupport.h"
-#include "Common/ZoetraInterfaces.h"
-#include "Zoetra/EffectLibrary.h"
+#include "Contract/ZoetraInterfaces.h"
+#include "Contract/EffectLibrary.h"
 
 namespace {
 

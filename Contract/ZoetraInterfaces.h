@@ -6,11 +6,14 @@
 // operation (noted beside it) is fixed. Slots the hosts never call are kept as
 // ReservedN placeholders so that later slots keep their numbers; they do
 // nothing unless an implementation gives them a meaning of its own.
+//
+// The plug-in manager implements every interface here; hosts call them, and
+// effects reach the GL objects through their host's IVideoHostGL.
 #pragma once
 
 #include <cstdint>
 
-#include "Common/EffectInterfaces.h"
+#include "Contract/EffectInterfaces.h"
 
 class CEffectPreset;
 

@@ -7,12 +7,18 @@
 // with the IUnknown slots 0-2, then the virtual destructor (slots 3 and 4,
 // complete and deleting), then its own operations. Objects are destroyed only
 // by their own Release.
+//
+// Effects implement IVideoEffect and its optional faces, and hosts call them.
+// Hosts (the editor plug-ins, the render server, the command-line host)
+// implement IVideoHost and, on the GPU, IVideoHostGL; effects call them back
+// while rendering. The client bundle implements IOutOfProcessEffectsCreator,
+// which the plug-in manager calls.
 #pragma once
 
 #include <cstdint>
 
-#include "Common/EffectRecords.h"
-#include "Common/Guid.h"
+#include "Contract/EffectRecords.h"
+#include "Contract/Guid.h"
 
 // Result codes of QueryInterface and of the server's GPU render step.
 using HRESULT = int32_t;

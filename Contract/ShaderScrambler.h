@@ -8,7 +8,8 @@
 //
 // Everything is constexpr: a host can keep its texts scrambled from the start
 // with ScrambleLiteral in a constant initialiser; the resource manager alone
-// turns them back with Unscramble.
+// turns them back with Unscramble. Hosts and effects that hand shader records
+// to the resource manager call Scramble; the resource manager calls Unscramble.
 #pragma once
 
 #include <array>

@@ -4,9 +4,9 @@
 // Transitions.bundle). It exports one C function, "GetEffectLibrary", which
 // answers a static descriptor. The manager never trusts the descriptor: it
 // checks the version and every pointer before use, and treats a library whose
-// descriptor is malformed as absent.
-#ifndef CORVANE_ZOETRA_EFFECTLIBRARY_H_
-#define CORVANE_ZOETRA_EFFECTLIBRARY_H_
+// descriptor is malformed as absent. Effect libraries implement it; the
+// plug-in manager calls it.
+#pragma once
 
 #include <cstdint>
 
@@ -38,5 +38,3 @@ struct EffectLibraryDescriptor {
 typedef const EffectLibraryDescriptor* (*GetEffectLibraryFunc)(void);
 
 }  // extern "C"
-
-#endif  // CORVANE_ZOETRA_EFFECTLIBRARY_H_

@@ -2,7 +2,8 @@
 //
 // The layout is a fixed binary contract shared with separately built modules:
 // Data1 is 64 bits wide but only its low 32 bits are significant; formatting
-// and every comparison look at those alone.
+// and every comparison look at those alone. Every module compares identifiers;
+// the interfaces' own identifiers are declared beside the interfaces.
 #pragma once
 
 #include <cstdint>

@@ -4,13 +4,17 @@
 // contract: field order, widths and offsets are fixed and checked below. The
 // records never own the memory their pointers name; whoever fills a record
 // keeps that memory alive for as long as the record is in use.
+//
+// Hosts fill the frame, texture and timing records and effects read them;
+// effects fill the parameter descriptions, GPU capabilities and parameter
+// values that hosts ask for.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "Common/Guid.h"
+#include "Contract/Guid.h"
 
 struct IGLTexture;
 
