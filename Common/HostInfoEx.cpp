@@ -12,69 +12,69 @@ CHostInfoEx::CHostInfoEx(const CHostInfoEx& other) : CHostInfoEx() { *this = oth
 
 CHostInfoEx& CHostInfoEx::operator=(const CHostInfoEx& other) {
   if (this == &other) return *this;
-  name = other.name;
-  helpFile = other.helpFile;
-  caps = other.caps;
-  instanceID = other.instanceID;
-  product.version = other.product.version;
-  product.revision = other.product.revision;
-  product.build = other.product.build;
-  copyRightText = other.copyRightText;
+  m_name = other.m_name;
+  m_helpFile = other.m_helpFile;
+  m_caps = other.m_caps;
+  m_instanceID = other.m_instanceID;
+  m_product.version = other.m_product.version;
+  m_product.revision = other.m_product.revision;
+  m_product.build = other.m_product.build;
+  m_copyRightText = other.m_copyRightText;
   // The copy points at its own text, never at the other holder's.
   PointAtOwnedCopyRight();
   return *this;
 }
 
 void CHostInfoEx::Clear() {
-  name.Clear();
-  helpFile.Clear();
-  caps = 0;
-  instanceID = 0;
-  product.version = 0;
-  product.revision = 0;
-  product.build = 0;
-  product.copyRight = nullptr;
-  copyRightText.Clear();
+  m_name.Clear();
+  m_helpFile.Clear();
+  m_caps = 0;
+  m_instanceID = 0;
+  m_product.version = 0;
+  m_product.revision = 0;
+  m_product.build = 0;
+  m_product.copyRight = nullptr;
+  m_copyRightText.Clear();
 }
 
 void CHostInfoEx::SetHostInfo(const HostInfo& info) {
-  name = TextOrEmpty(info.name);
-  helpFile = TextOrEmpty(info.helpFile);
-  caps = info.caps;
-  instanceID = info.instanceID;
+  m_name = TextOrEmpty(info.name);
+  m_helpFile = TextOrEmpty(info.helpFile);
+  m_caps = info.caps;
+  m_instanceID = info.instanceID;
 }
 
 bool CHostInfoEx::SetHostInfoEx(const HostInfoEx* info) {
   if (info == nullptr || info->size < kHostInfoExSize) return false;
   SetHostInfo(HostInfo{info->name, info->helpFile, info->caps, info->instanceID});
   // A record written by this holder already points at the owned text.
-  if (info->copyRight == nullptr || info->copyRight != copyRightText.Data()) {
-    copyRightText = TextOrEmpty(info->copyRight);
+  if (info->copyRight == nullptr || info->copyRight != m_copyRightText.Data()) {
+    m_copyRightText = TextOrEmpty(info->copyRight);
   }
-  product.version = info->version;
-  product.revision = info->revision;
-  product.build = info->build;
+  m_product.version = info->version;
+  m_product.revision = info->revision;
+  m_product.build = info->build;
   PointAtOwnedCopyRight();
   return true;
 }
 
 void CHostInfoEx::GetHostInfoEx(HostInfoEx* info) const {
   if (info == nullptr || info->size < kHostInfoExSize) return;
-  info->name = name.ConstData();
-  info->helpFile = helpFile.ConstData();
-  info->caps = caps;
-  info->instanceID = instanceID;
-  info->version = product.version;
-  info->revision = product.revision;
-  info->build = product.build;
-  info->copyRight = product.copyRight;
+  info->name = m_name.ConstData();
+  info->helpFile = m_helpFile.ConstData();
+  info->caps = m_caps;
+  info->instanceID = m_instanceID;
+  info->version = m_product.version;
+  info->revision = m_product.revision;
+  info->build = m_product.build;
+  info->copyRight = m_product.copyRight;
   for (auto& byte : info->reserved) byte = 0;
 }
 
 HostInfo CHostInfoEx::GetHostInfo() const {
-  return HostInfo{name.ConstData(), helpFile.ConstData(), caps, instanceID};
+  return HostInfo{m_name.ConstData(), m_helpFile.ConstData(), m_caps, m_instanceID};
 }
 
 void CHostInfoEx::PointAtOwnedCopyRight() {
-  product.copyRight = copyRightText.IsEmpty() ? nullptr : copyRightText.ConstData();
+  m_product.copyRight = m_copyRightText.IsEmpty() ? nullptr : m_copyRightText.ConstData();
 }

@@ -27,14 +27,14 @@ class CHostInfoEx {
   void GetHostInfoEx(HostInfoEx* info) const;
   HostInfo GetHostInfo() const;
 
-  const QXString& Name() const { return name; }
-  const QXString& HelpFile() const { return helpFile; }
-  const QXString& CopyRight() const { return copyRightText; }
-  uint32_t Caps() const { return caps; }
-  uint32_t InstanceID() const { return instanceID; }
-  int32_t Version() const { return product.version; }
-  int32_t Revision() const { return product.revision; }
-  int32_t Build() const { return product.build; }
+  const QXString& Name() const { return m_name; }
+  const QXString& HelpFile() const { return m_helpFile; }
+  const QXString& CopyRight() const { return m_copyRightText; }
+  uint32_t Caps() const { return m_caps; }
+  uint32_t InstanceID() const { return m_instanceID; }
+  int32_t Version() const { return m_product.version; }
+  int32_t Revision() const { return m_product.revision; }
+  int32_t Build() const { return m_product.build; }
 
  private:
 #pragma pack(push, 4)
@@ -50,10 +50,10 @@ class CHostInfoEx {
 
   void PointAtOwnedCopyRight();
 
-  QXString name;
-  QXString helpFile;
-  uint32_t caps;
-  uint32_t instanceID;
-  ProductBlock product;
-  QXString copyRightText;
+  QXString m_name;
+  QXString m_helpFile;
+  uint32_t m_caps;
+  uint32_t m_instanceID;
+  ProductBlock m_product;
+  QXString m_copyRightText;
 };

@@ -69,36 +69,36 @@ QXStringBase<Char, Self>::QXStringBase(const Char* src, size_t n) {
 
 template <typename Char, typename Self>
 QXStringBase<Char, Self>::QXStringBase(const QXStringBase& other) {
-  init(other.data, other.len);
+  init(other.m_data, other.m_len);
 }
 
 template <typename Char, typename Self>
-QXStringBase<Char, Self>::QXStringBase(QXStringBase&& other) noexcept : len(other.len), data(other.data) {
-  other.len = 0;
-  other.data = nullptr;
+QXStringBase<Char, Self>::QXStringBase(QXStringBase&& other) noexcept : m_len(other.m_len), m_data(other.m_data) {
+  other.m_len = 0;
+  other.m_data = nullptr;
 }
 
 template <typename Char, typename Self>
 QXStringBase<Char, Self>& QXStringBase<Char, Self>::operator=(const QXStringBase& other) {
-  if (this != &other) init(other.data, other.len);
+  if (this != &other) init(other.m_data, other.m_len);
   return *this;
 }
 
 template <typename Char, typename Self>
 QXStringBase<Char, Self>& QXStringBase<Char, Self>::operator=(QXStringBase&& other) noexcept {
   if (this != &other) {
-    delete[] data;
-    len = other.len;
-    data = other.data;
-    other.len = 0;
-    other.data = nullptr;
+    delete[] m_data;
+    m_len = other.m_len;
+    m_data = other.m_data;
+    other.m_len = 0;
+    other.m_data = nullptr;
   }
   return *this;
 }
 
 template <typename Char, typename Self>
 QXStringBase<Char, Self>::~QXStringBase() {
-  delete[] data;
+  delete[] m_data;
 }
 
 template <typename Char, typename Self>
@@ -114,34 +114,34 @@ void QXStringBase<Char, Self>::init(const Char* src, size_t n) {
       copy[n] = 0;
     }
   }
-  delete[] data;
-  data = copy;
-  len = copy != nullptr ? n : 0;
+  delete[] m_data;
+  m_data = copy;
+  m_len = copy != nullptr ? n : 0;
 }
 
 template <typename Char, typename Self>
 void QXStringBase<Char, Self>::Clear() {
-  delete[] data;
-  data = nullptr;
-  len = 0;
+  delete[] m_data;
+  m_data = nullptr;
+  m_len = 0;
 }
 
 template <typename Char, typename Self>
 const Char* QXStringBase<Char, Self>::ConstData() const {
-  return len != 0 ? data : kEmpty<Char>;
+  return m_len != 0 ? m_data : kEmpty<Char>;
 }
 
 template <typename Char, typename Self>
 void QXStringBase<Char, Self>::Append(const QXStringBase& other) {
-  if (other.len == 0) return;
-  Char* joined = new (std::nothrow) Char[len + other.len + 1];
+  if (other.m_len == 0) return;
+  Char* joined = new (std::nothrow) Char[m_len + other.m_len + 1];
   if (joined == nullptr) return;
-  if (len != 0) std::memcpy(joined, data, len * sizeof(Char));
-  std::memcpy(joined + len, other.data, other.len * sizeof(Char));
-  joined[len + other.len] = 0;
-  delete[] data;
-  data = joined;
-  len += other.len;
+  if (m_len != 0) std::memcpy(joined, m_data, m_len * sizeof(Char));
+  std::memcpy(joined + m_len, other.m_data, other.m_len * sizeof(Char));
+  joined[m_len + other.m_len] = 0;
+  delete[] m_data;
+  m_data = joined;
+  m_len += other.m_len;
 }
 
 template <typename Char, typename Self>
@@ -170,42 +170,42 @@ Self& QXStringBase<Char, Self>::operator+=(const Char* other) {
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::Equals(const QXStringBase& other) const {
-  if (len != other.len) return false;
-  return len == 0 || CountedCompare(data, other.data, len) == 0;
+  if (m_len != other.m_len) return false;
+  return m_len == 0 || CountedCompare(m_data, other.m_data, m_len) == 0;
 }
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::EqualsIgnoreCase(const QXStringBase& other) const {
-  if (len != other.len) return false;
-  return len == 0 || EqualIgnoringCase(data, other.data, len);
+  if (m_len != other.m_len) return false;
+  return m_len == 0 || EqualIgnoringCase(m_data, other.m_data, m_len);
 }
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::LessThan(const QXStringBase& other) const {
-  if (other.len != 0 && len == other.len) return CountedCompare(data, other.data, len) < 0;
-  return len > other.len;
+  if (other.m_len != 0 && m_len == other.m_len) return CountedCompare(m_data, other.m_data, m_len) < 0;
+  return m_len > other.m_len;
 }
 
 template <typename Char, typename Self>
 Self QXStringBase<Char, Self>::Substr(size_t pos, size_t count) const {
-  if (pos >= len) return Self();
-  size_t rest = len - pos;
-  return Self(data + pos, count < rest ? count : rest);
+  if (pos >= m_len) return Self();
+  size_t rest = m_len - pos;
+  return Self(m_data + pos, count < rest ? count : rest);
 }
 
-// Whether the what.len elements at pos equal what, compared as Equals or
-// EqualsIgnoreCase compares two strings. The caller keeps pos + what.len <= len.
+// Whether the what.m_len elements at pos equal what, compared as Equals or
+// EqualsIgnoreCase compares two strings. The caller keeps pos + what.m_len <= m_len.
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::RangeEquals(size_t pos, const QXStringBase& what, bool ignoreCase) const {
-  if (what.len == 0) return true;
-  if (ignoreCase) return EqualIgnoringCase(data + pos, what.data, what.len);
-  return CountedCompare(data + pos, what.data, what.len) == 0;
+  if (what.m_len == 0) return true;
+  if (ignoreCase) return EqualIgnoringCase(m_data + pos, what.m_data, what.m_len);
+  return CountedCompare(m_data + pos, what.m_data, what.m_len) == 0;
 }
 
 template <typename Char, typename Self>
 size_t QXStringBase<Char, Self>::Find(const Self& what, size_t start, bool ignoreCase) const {
-  if (start >= len || what.Size() > len - start) return maxLen;
-  for (size_t p = start; p <= len - what.Size(); ++p) {
+  if (start >= m_len || what.Size() > m_len - start) return maxLen;
+  for (size_t p = start; p <= m_len - what.Size(); ++p) {
     if (RangeEquals(p, what, ignoreCase)) return p;
   }
   return maxLen;
@@ -213,8 +213,8 @@ size_t QXStringBase<Char, Self>::Find(const Self& what, size_t start, bool ignor
 
 template <typename Char, typename Self>
 size_t QXStringBase<Char, Self>::FindLast(const Self& what, bool ignoreCase) const {
-  if (what.Size() > len) return maxLen;
-  for (size_t p = len - what.Size() + 1; p-- > 0;) {
+  if (what.Size() > m_len) return maxLen;
+  for (size_t p = m_len - what.Size() + 1; p-- > 0;) {
     if (RangeEquals(p, what, ignoreCase)) return p;
   }
   return maxLen;
@@ -242,18 +242,18 @@ size_t QXStringBase<Char, Self>::IndexLastOfIgnoreCase(const Self& what) const {
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::Contains(const Self& what) const {
-  return IndexOf(what, 0) < len;
+  return IndexOf(what, 0) < m_len;
 }
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::ContainsIgnoreCase(const Self& what) const {
-  return IndexOfIgnoreCase(what, 0) < len;
+  return IndexOfIgnoreCase(what, 0) < m_len;
 }
 
 template <typename Char, typename Self>
 bool QXStringBase<Char, Self>::EndsWith(const Self& what) const {
-  if (what.Size() > len) return false;
-  return IndexOf(what, len - what.Size()) != maxLen;
+  if (what.Size() > m_len) return false;
+  return IndexOf(what, m_len - what.Size()) != maxLen;
 }
 
 template <typename Char, typename Self>
@@ -286,7 +286,7 @@ template <typename Char, typename Self>
 template <typename Map>
 Self QXStringBase<Char, Self>::MapElements(Map map) const {
   Self result(self());
-  for (size_t i = 0; i < result.len; ++i) result.data[i] = map(result.data[i]);
+  for (size_t i = 0; i < result.m_len; ++i) result.m_data[i] = map(result.m_data[i]);
   return result;
 }
 
@@ -320,28 +320,28 @@ Self QXStringBase<Char, Self>::Trim() const {
 
 template <typename Char, typename Self>
 int QXStringBase<Char, Self>::GetLong(int def) const {
-  if (len == 0) return def;
+  if (m_len == 0) return def;
   Char* end = nullptr;
-  long value = ToLong(data, &end);
-  if (end == data) return def;
+  long value = ToLong(m_data, &end);
+  if (end == m_data) return def;
   return static_cast<int>(static_cast<unsigned>(value));
 }
 
 template <typename Char, typename Self>
 unsigned QXStringBase<Char, Self>::GetULong(unsigned def) const {
-  if (len == 0) return def;
+  if (m_len == 0) return def;
   Char* end = nullptr;
-  unsigned long value = ToULong(data, &end);
-  if (end == data) return def;
+  unsigned long value = ToULong(m_data, &end);
+  if (end == m_data) return def;
   return static_cast<unsigned>(value);
 }
 
 template <typename Char, typename Self>
 double QXStringBase<Char, Self>::GetDouble(double def) const {
-  if (len == 0) return def;
+  if (m_len == 0) return def;
   Char* end = nullptr;
-  double value = ToDouble(data, &end);
-  return end == data ? def : value;
+  double value = ToDouble(m_data, &end);
+  return end == m_data ? def : value;
 }
 
 template <typename Char, typename Self>
@@ -351,9 +351,9 @@ void QXStringBase<Char, Self>::AssignAscii(const char* src, size_t n) {
     for (size_t i = 0; i < n; ++i) copy[i] = static_cast<Char>(src[i]);
     copy[n] = 0;
   }
-  delete[] data;
-  data = copy;
-  len = copy != nullptr ? n : 0;
+  delete[] m_data;
+  m_data = copy;
+  m_len = copy != nullptr ? n : 0;
 }
 
 template <typename Char, typename Self>

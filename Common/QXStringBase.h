@@ -1,7 +1,7 @@
 // QXStringBase: the operations that narrow (QXString) and wide (QXUnicodeString)
 // text share, written once over the element type.
 //
-// A string owns one heap array of len + 1 elements (the last one zero), or no
+// A string owns one heap array of m_len + 1 elements (the last one zero), or no
 // array at all when it is empty; copies are deep and nothing is shared. An empty
 // string and an unset one are the same state. Operations never throw on bad
 // input: a failed allocation leaves the documented empty or unchanged value.
@@ -33,16 +33,16 @@ class QXStringBase {
   void init(const Char* src, size_t n);
   void Clear();
 
-  size_t Size() const { return len; }
-  Char* Data() { return data; }
-  const Char* Data() const { return data; }
+  size_t Size() const { return m_len; }
+  Char* Data() { return m_data; }
+  const Char* Data() const { return m_data; }
   // Never null: the array, or a static empty string when the length is 0.
   const Char* ConstData() const;
-  bool IsSet() const { return len != 0; }
-  bool IsEmpty() const { return len == 0; }
-  bool HasOf(size_t pos) const { return pos < len; }
+  bool IsSet() const { return m_len != 0; }
+  bool IsEmpty() const { return m_len == 0; }
+  bool HasOf(size_t pos) const { return pos < m_len; }
   // The element at pos, or 0 when pos is out of range.
-  Char operator[](size_t pos) const { return pos < len ? data[pos] : Char(0); }
+  Char operator[](size_t pos) const { return pos < m_len ? m_data[pos] : Char(0); }
 
   // Appends other (which may be this string); unchanged if allocation fails.
   void Append(const QXStringBase& other);
@@ -58,7 +58,7 @@ class QXStringBase {
   // their elements. Maps and sets keyed by strings use this order.
   friend bool operator<(const Self& a, const Self& b) { return a.LessThan(b); }
 
-  // The min(count, len - pos) elements from pos; empty when pos >= len.
+  // The min(count, m_len - pos) elements from pos; empty when pos >= m_len.
   Self Substr(size_t pos, size_t count = maxLen) const;
   // Searches answer maxLen when nothing is found.
   size_t IndexOf(const Self& what, size_t start = 0) const;
@@ -103,6 +103,6 @@ class QXStringBase {
   template <typename Map>
   Self MapElements(Map map) const;
 
-  size_t len = 0;
-  Char* data = nullptr;
+  size_t m_len = 0;
+  Char* m_data = nullptr;
 };

@@ -20,45 +20,45 @@ class SimpleList {
 
   // Appends value at the tail.
   void add(const T& value) {
-    if (count != 0 && tail == nullptr) return;
-    Node* node = new Node{value, nullptr, tail};
-    if (tail != nullptr) tail->next = node;
-    else head = node;
-    tail = node;
-    ++count;
+    if (m_count != 0 && m_tail == nullptr) return;
+    Node* node = new Node{value, nullptr, m_tail};
+    if (m_tail != nullptr) m_tail->next = node;
+    else m_head = node;
+    m_tail = node;
+    ++m_count;
   }
 
   // Unlinks and frees the node at index (counted from the head); an index at
   // or beyond the count does nothing.
   void remove(size_t index) {
-    if (index >= count) return;
-    Node* node = head;
+    if (index >= m_count) return;
+    Node* node = m_head;
     for (size_t i = 0; i < index && node != nullptr; ++i) node = node->next;
     if (node == nullptr) return;
     if (node->prev != nullptr) node->prev->next = node->next;
-    else head = node->next;
+    else m_head = node->next;
     if (node->next != nullptr) node->next->prev = node->prev;
-    else tail = node->prev;
+    else m_tail = node->prev;
     delete node;
-    --count;
+    --m_count;
   }
 
   void clear() {
-    while (head != nullptr) {
-      Node* next = head->next;
-      delete head;
-      head = next;
+    while (m_head != nullptr) {
+      Node* next = m_head->next;
+      delete m_head;
+      m_head = next;
     }
-    tail = nullptr;
-    count = 0;
+    m_tail = nullptr;
+    m_count = 0;
   }
 
-  Node* Head() const { return head; }
-  Node* Tail() const { return tail; }
-  size_t Count() const { return count; }
+  Node* Head() const { return m_head; }
+  Node* Tail() const { return m_tail; }
+  size_t Count() const { return m_count; }
 
  private:
-  Node* head = nullptr;
-  Node* tail = nullptr;
-  size_t count = 0;
+  Node* m_head = nullptr;
+  Node* m_tail = nullptr;
+  size_t m_count = 0;
 };

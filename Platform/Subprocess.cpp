@@ -18,15 +18,15 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { Close(); }
-  int* Address() { return &fd_; }
-  int get() const { return fd_; }
+  int* Address() { return &m_fd; }
+  int get() const { return m_fd; }
   void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
   }
 
  private:
-  int fd_ = -1;
+  int m_fd = -1;
 };
 
 struct Pipe {

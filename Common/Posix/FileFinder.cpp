@@ -50,40 +50,40 @@ int LstatInGlobDirectory(const char* name, struct stat* st) {
 // Closes the directory descriptor and releases glob's results on every path.
 class GlobInDirectory {
  public:
-  explicit GlobInDirectory(int directory) : directory_(directory) {
+  explicit GlobInDirectory(int directory) : m_directory(directory) {
     t_globDirectory = directory;
-    result_.gl_opendir = OpenInGlobDirectory;
-    result_.gl_readdir = ReadGlobDirectory;
-    result_.gl_closedir = CloseGlobDirectory;
-    result_.gl_stat = StatInGlobDirectory;
-    result_.gl_lstat = LstatInGlobDirectory;
+    m_result.gl_opendir = OpenInGlobDirectory;
+    m_result.gl_readdir = ReadGlobDirectory;
+    m_result.gl_closedir = CloseGlobDirectory;
+    m_result.gl_stat = StatInGlobDirectory;
+    m_result.gl_lstat = LstatInGlobDirectory;
   }
   GlobInDirectory(const GlobInDirectory&) = delete;
   GlobInDirectory& operator=(const GlobInDirectory&) = delete;
   ~GlobInDirectory() {
-    if (expanded_) globfree(&result_);
+    if (m_expanded) globfree(&m_result);
     t_globDirectory = -1;
-    close(directory_);
+    close(m_directory);
   }
 
   // The names that match pattern, sorted; those of the wanted kind only.
   std::vector<std::string> Expand(const char* pattern, bool directories) {
     std::vector<std::string> names;
-    expanded_ = true;
-    if (glob(pattern, GLOB_ALTDIRFUNC | GLOB_BRACE, nullptr, &result_) != 0) return names;
-    for (size_t i = 0; i < result_.gl_pathc; ++i) {
+    m_expanded = true;
+    if (glob(pattern, GLOB_ALTDIRFUNC | GLOB_BRACE, nullptr, &m_result) != 0) return names;
+    for (size_t i = 0; i < m_result.gl_pathc; ++i) {
       struct stat st {};
-      const char* name = result_.gl_pathv[i];
-      if (fstatat(directory_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const char* name = m_result.gl_pathv[i];
+      if (fstatat(m_directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       if (directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.emplace_back(name);
     }
     return names;
   }
 
  private:
-  int directory_;
-  bool expanded_ = false;
-  glob_t result_{};
+  int m_directory;
+  bool m_expanded = false;
+  glob_t m_result{};
 };
 
 // Adds every regular file below `dir` (already open as `directory`, which is

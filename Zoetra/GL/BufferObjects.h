@@ -14,34 +14,34 @@ class Buffer : public ComObject<IGLBuffer> {
  public:
   Buffer(GLuint name, int size, Platform::GLContextRef madeIn);
 
-  unsigned int GetBufferName() override { return name_; }
-  bool IsValid() override { return name_ != 0; }
+  unsigned int GetBufferName() override { return m_name; }
+  bool IsValid() override { return m_name != 0; }
 
-  int Size() const { return size_; }
-  Platform::GLContextRef MadeIn() const { return madeIn_; }
+  int Size() const { return m_size; }
+  Platform::GLContextRef MadeIn() const { return m_madeIn; }
   // Deletes the GL buffer; a context of its share group must be current.
   void DeleteBuffer();
 
  private:
-  GLuint name_;
-  const int size_;
-  const Platform::GLContextRef madeIn_;
+  GLuint m_name;
+  const int m_size;
+  const Platform::GLContextRef m_madeIn;
 };
 
 class QueryObject : public ComObject<IGLQueryObject> {
  public:
   QueryObject(GLuint name, Platform::GLContextRef madeIn);
 
-  unsigned int GetQueryName() override { return name_; }
-  bool IsValid() override { return name_ != 0; }
+  unsigned int GetQueryName() override { return m_name; }
+  bool IsValid() override { return m_name != 0; }
 
-  Platform::GLContextRef MadeIn() const { return madeIn_; }
+  Platform::GLContextRef MadeIn() const { return m_madeIn; }
   // Deletes the GL query; its context must be current (queries are not shared).
   void DeleteQuery();
 
  private:
-  GLuint name_;
-  const Platform::GLContextRef madeIn_;
+  GLuint m_name;
+  const Platform::GLContextRef m_madeIn;
 };
 
 }  // namespace ZoetraGL

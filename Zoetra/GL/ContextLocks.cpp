@@ -4,30 +4,30 @@ namespace ZoetraGL {
 
 void ContextLocks::Lock(Platform::GLContextRef context) {
   const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock<std::mutex> guard(mutex_);
-  released_.wait(guard, [&] {
-    auto it = holders_.find(context);
-    return it == holders_.end() || it->second.owner == self;
+  std::unique_lock<std::mutex> guard(m_mutex);
+  m_released.wait(guard, [&] {
+    auto it = m_holders.find(context);
+    return it == m_holders.end() || it->second.owner == self;
   });
-  Holder& holder = holders_[context];
+  Holder& holder = m_holders[context];
   holder.owner = self;
   ++holder.depth;
 }
 
 bool ContextLocks::TryLock(Platform::GLContextRef context) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  auto it = holders_.find(context);
-  if (it != holders_.end() && it->second.owner != std::this_thread::get_id()) return false;
-  Holder& holder = holders_[context];
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto it = m_holders.find(context);
+  if (it != m_holders.end() && it->second.owner != std::this_thread::get_id()) return false;
+  Holder& holder = m_holders[context];
   holder.owner = std::this_thread::get_id();
   ++holder.depth;
   return true;
 }
 
 bool ContextLocks::Unlock(Platform::GLContextRef context, const std::function<void()>& beforeRelease) {
-  std::unique_lock<std::mutex> guard(mutex_);
-  auto it = holders_.find(context);
-  if (it == holders_.end() || it->second.owner != std::this_thread::get_id()) return false;
+  std::unique_lock<std::mutex> guard(m_mutex);
+  auto it = m_holders.find(context);
+  if (it == m_holders.end() || it->second.owner != std::this_thread::get_id()) return false;
   if (it->second.depth > 1) {
     --it->second.depth;
     return false;
@@ -38,17 +38,17 @@ bool ContextLocks::Unlock(Platform::GLContextRef context, const std::function<vo
     guard.unlock();
     beforeRelease();
     guard.lock();
-    it = holders_.find(context);
+    it = m_holders.find(context);
   }
-  holders_.erase(it);
-  released_.notify_all();
+  m_holders.erase(it);
+  m_released.notify_all();
   return true;
 }
 
 bool ContextLocks::IsHeldByCaller(Platform::GLContextRef context) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  auto it = holders_.find(context);
-  return it != holders_.end() && it->second.owner == std::this_thread::get_id();
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto it = m_holders.find(context);
+  return it != m_holders.end() && it->second.owner == std::this_thread::get_id();
 }
 
 }  // namespace ZoetraGL

@@ -48,9 +48,9 @@ class ContextLocks {
     int depth = 0;
   };
 
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::map<Platform::GLContextRef, Holder> holders_;  // only locked contexts have an entry
+  std::mutex m_mutex;
+  std::condition_variable m_released;
+  std::map<Platform::GLContextRef, Holder> m_holders;  // only locked contexts have an entry
 };
 
 }  // namespace ZoetraGL

@@ -72,18 +72,18 @@ void GetValues(GLenum name, T* values, int count, Query query) {
 }  // namespace
 
 ContextObject::ContextObject(Platform::GLContextRef handle, bool isManagersOwn)
-    : handle_(handle), isManagersOwn_(isManagersOwn) {
+    : m_handle(handle), m_isManagersOwn(isManagersOwn) {
   AnswerInterface(IID_GLContext, static_cast<IGLContext*>(this));
 }
 
-bool ContextObject::MakeCurrent() { return Platform::SetCurrentGLContext(handle_); }
+bool ContextObject::MakeCurrent() { return Platform::SetCurrentGLContext(m_handle); }
 
 const void* ContextObject::GetContextInfo() {
-  if (!described_ && Platform::GetCurrentGLContext() != nullptr) {
-    description_ = Describe();
-    described_ = true;
+  if (!m_described && Platform::GetCurrentGLContext() != nullptr) {
+    m_description = Describe();
+    m_described = true;
   }
-  return &description_;
+  return &m_description;
 }
 
 void ContextObject::GetIntegerv(unsigned int name, int* values, int count) {

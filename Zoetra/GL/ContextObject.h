@@ -55,14 +55,14 @@ class ContextObject : public ComObject<IGLContext> {
                          unsigned int dstAlpha) override;
   void UseShader(IGLShader* shader) override;
 
-  Platform::GLContextRef Handle() const { return handle_; }
-  bool IsManagersOwn() const { return isManagersOwn_; }
+  Platform::GLContextRef Handle() const { return m_handle; }
+  bool IsManagersOwn() const { return m_isManagersOwn; }
 
  private:
-  const Platform::GLContextRef handle_;
-  const bool isManagersOwn_;
-  bool described_ = false;
-  alignas(4) GLContextDescription description_ = {};  // aligned so its int32 fields are too
+  const Platform::GLContextRef m_handle;
+  const bool m_isManagersOwn;
+  bool m_described = false;
+  alignas(4) GLContextDescription m_description = {};  // aligned so its int32 fields are too
 };
 
 }  // namespace ZoetraGL

@@ -30,61 +30,61 @@ inline bool NoGLErrors() {
 // Restores the 2D texture of the active texture unit.
 class TextureBindingScope {
  public:
-  TextureBindingScope() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &saved_); }
-  ~TextureBindingScope() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved_)); }
+  TextureBindingScope() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_saved); }
+  ~TextureBindingScope() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_saved)); }
   TextureBindingScope(const TextureBindingScope&) = delete;
   TextureBindingScope& operator=(const TextureBindingScope&) = delete;
 
  private:
-  GLint saved_ = 0;
+  GLint m_saved = 0;
 };
 
 // Restores the read and draw framebuffers.
 class FramebufferBindingScope {
  public:
   FramebufferBindingScope() {
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_draw);
   }
   ~FramebufferBindingScope() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_draw));
   }
   FramebufferBindingScope(const FramebufferBindingScope&) = delete;
   FramebufferBindingScope& operator=(const FramebufferBindingScope&) = delete;
 
  private:
-  GLint read_ = 0;
-  GLint draw_ = 0;
+  GLint m_read = 0;
+  GLint m_draw = 0;
 };
 
 // Restores the buffer bound to one target (`bindingQuery` names its binding).
 class BufferBindingScope {
  public:
-  BufferBindingScope(GLenum target, GLenum bindingQuery) : target_(target) {
-    glGetIntegerv(bindingQuery, &saved_);
+  BufferBindingScope(GLenum target, GLenum bindingQuery) : m_target(target) {
+    glGetIntegerv(bindingQuery, &m_saved);
   }
-  ~BufferBindingScope() { glBindBuffer(target_, static_cast<GLuint>(saved_)); }
+  ~BufferBindingScope() { glBindBuffer(m_target, static_cast<GLuint>(m_saved)); }
   BufferBindingScope(const BufferBindingScope&) = delete;
   BufferBindingScope& operator=(const BufferBindingScope&) = delete;
 
  private:
-  GLenum target_;
-  GLint saved_ = 0;
+  GLenum m_target;
+  GLint m_saved = 0;
 };
 
 // Restores the program in use.
 class ProgramScope {
  public:
-  ProgramScope() { glGetIntegerv(GL_CURRENT_PROGRAM, &saved_); }
-  ~ProgramScope() { glUseProgram(static_cast<GLuint>(saved_)); }
+  ProgramScope() { glGetIntegerv(GL_CURRENT_PROGRAM, &m_saved); }
+  ~ProgramScope() { glUseProgram(static_cast<GLuint>(m_saved)); }
   ProgramScope(const ProgramScope&) = delete;
   ProgramScope& operator=(const ProgramScope&) = delete;
 
-  GLuint Saved() const { return static_cast<GLuint>(saved_); }
+  GLuint Saved() const { return static_cast<GLuint>(m_saved); }
 
  private:
-  GLint saved_ = 0;
+  GLint m_saved = 0;
 };
 
 }  // namespace ZoetraGL

@@ -20,40 +20,40 @@ class ObjectRegistry {
   // Keeps `adopted` (its creation reference) and answers its interface.
   Interface* Add(Object* adopted) {
     Interface* face = adopted;
-    std::lock_guard<std::mutex> guard(mutex_);
-    objects_[face] = ComSmartPtr<Object>(adopted);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_objects[face] = ComSmartPtr<Object>(adopted);
     return face;
   }
 
   // A reference to the live object behind `face`; empty when unknown.
   ComSmartPtr<Object> Find(Interface* face) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    auto it = objects_.find(face);
-    return it == objects_.end() ? ComSmartPtr<Object>() : it->second;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_objects.find(face);
+    return it == m_objects.end() ? ComSmartPtr<Object>() : it->second;
   }
 
   // Removes the object behind `face` and hands over the registry's reference.
   ComSmartPtr<Object> Take(Interface* face) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    auto it = objects_.find(face);
-    if (it == objects_.end()) return {};
+    std::lock_guard<std::mutex> guard(m_mutex);
+    auto it = m_objects.find(face);
+    if (it == m_objects.end()) return {};
     ComSmartPtr<Object> object = std::move(it->second);
-    objects_.erase(it);
+    m_objects.erase(it);
     return object;
   }
 
   // Removes every object and hands over their references.
   std::vector<ComSmartPtr<Object>> TakeAll() {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::lock_guard<std::mutex> guard(m_mutex);
     std::vector<ComSmartPtr<Object>> all;
-    for (auto& [face, object] : objects_) all.push_back(std::move(object));
-    objects_.clear();
+    for (auto& [face, object] : m_objects) all.push_back(std::move(object));
+    m_objects.clear();
     return all;
   }
 
  private:
-  std::mutex mutex_;
-  std::map<Interface*, ComSmartPtr<Object>> objects_;
+  std::mutex m_mutex;
+  std::map<Interface*, ComSmartPtr<Object>> m_objects;
 };
 
 }  // namespace ZoetraGL

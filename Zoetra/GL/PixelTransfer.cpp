@@ -15,8 +15,8 @@ namespace {
 class PixelStoreScope {
  public:
   PixelStoreScope() {
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer_);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer_);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &m_unpackBuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &m_packBuffer);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -33,15 +33,15 @@ class PixelStoreScope {
   }
   ~PixelStoreScope() {
     glPopClientAttrib();
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer_));
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer_));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(m_unpackBuffer));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(m_packBuffer));
   }
   PixelStoreScope(const PixelStoreScope&) = delete;
   PixelStoreScope& operator=(const PixelStoreScope&) = delete;
 
  private:
-  GLint unpackBuffer_ = 0;
-  GLint packBuffer_ = 0;
+  GLint m_unpackBuffer = 0;
+  GLint m_packBuffer = 0;
 };
 
 // Row length in pixels that GL can step by directly, or 0 when the span needs

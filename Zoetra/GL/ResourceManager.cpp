@@ -75,43 +75,43 @@ ResourceManager::ResourceManager() {
 }
 
 ResourceManager::~ResourceManager() {
-  for (auto& texture : textures_.TakeAll()) DeleteTexture(texture);
-  for (auto& shader : shaders_.TakeAll()) DeleteShader(shader);
-  for (auto& buffer : buffers_.TakeAll()) DeleteBuffer(buffer);
-  for (auto& query : queries_.TakeAll()) DeleteQuery(query);
+  for (auto& texture : m_textures.TakeAll()) DeleteTexture(texture);
+  for (auto& shader : m_shaders.TakeAll()) DeleteShader(shader);
+  for (auto& buffer : m_buffers.TakeAll()) DeleteBuffer(buffer);
+  for (auto& query : m_queries.TakeAll()) DeleteQuery(query);
   // Last chance for deletions still waiting; a context that cannot be had now
   // is left with them (destroying it frees them).
-  for (auto& [context, deletion] : std::exchange(pendingDeletions_, {})) WithContext(context, deletion);
-  contexts_.TakeAll();
-  if (ownContext_ != nullptr) {
-    if (Platform::GetCurrentGLContext() == ownContext_) Platform::SetCurrentGLContext(nullptr);
-    Platform::DestroyGLContext(ownContext_);
+  for (auto& [context, deletion] : std::exchange(m_pendingDeletions, {})) WithContext(context, deletion);
+  m_contexts.TakeAll();
+  if (m_ownContext != nullptr) {
+    if (Platform::GetCurrentGLContext() == m_ownContext) Platform::SetCurrentGLContext(nullptr);
+    Platform::DestroyGLContext(m_ownContext);
   }
 }
 
 // ---- contexts ----
 
 Platform::GLContextRef ResourceManager::OwnContext() {
-  std::lock_guard<std::mutex> guard(ownContextMutex_);
-  if (!ownContextTried_) {
-    ownContextTried_ = true;
-    ownContext_ = Platform::CreateGLContext();
+  std::lock_guard<std::mutex> guard(m_ownContextMutex);
+  if (!m_ownContextTried) {
+    m_ownContextTried = true;
+    m_ownContext = Platform::CreateGLContext();
   }
-  return ownContext_;
+  return m_ownContext;
 }
 
 bool ResourceManager::IsOwnContext(Platform::GLContextRef context) {
   return context != nullptr && context == OwnContext();
 }
 
-void ResourceManager::LockOwnContext() { locks_.Lock(OwnContext()); }
+void ResourceManager::LockOwnContext() { m_locks.Lock(OwnContext()); }
 
 void ResourceManager::UnlockOwnContext() {
   Platform::GLContextRef own = OwnContext();
   // A thread that lets go of the own context must not keep it current, or no
   // other thread could make it current. It lets go of the context before the
   // lock: the next holder may make it current as soon as it has the lock.
-  locks_.Unlock(own, [own] {
+  m_locks.Unlock(own, [own] {
     if (own != nullptr && Platform::GetCurrentGLContext() == own) Platform::SetCurrentGLContext(nullptr);
   });
 }
@@ -128,7 +128,7 @@ bool ResourceManager::WithContext(Platform::GLContextRef context, Work work) {
   const bool own = IsOwnContext(context);
   if (own) {
     LockOwnContext();
-  } else if (!locks_.TryLock(context)) {
+  } else if (!m_locks.TryLock(context)) {
     return false;  // waiting could deadlock against a thread that holds it and waits for us
   }
   const bool current = Platform::SetCurrentGLContext(context);
@@ -139,15 +139,15 @@ bool ResourceManager::WithContext(Platform::GLContextRef context, Work work) {
   if (own) {
     UnlockOwnContext();
   } else {
-    locks_.Unlock(context);
+    m_locks.Unlock(context);
   }
   return current;
 }
 
 void ResourceManager::DeleteIn(Platform::GLContextRef context, std::function<void()> deletion) {
   if (context == nullptr || WithContext(context, deletion)) return;
-  std::lock_guard<std::mutex> guard(pendingMutex_);
-  pendingDeletions_.emplace(context, std::move(deletion));
+  std::lock_guard<std::mutex> guard(m_pendingMutex);
+  m_pendingDeletions.emplace(context, std::move(deletion));
 }
 
 void ResourceManager::RunPendingDeletions() {
@@ -155,10 +155,10 @@ void ResourceManager::RunPendingDeletions() {
   if (current == nullptr) return;
   std::vector<std::function<void()>> ready;
   {
-    std::lock_guard<std::mutex> guard(pendingMutex_);
-    auto [first, last] = pendingDeletions_.equal_range(current);
+    std::lock_guard<std::mutex> guard(m_pendingMutex);
+    auto [first, last] = m_pendingDeletions.equal_range(current);
     for (auto it = first; it != last; ++it) ready.push_back(std::move(it->second));
-    pendingDeletions_.erase(first, last);
+    m_pendingDeletions.erase(first, last);
   }
   for (auto& deletion : ready) deletion();
 }
@@ -169,15 +169,15 @@ IGLContext* ResourceManager::GetContext(GLContext context) {
     if (own == nullptr) return nullptr;
     LockOwnContext();
     RunPendingDeletions();
-    return contexts_.Add(new ContextObject(own, true));
+    return m_contexts.Add(new ContextObject(own, true));
   }
   if (!Platform::IsGLContext(context)) return nullptr;
   RunPendingDeletions();
-  return contexts_.Add(new ContextObject(context, false));
+  return m_contexts.Add(new ContextObject(context, false));
 }
 
 void ResourceManager::ReleaseContext(IGLContext* ctx) {
-  ComSmartPtr<ContextObject> context = contexts_.Take(ctx);
+  ComSmartPtr<ContextObject> context = m_contexts.Take(ctx);
   if (!context) return;
   RunPendingDeletions();
   if (context->IsManagersOwn()) UnlockOwnContext();
@@ -185,17 +185,17 @@ void ResourceManager::ReleaseContext(IGLContext* ctx) {
 
 bool ResourceManager::StartUsingExternalContext(GLContext context) {
   if (!Platform::IsGLContext(context)) return false;
-  std::lock_guard<std::mutex> guard(externalMutex_);
-  ++externalUses_[context];
+  std::lock_guard<std::mutex> guard(m_externalMutex);
+  ++m_externalUses[context];
   return true;
 }
 
 bool ResourceManager::FinishUsingExternalContext(GLContext context) {
   {
-    std::lock_guard<std::mutex> guard(externalMutex_);
-    auto it = externalUses_.find(context);
-    if (it == externalUses_.end()) return false;
-    if (--it->second == 0) externalUses_.erase(it);
+    std::lock_guard<std::mutex> guard(m_externalMutex);
+    auto it = m_externalUses.find(context);
+    if (it == m_externalUses.end()) return false;
+    if (--it->second == 0) m_externalUses.erase(it);
   }
   if (Platform::GetCurrentGLContext() == context) glFinish();
   return true;
@@ -217,7 +217,7 @@ void ResourceManager::ContextLock(GLContext context) {
   if (context == nullptr || IsOwnContext(context)) {
     LockOwnContext();
   } else {
-    locks_.Lock(context);
+    m_locks.Lock(context);
   }
 }
 
@@ -225,7 +225,7 @@ void ResourceManager::ContextUnlock(GLContext context) {
   if (context == nullptr || IsOwnContext(context)) {
     UnlockOwnContext();
   } else {
-    locks_.Unlock(context);
+    m_locks.Unlock(context);
   }
 }
 
@@ -268,7 +268,7 @@ TextureParams ResourceManager::MakeTexture(int width, int height, PixelFormat fo
   }
 
   TextureParams result = {};
-  result.texture = textures_.Add(texture);
+  result.texture = m_textures.Add(texture);
   result.format = format;
   result.width = result.roiWidth = width;
   result.height = result.roiHeight = height;
@@ -309,11 +309,11 @@ IGLTexture* ResourceManager::WrapTexture(IGLContext* ctx, unsigned int textureNa
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &actualHeight);
   }
   if (width > actualWidth || height > actualHeight) return nullptr;
-  return textures_.Add(new Texture(textureName, false, width, height, format, current));
+  return m_textures.Add(new Texture(textureName, false, width, height, format, current));
 }
 
 void ResourceManager::FreeTexture(TextureParams& tex) {
-  ComSmartPtr<Texture> texture = textures_.Take(tex.texture);
+  ComSmartPtr<Texture> texture = m_textures.Take(tex.texture);
   if (!texture) return;
   tex.texture = nullptr;
   DeleteTexture(texture);
@@ -336,7 +336,7 @@ bool ResourceManager::SetRenderTarget(IGLContext* ctx, const TextureParams* tex,
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
   }
-  ComSmartPtr<Texture> texture = textures_.Find(tex->texture);
+  ComSmartPtr<Texture> texture = m_textures.Find(tex->texture);
   if (!texture || !RectFits(tex->roiX, tex->roiY, tex->roiWidth, tex->roiHeight, *texture.Get())) return false;
   GLuint framebuffer = 0;
   if (samples == 0) {
@@ -353,7 +353,7 @@ bool ResourceManager::SetRenderTarget(IGLContext* ctx, const TextureParams* tex,
 bool ResourceManager::DumpMultisampledRT(IGLContext* ctx, const TextureParams* tex) {
   const Platform::GLContextRef current = Platform::GetCurrentGLContext();
   if (current == nullptr || tex == nullptr) return false;
-  ComSmartPtr<Texture> texture = textures_.Find(tex->texture);
+  ComSmartPtr<Texture> texture = m_textures.Find(tex->texture);
   if (!texture || !RectFits(tex->roiX, tex->roiY, tex->roiWidth, tex->roiHeight, *texture.Get())) return false;
   const GLuint multisampled = texture->ExistingMultisampleFramebuffer(current);
   const GLuint resolved = texture->Framebuffer(current);
@@ -374,7 +374,7 @@ template <typename Read>
 bool ResourceManager::ReadTexture(const TextureParams& tex, int width, int height, Read read) {
   const Platform::GLContextRef current = Platform::GetCurrentGLContext();
   if (current == nullptr) return false;
-  ComSmartPtr<Texture> texture = textures_.Find(tex.texture);
+  ComSmartPtr<Texture> texture = m_textures.Find(tex.texture);
   if (!texture || !RectFits(tex.roiX, tex.roiY, width, height, *texture.Get())) return false;
   const GLuint framebuffer = texture->Framebuffer(current);
   if (framebuffer == 0) return false;
@@ -428,11 +428,11 @@ IGLShader* ResourceManager::CreateShader(IGLContext* ctx, const char* vertex, co
     WriteErrorText(error, errorText, errorSize);
     return nullptr;
   }
-  return shaders_.Add(new Shader(program, current));
+  return m_shaders.Add(new Shader(program, current));
 }
 
 void ResourceManager::FreeShader(IGLShader* shader) {
-  if (ComSmartPtr<Shader> object = shaders_.Take(shader)) DeleteShader(object);
+  if (ComSmartPtr<Shader> object = m_shaders.Take(shader)) DeleteShader(object);
 }
 
 void ResourceManager::DeleteShader(const ComSmartPtr<Shader>& shader) {
@@ -457,11 +457,11 @@ IGLBuffer* ResourceManager::CreateBuffer(IGLContext* ctx, const char* name, int 
     }
   }
   SetOk(ok, true);
-  return buffers_.Add(new Buffer(buffer, size, current));
+  return m_buffers.Add(new Buffer(buffer, size, current));
 }
 
 void ResourceManager::FreeBuffer(IGLBuffer* buffer) {
-  if (ComSmartPtr<Buffer> object = buffers_.Take(buffer)) DeleteBuffer(object);
+  if (ComSmartPtr<Buffer> object = m_buffers.Take(buffer)) DeleteBuffer(object);
 }
 
 void ResourceManager::DeleteBuffer(const ComSmartPtr<Buffer>& buffer) {
@@ -476,11 +476,11 @@ IGLQueryObject* ResourceManager::CreateQueryObject(IGLContext* ctx, const char* 
   glGenQueries(1, &query);
   if (query == 0) return nullptr;
   SetOk(ok, true);
-  return queries_.Add(new QueryObject(query, current));
+  return m_queries.Add(new QueryObject(query, current));
 }
 
 void ResourceManager::FreeQueryObject(IGLQueryObject* query) {
-  if (ComSmartPtr<QueryObject> object = queries_.Take(query)) DeleteQuery(object);
+  if (ComSmartPtr<QueryObject> object = m_queries.Take(query)) DeleteQuery(object);
 }
 
 void ResourceManager::DeleteQuery(const ComSmartPtr<QueryObject>& query) {

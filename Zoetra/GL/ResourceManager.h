@@ -131,22 +131,22 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   void DeleteBuffer(const ComSmartPtr<Buffer>& buffer);
   void DeleteQuery(const ComSmartPtr<QueryObject>& query);
 
-  std::mutex ownContextMutex_;
-  Platform::GLContextRef ownContext_ = nullptr;
-  bool ownContextTried_ = false;
-  ContextLocks locks_;
+  std::mutex m_ownContextMutex;
+  Platform::GLContextRef m_ownContext = nullptr;
+  bool m_ownContextTried = false;
+  ContextLocks m_locks;
 
-  std::mutex externalMutex_;
-  std::map<Platform::GLContextRef, int> externalUses_;  // Start calls not yet finished
+  std::mutex m_externalMutex;
+  std::map<Platform::GLContextRef, int> m_externalUses;  // Start calls not yet finished
 
-  std::mutex pendingMutex_;
-  std::multimap<Platform::GLContextRef, std::function<void()>> pendingDeletions_;  // by context
+  std::mutex m_pendingMutex;
+  std::multimap<Platform::GLContextRef, std::function<void()>> m_pendingDeletions;  // by context
 
-  ObjectRegistry<ContextObject, IGLContext> contexts_;
-  ObjectRegistry<Texture, IGLTexture> textures_;
-  ObjectRegistry<Shader, IGLShader> shaders_;
-  ObjectRegistry<Buffer, IGLBuffer> buffers_;
-  ObjectRegistry<QueryObject, IGLQueryObject> queries_;
+  ObjectRegistry<ContextObject, IGLContext> m_contexts;
+  ObjectRegistry<Texture, IGLTexture> m_textures;
+  ObjectRegistry<Shader, IGLShader> m_shaders;
+  ObjectRegistry<Buffer, IGLBuffer> m_buffers;
+  ObjectRegistry<QueryObject, IGLQueryObject> m_queries;
 };
 
 }  // namespace ZoetraGL

@@ -32,13 +32,13 @@ std::vector<std::string> ReadUniformNames(GLuint program) {
 }  // namespace
 
 Shader::Shader(GLuint program, Platform::GLContextRef madeIn)
-    : program_(program), madeIn_(madeIn), uniformNames_(ReadUniformNames(program)) {
+    : m_program(program), m_madeIn(madeIn), m_uniformNames(ReadUniformNames(program)) {
   AnswerInterface(IID_GLShader, static_cast<IGLShader*>(this));
 }
 
 bool Shader::Bind() {
-  if (program_ == 0) return false;
-  glUseProgram(program_);
+  if (m_program == 0) return false;
+  glUseProgram(m_program);
   return true;
 }
 
@@ -46,11 +46,11 @@ void Shader::Unbind() { glUseProgram(0); }
 
 template <typename SetFunction>
 bool Shader::SetUniform(const char* uniform, SetFunction set) {
-  if (program_ == 0 || uniform == nullptr) return false;
-  const GLint location = glGetUniformLocation(program_, uniform);
+  if (m_program == 0 || uniform == nullptr) return false;
+  const GLint location = glGetUniformLocation(m_program, uniform);
   if (location < 0) return false;
   ProgramScope scope;
-  if (scope.Saved() != program_) glUseProgram(program_);
+  if (scope.Saved() != m_program) glUseProgram(m_program);
   ClearGLErrors();
   set(location);
   return NoGLErrors();
@@ -92,13 +92,13 @@ bool Shader::SetMatrix4(const char* uniform, const float* values) {
 
 bool Shader::SetTexture(const char* uniform, IGLTexture* texture) {
   if (texture == nullptr || uniform == nullptr) return false;
-  auto unit = textureUnits_.find(uniform);
-  if (unit == textureUnits_.end()) {
+  auto unit = m_textureUnits.find(uniform);
+  if (unit == m_textureUnits.end()) {
     GLint maxUnits = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &maxUnits);
-    const GLint next = static_cast<GLint>(textureUnits_.size());
-    if (next >= maxUnits || glGetUniformLocation(program_, uniform) < 0) return false;
-    unit = textureUnits_.emplace(uniform, next).first;
+    const GLint next = static_cast<GLint>(m_textureUnits.size());
+    if (next >= maxUnits || glGetUniformLocation(m_program, uniform) < 0) return false;
+    unit = m_textureUnits.emplace(uniform, next).first;
   }
   const GLint unitIndex = unit->second;
   if (!SetUniform(uniform, [&](GLint at) { glUniform1i(at, unitIndex); })) return false;
@@ -112,22 +112,22 @@ bool Shader::SetTexture(const char* uniform, IGLTexture* texture) {
 
 int Shader::GetUniformNames(char (*names)[kUniformNameSize]) {
   if (names != nullptr) {
-    for (size_t i = 0; i < uniformNames_.size(); ++i) {
-      const size_t length = std::min(uniformNames_[i].size(), static_cast<size_t>(kUniformNameSize - 1));
+    for (size_t i = 0; i < m_uniformNames.size(); ++i) {
+      const size_t length = std::min(m_uniformNames[i].size(), static_cast<size_t>(kUniformNameSize - 1));
       std::memset(names[i], 0, kUniformNameSize);
-      std::memcpy(names[i], uniformNames_[i].data(), length);
+      std::memcpy(names[i], m_uniformNames[i].data(), length);
     }
   }
-  return static_cast<int>(uniformNames_.size());
+  return static_cast<int>(m_uniformNames.size());
 }
 
 void Shader::DeleteProgram() {
-  if (program_ == 0) return;
+  if (m_program == 0) return;
   GLint inUse = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
-  if (static_cast<GLuint>(inUse) == program_) glUseProgram(0);  // a program in use would outlive its deletion
-  glDeleteProgram(program_);
-  program_ = 0;
+  if (static_cast<GLuint>(inUse) == m_program) glUseProgram(0);  // a program in use would outlive its deletion
+  glDeleteProgram(m_program);
+  m_program = 0;
 }
 
 }  // namespace ZoetraGL

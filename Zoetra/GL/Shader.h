@@ -39,11 +39,11 @@ class Shader : public ComObject<IGLShader> {
   bool SetMatrix4(const char* uniform, const float* values) override;
   bool SetTexture(const char* uniform, IGLTexture* texture) override;
   int GetUniformNames(char (*names)[kUniformNameSize]) override;
-  unsigned int GetProgramName() override { return program_; }
+  unsigned int GetProgramName() override { return m_program; }
   void Unbind() override;
-  bool IsValid() override { return program_ != 0; }
+  bool IsValid() override { return m_program != 0; }
 
-  Platform::GLContextRef MadeIn() const { return madeIn_; }
+  Platform::GLContextRef MadeIn() const { return m_madeIn; }
 
   // Deletes the program; a context of its share group must be current.
   void DeleteProgram();
@@ -54,10 +54,10 @@ class Shader : public ComObject<IGLShader> {
   template <typename SetFunction>
   bool SetUniform(const char* uniform, SetFunction set);
 
-  GLuint program_;
-  const Platform::GLContextRef madeIn_;
-  std::vector<std::string> uniformNames_;  // active uniforms, without built-ins
-  std::map<std::string, GLint> textureUnits_;
+  GLuint m_program;
+  const Platform::GLContextRef m_madeIn;
+  std::vector<std::string> m_uniformNames;  // active uniforms, without built-ins
+  std::map<std::string, GLint> m_textureUnits;
 };
 
 }  // namespace ZoetraGL

@@ -22,19 +22,19 @@ GLint InternalFormatOf(GLuint texture) {
 
 Texture::Texture(GLuint name, bool owned, int width, int height, PixelFormat format,
                  Platform::GLContextRef madeIn)
-    : name_(name), owned_(owned), width_(width), height_(height), format_(format), madeIn_(madeIn) {
+    : m_name(name), m_owned(owned), m_width(width), m_height(height), m_format(format), m_madeIn(madeIn) {
   AnswerInterface(IID_GLTexture, static_cast<IGLTexture*>(this));
 }
 
 GLuint Texture::Framebuffer(Platform::GLContextRef current) {
-  Targets& targets = targets_[current];
+  Targets& targets = m_targets[current];
   if (targets.framebuffer != 0) return targets.framebuffer;
   GLuint framebuffer = 0;
   glGenFramebuffers(1, &framebuffer);
   {
     FramebufferBindingScope scope;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_name, 0);
   }
   if (!IsComplete(framebuffer)) {
     glDeleteFramebuffers(1, &framebuffer);
@@ -45,7 +45,7 @@ GLuint Texture::Framebuffer(Platform::GLContextRef current) {
 }
 
 GLuint Texture::MultisampleFramebuffer(Platform::GLContextRef current, int samples) {
-  Targets& targets = targets_[current];
+  Targets& targets = m_targets[current];
   if (targets.multisampleFramebuffer != 0 && targets.samples == samples) return targets.multisampleFramebuffer;
   DeleteMultisample(targets);
 
@@ -55,8 +55,8 @@ GLuint Texture::MultisampleFramebuffer(Platform::GLContextRef current, int sampl
   glGenRenderbuffers(1, &color);
   glBindRenderbuffer(GL_RENDERBUFFER, color);
   ClearGLErrors();
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, static_cast<GLenum>(InternalFormatOf(name_)), width_,
-                                   height_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, static_cast<GLenum>(InternalFormatOf(m_name)), m_width,
+                                   m_height);
   const bool stored = NoGLErrors();
   glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbufferBinding));
 
@@ -78,27 +78,27 @@ GLuint Texture::MultisampleFramebuffer(Platform::GLContextRef current, int sampl
 }
 
 GLuint Texture::ExistingMultisampleFramebuffer(Platform::GLContextRef current) const {
-  auto it = targets_.find(current);
-  return it == targets_.end() ? 0 : it->second.multisampleFramebuffer;
+  auto it = m_targets.find(current);
+  return it == m_targets.end() ? 0 : it->second.multisampleFramebuffer;
 }
 
 std::vector<Platform::GLContextRef> Texture::FramebufferContexts() const {
   std::vector<Platform::GLContextRef> contexts;
-  for (const auto& [context, targets] : targets_) contexts.push_back(context);
+  for (const auto& [context, targets] : m_targets) contexts.push_back(context);
   return contexts;
 }
 
 void Texture::DeleteFramebuffers(Platform::GLContextRef context) {
-  auto it = targets_.find(context);
-  if (it == targets_.end()) return;
+  auto it = m_targets.find(context);
+  if (it == m_targets.end()) return;
   DeleteMultisample(it->second);
   if (it->second.framebuffer != 0) glDeleteFramebuffers(1, &it->second.framebuffer);
-  targets_.erase(it);
+  m_targets.erase(it);
 }
 
 void Texture::DeleteTexture() {
-  if (owned_ && name_ != 0) glDeleteTextures(1, &name_);
-  name_ = 0;
+  if (m_owned && m_name != 0) glDeleteTextures(1, &m_name);
+  m_name = 0;
 }
 
 void Texture::DeleteMultisample(Targets& targets) {

@@ -22,14 +22,14 @@ class Texture : public ComObject<IGLTexture> {
  public:
   Texture(GLuint name, bool owned, int width, int height, PixelFormat format, Platform::GLContextRef madeIn);
 
-  unsigned int GetTextureName() override { return name_; }
+  unsigned int GetTextureName() override { return m_name; }
   unsigned int GetTarget() override { return GL_TEXTURE_2D; }
-  int GetWidth() override { return width_; }
-  int GetHeight() override { return height_; }
-  PixelFormat GetFormat() override { return format_; }
+  int GetWidth() override { return m_width; }
+  int GetHeight() override { return m_height; }
+  PixelFormat GetFormat() override { return m_format; }
 
-  bool Owned() const { return owned_; }
-  Platform::GLContextRef MadeIn() const { return madeIn_; }
+  bool Owned() const { return m_owned; }
+  Platform::GLContextRef MadeIn() const { return m_madeIn; }
 
   // The framebuffer with this texture as its colour attachment, in `current`
   // (which must be current); made on first use. 0 when it cannot be complete.
@@ -62,13 +62,13 @@ class Texture : public ComObject<IGLTexture> {
 
   void DeleteMultisample(Targets& targets);
 
-  GLuint name_;
-  const bool owned_;
-  const int width_;
-  const int height_;
-  const PixelFormat format_;
-  const Platform::GLContextRef madeIn_;
-  std::map<Platform::GLContextRef, Targets> targets_;
+  GLuint m_name;
+  const bool m_owned;
+  const int m_width;
+  const int m_height;
+  const PixelFormat m_format;
+  const Platform::GLContextRef m_madeIn;
+  std::map<Platform::GLContextRef, Targets> m_targets;
 };
 
 }  // namespace ZoetraGL
