@@ -79,6 +79,7 @@ ResourceManager::~ResourceManager() {
   for (auto& shader : m_shaders.TakeAll()) DeleteShader(shader);
   for (auto& buffer : m_buffers.TakeAll()) DeleteBuffer(buffer);
   for (auto& query : m_queries.TakeAll()) DeleteQuery(query);
+  DeleteKeptPrograms(nullptr);
   // Last chance for deletions still waiting; a context that cannot be had now
   // is left with them (destroying it frees them).
   for (auto& [context, deletion] : std::exchange(m_pendingDeletions, {})) WithContext(context, deletion);
@@ -102,6 +103,16 @@ Platform::GLContextRef ResourceManager::OwnContext() {
 
 bool ResourceManager::IsOwnContext(Platform::GLContextRef context) {
   return context != nullptr && context == OwnContext();
+}
+
+bool ResourceManager::KeepsProgramsOf(Platform::GLContextRef context) {
+  if (context == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> guard(m_ownContextMutex);
+    if (context == m_ownContext) return true;
+  }
+  std::lock_guard<std::mutex> guard(m_externalMutex);
+  return m_externalUses.count(context) != 0;
 }
 
 void ResourceManager::LockOwnContext() { m_locks.Lock(OwnContext()); }
@@ -191,12 +202,16 @@ bool ResourceManager::StartUsingExternalContext(GLContext context) {
 }
 
 bool ResourceManager::FinishUsingExternalContext(GLContext context) {
+  bool lastUse = false;
   {
     std::lock_guard<std::mutex> guard(m_externalMutex);
     auto it = m_externalUses.find(context);
     if (it == m_externalUses.end()) return false;
-    if (--it->second == 0) m_externalUses.erase(it);
+    lastUse = --it->second == 0;
+    if (lastUse) m_externalUses.erase(it);
   }
+  // The host may destroy the context once it is done with it: nothing of it is kept.
+  if (lastUse) DeleteKeptPrograms(context);
   if (Platform::GetCurrentGLContext() == context) glFinish();
   return true;
 }
@@ -421,14 +436,29 @@ IGLShader* ResourceManager::CreateShader(IGLContext* ctx, const char* vertex, co
     return nullptr;
   }
   // The third stage has no text of its own in this call: callers pass it empty.
+  ProgramSource source;
   std::string error;
-  const GLuint program = BuildProgram({vertex, vertexBytes, vertexLength, vertexKey},
-                                      {fragment, fragmentBytes, fragmentLength, fragmentKey}, &error);
-  if (program == 0) {
+  if (!DecodeProgramSource({vertex, vertexBytes, vertexLength, vertexKey},
+                           {fragment, fragmentBytes, fragmentLength, fragmentKey}, &source, &error)) {
     WriteErrorText(error, errorText, errorSize);
     return nullptr;
   }
-  return m_shaders.Add(new Shader(program, current));
+  bool keep = KeepsProgramsOf(current);
+  PooledProgram pooled;
+  if (keep && m_programs.Take(current, source, &pooled)) {
+    pooled.initialUniforms.Restore(pooled.program);
+  } else {
+    pooled.program = BuildProgram(source, &error);
+    if (pooled.program == 0) {
+      WriteErrorText(error, errorText, errorSize);
+      return nullptr;
+    }
+    ++m_programsBuilt;
+    keep = keep && pooled.initialUniforms.Read(pooled.program);
+  }
+  std::optional<Shader::Origin> origin;
+  if (keep) origin = Shader::Origin{std::move(source), std::move(pooled.initialUniforms)};
+  return m_shaders.Add(new Shader(pooled.program, current, std::move(origin)));
 }
 
 void ResourceManager::FreeShader(IGLShader* shader) {
@@ -436,7 +466,19 @@ void ResourceManager::FreeShader(IGLShader* shader) {
 }
 
 void ResourceManager::DeleteShader(const ComSmartPtr<Shader>& shader) {
+  PooledProgram program;
+  ProgramSource source;
+  if (KeepsProgramsOf(shader->MadeIn()) && shader->GiveUpProgram(&program, &source)) {
+    m_programs.Keep(shader->MadeIn(), std::move(source), std::move(program));
+    return;
+  }
   DeleteIn(shader->MadeIn(), [shader] { shader->DeleteProgram(); });
+}
+
+void ResourceManager::DeleteKeptPrograms(Platform::GLContextRef context) {
+  for (auto [madeIn, program] : m_programs.Drain(context)) {
+    DeleteIn(madeIn, [program = program] { DeleteProgramName(program); });
+  }
 }
 
 IGLBuffer* ResourceManager::CreateBuffer(IGLContext* ctx, const char* name, int size, unsigned int usage, void* data,

@@ -26,6 +26,12 @@
 // A thread's hold on the own context ends with ReleaseContext on that same
 // thread; the locks are per thread.
 //
+// Shaders: a freed shader's program is kept for reuse (ProgramPool.h) when it
+// was made in the own context or in a host context announced with
+// StartUsingExternalContext; the next CreateShader with the same texts in that
+// context takes it instead of compiling. Kept programs are deleted with the
+// manager, or when the last use of their external context finishes.
+//
 // Freed objects are deleted in the context they were made in: the manager
 // switches to it for the deletion when it can (waiting for the own context's
 // lock; never taking a host context that another thread holds with
@@ -33,6 +39,7 @@
 // waits until a later GetContext or ReleaseContext finds it current.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -45,6 +52,7 @@
 #include "Zoetra/GL/ContextObject.h"
 #include "Zoetra/GL/ObjectRegistry.h"
 #include "Zoetra/GL/PixelTransfer.h"
+#include "Zoetra/GL/ProgramPool.h"
 #include "Zoetra/GL/Shader.h"
 #include "Zoetra/GL/Texture.h"
 
@@ -98,10 +106,19 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   TextureParams CreateTextureEx(IGLContext* ctx, const char* name, int width, int height, PixelFormat format,
                                 void* pixels, int span, bool flipped, bool premultAlpha, bool* ok) override;
 
+  // How many programs this manager has compiled and linked so far.
+  int ProgramsBuilt() const { return m_programsBuilt.load(); }
+  // Deletes every program kept for reuse, so that only programs of live
+  // shader objects remain (what a check for leaked GL objects expects).
+  void DropKeptPrograms() { DeleteKeptPrograms(nullptr); }
+
  private:
   // The own context, made on first use; null when OpenGL is unavailable.
   Platform::GLContextRef OwnContext();
   bool IsOwnContext(Platform::GLContextRef context);
+  // Whether programs made in `context` are kept for reuse: it is the own
+  // context, or an external one in use. Makes no context.
+  bool KeepsProgramsOf(Platform::GLContextRef context);
   void LockOwnContext();
   void UnlockOwnContext();
 
@@ -130,6 +147,8 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   void DeleteShader(const ComSmartPtr<Shader>& shader);
   void DeleteBuffer(const ComSmartPtr<Buffer>& buffer);
   void DeleteQuery(const ComSmartPtr<QueryObject>& query);
+  // Deletes the kept programs of `context` (of every context with null).
+  void DeleteKeptPrograms(Platform::GLContextRef context);
 
   std::mutex m_ownContextMutex;
   Platform::GLContextRef m_ownContext = nullptr;
@@ -147,6 +166,9 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   ObjectRegistry<Shader, IGLShader> m_shaders;
   ObjectRegistry<Buffer, IGLBuffer> m_buffers;
   ObjectRegistry<QueryObject, IGLQueryObject> m_queries;
+
+  ProgramPool m_programs;
+  std::atomic<int> m_programsBuilt{0};
 };
 
 }  // namespace ZoetraGL

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ZoetraGL {
 namespace {
@@ -31,8 +32,8 @@ std::vector<std::string> ReadUniformNames(GLuint program) {
 
 }  // namespace
 
-Shader::Shader(GLuint program, Platform::GLContextRef madeIn)
-    : m_program(program), m_madeIn(madeIn), m_uniformNames(ReadUniformNames(program)) {
+Shader::Shader(GLuint program, Platform::GLContextRef madeIn, std::optional<Origin> origin)
+    : m_program(program), m_madeIn(madeIn), m_uniformNames(ReadUniformNames(program)), m_origin(std::move(origin)) {
   AnswerInterface(IID_GLShader, static_cast<IGLShader*>(this));
 }
 
@@ -123,11 +124,24 @@ int Shader::GetUniformNames(char (*names)[kUniformNameSize]) {
 
 void Shader::DeleteProgram() {
   if (m_program == 0) return;
+  DeleteProgramName(m_program);
+  m_program = 0;
+}
+
+bool Shader::GiveUpProgram(PooledProgram* program, ProgramSource* source) {
+  if (m_program == 0 || !m_origin) return false;
+  program->program = std::exchange(m_program, 0);
+  program->initialUniforms = std::move(m_origin->initialUniforms);
+  *source = std::move(m_origin->source);
+  m_origin.reset();
+  return true;
+}
+
+void DeleteProgramName(GLuint program) {
   GLint inUse = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
-  if (static_cast<GLuint>(inUse) == m_program) glUseProgram(0);  // a program in use would outlive its deletion
-  glDeleteProgram(m_program);
-  m_program = 0;
+  if (static_cast<GLuint>(inUse) == program) glUseProgram(0);
+  glDeleteProgram(program);
 }
 
 }  // namespace ZoetraGL

@@ -5,10 +5,11 @@
 // false for a uniform the program lacks or a value GL refuses (wrong type).
 // Samplers get texture units in the order SetTexture first names them. The
 // object does no GL work when destroyed: the resource manager deletes the
-// program in its context first.
+// program in its context first, or takes it back for reuse.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,22 @@
 #include "Contract/ZoetraInterfaces.h"
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/GLState.h"
+#include "Zoetra/GL/ProgramPool.h"
 
 namespace ZoetraGL {
 
 class Shader : public ComObject<IGLShader> {
  public:
+  // What a program kept for reuse is filed under, and how to reset it.
+  struct Origin {
+    ProgramSource source;
+    UniformValues initialUniforms;
+  };
+
   // Takes a linked program; the uniform inventory is read from it here, so the
-  // program's context must be current.
-  Shader(GLuint program, Platform::GLContextRef madeIn);
+  // program's context must be current. `origin` is given for a program that
+  // may be kept for reuse when the object is freed.
+  Shader(GLuint program, Platform::GLContextRef madeIn, std::optional<Origin> origin = std::nullopt);
 
   bool Bind() override;
   bool SetInt1(const char* uniform, int value) override;
@@ -47,6 +56,9 @@ class Shader : public ComObject<IGLShader> {
 
   // Deletes the program; a context of its share group must be current.
   void DeleteProgram();
+  // Gives the program and its origin up for reuse, leaving the object without
+  // a program; false (and nothing given up) when it has no origin.
+  bool GiveUpProgram(PooledProgram* program, ProgramSource* source);
 
  private:
   // Runs `set` with the program in use at `uniform`'s location; false when the
@@ -58,6 +70,11 @@ class Shader : public ComObject<IGLShader> {
   const Platform::GLContextRef m_madeIn;
   std::vector<std::string> m_uniformNames;  // active uniforms, without built-ins
   std::map<std::string, GLint> m_textureUnits;
+  std::optional<Origin> m_origin;
 };
+
+// Deletes a program name, first taking it out of use if it is the current one
+// (a program in use would outlive its deletion).
+void DeleteProgramName(GLuint program);
 
 }  // namespace ZoetraGL

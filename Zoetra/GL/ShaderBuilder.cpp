@@ -1,6 +1,7 @@
 #include "Zoetra/GL/ShaderBuilder.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "Contract/ShaderScrambler.h"
@@ -11,7 +12,7 @@ namespace {
 struct Stage {
   GLenum type;
   const char* label;
-  const ShaderRecord* record;
+  const std::optional<std::string>* text;
 };
 
 std::string InfoLog(GLuint object, bool isProgram) {
@@ -81,22 +82,38 @@ bool DecodeShaderRecord(const ShaderRecord& record, std::string* glsl, std::stri
   return true;
 }
 
-GLuint BuildProgram(const ShaderRecord& vertex, const ShaderRecord& fragment, std::string* error) {
+bool DecodeProgramSource(const ShaderRecord& vertex, const ShaderRecord& fragment, ProgramSource* source,
+                         std::string* error) {
   error->clear();
-  const Stage stages[] = {{GL_VERTEX_SHADER, "Vertex", &vertex},
-                          {GL_FRAGMENT_SHADER, "Fragment", &fragment}};
+  *source = {};
+  const struct {
+    const char* label;
+    const ShaderRecord* record;
+    std::optional<std::string>* text;
+  } stages[] = {{"Vertex", &vertex, &source->vertex}, {"Fragment", &fragment, &source->fragment}};
+  for (const auto& stage : stages) {
+    if (IsAbsentStage(*stage.record)) continue;
+    std::string text;
+    std::string reason;
+    if (DecodeShaderRecord(*stage.record, &text, &reason)) {
+      *stage.text = std::move(text);
+    } else {
+      *error += std::string(stage.label) + " shader: " + reason + "\n";
+    }
+  }
+  if (error->empty() && !source->vertex && !source->fragment) *error = "No shader stage was given\n";
+  return error->empty();
+}
+
+GLuint BuildProgram(const ProgramSource& source, std::string* error) {
+  error->clear();
+  const Stage stages[] = {{GL_VERTEX_SHADER, "Vertex", &source.vertex},
+                          {GL_FRAGMENT_SHADER, "Fragment", &source.fragment}};
   std::vector<GLuint> shaders;
   bool ok = true;
   for (const Stage& stage : stages) {
-    if (IsAbsentStage(*stage.record)) continue;
-    std::string source;
-    std::string reason;
-    if (!DecodeShaderRecord(*stage.record, &source, &reason)) {
-      *error += std::string(stage.label) + " shader: " + reason + "\n";
-      ok = false;
-      continue;
-    }
-    const GLuint shader = CompileStage(stage, source, error);
+    if (!*stage.text) continue;
+    const GLuint shader = CompileStage(stage, **stage.text, error);
     if (shader == 0) ok = false;
     else shaders.push_back(shader);
   }

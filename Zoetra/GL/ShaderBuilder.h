@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Zoetra/GL/GLState.h"
@@ -29,10 +30,24 @@ bool DecodeShaderRecord(const ShaderRecord& record, std::string* glsl, std::stri
 // Whether a record names no stage at all.
 bool IsAbsentStage(const ShaderRecord& record);
 
-// Compiles and links the vertex and fragment stages (an absent stage is left
-// to fixed-function OpenGL; at least one must be present) in the current context. Answers the
-// program name, or 0 with the decoder's, compiler's or linker's messages in
-// `error`. No shader object outlives the call.
-GLuint BuildProgram(const ShaderRecord& vertex, const ShaderRecord& fragment, std::string* error);
+// The GLSL texts of a program's stages; an absent stage is left to
+// fixed-function OpenGL. Equal sources build equal programs.
+struct ProgramSource {
+  std::optional<std::string> vertex;
+  std::optional<std::string> fragment;
+
+  bool operator==(const ProgramSource&) const = default;
+  auto operator<=>(const ProgramSource&) const = default;
+};
+
+// Reads both stages' records. False with a reason per stage in `error` when a
+// record is malformed or does not decode, or when no stage is given.
+bool DecodeProgramSource(const ShaderRecord& vertex, const ShaderRecord& fragment, ProgramSource* source,
+                         std::string* error);
+
+// Compiles and links the stages of `source` in the current context. Answers
+// the program name, or 0 with the compiler's or linker's messages in `error`.
+// No shader object outlives the call.
+GLuint BuildProgram(const ProgramSource& source, std::string* error);
 
 }  // namespace ZoetraGL

@@ -1,0 +1,156 @@
+// Programs kept for reuse: a second shader of the same texts in the same
+// context compiles nothing, starts from the uniform values of a fresh program,
+// never shares its program with a live shader, and kept programs go with their
+// context's last use.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "GLTestSupport.h"
+
+namespace ZoetraGL::Testing {
+namespace {
+
+constexpr char kTintFragment[] =
+    "#version 120\n"
+    "uniform vec4 tint = vec4(0.0, 0.25, 0.5, 1.0);\n"
+    "uniform float gain;\n"
+    "void main() { gl_FragColor = tint + vec4(gain); }\n";
+
+constexpr char kOtherFragment[] =
+    "#version 120\n"
+    "void main() { gl_FragColor = vec4(1.0); }\n";
+
+class ProgramPoolTest : public ContextTest {
+ protected:
+  IGLShader* Make(const char* fragment) {
+    IGLShader* shader = manager_->CreateShader(ctx_, nullptr, fragment, nullptr, 0,
+                                               static_cast<int>(std::strlen(fragment)) + 1, 0, 0, 0, 0, 0, 0, 0,
+                                               nullptr, -1);
+    EXPECT_NE(shader, nullptr);
+    return shader;
+  }
+
+  // The colour a full quad drawn through `shader` leaves in a 2 x 2 target (B, G, R, A bytes).
+  std::vector<unsigned char> ColourOf(IGLShader* shader) {
+    TextureParams target = Create(2, 2, kPixelFormatBGRA8);
+    EXPECT_TRUE(manager_->SetRenderTarget(ctx_, &target, 0, false, false));
+    IdentityTransforms();
+    ctx_->UseShader(shader);
+    DrawFullQuad();
+    ctx_->UseShader(nullptr);
+    manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+    std::vector<unsigned char> pixels(16);
+    EXPECT_TRUE(manager_->DumpTexture(ctx_, target, 2, 2, 8, pixels.data()));
+    manager_->FreeTexture(target);
+    return {pixels.begin(), pixels.begin() + 4};
+  }
+};
+
+const std::vector<unsigned char> kInitialTint = {128, 64, 0, 255};  // B, G, R, A of the initialiser
+
+TEST_F(ProgramPoolTest, ASecondShaderOfTheSameTextsCompilesNothing) {
+  IGLShader* first = Make(kTintFragment);
+  manager_->FreeShader(first);
+  const int built = manager_->ProgramsBuilt();
+  IGLShader* second = Make(kTintFragment);
+  EXPECT_EQ(manager_->ProgramsBuilt(), built);
+  EXPECT_EQ(ColourOf(second), kInitialTint);
+  manager_->FreeShader(second);
+
+  IGLShader* other = Make(kOtherFragment);  // other texts: a program of their own
+  EXPECT_EQ(manager_->ProgramsBuilt(), built + 1);
+  manager_->FreeShader(other);
+}
+
+TEST_F(ProgramPoolTest, AReusedProgramStartsFromTheValuesOfAFreshOne) {
+  IGLShader* first = Make(kTintFragment);
+  ASSERT_TRUE(first->SetFloat4("tint", 1.0f, 1.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(first->SetFloat1("gain", 0.5f));
+  EXPECT_EQ(ColourOf(first), (std::vector<unsigned char>{255, 255, 255, 255}));
+  manager_->FreeShader(first);
+
+  IGLShader* second = Make(kTintFragment);
+  EXPECT_EQ(ColourOf(second), kInitialTint);
+  manager_->FreeShader(second);
+}
+
+TEST_F(ProgramPoolTest, LiveShadersNeverShareAProgram) {
+  IGLShader* first = Make(kTintFragment);
+  IGLShader* second = Make(kTintFragment);
+  EXPECT_NE(first->GetProgramName(), second->GetProgramName());
+  ASSERT_TRUE(first->SetFloat1("gain", 1.0f));
+  EXPECT_EQ(ColourOf(second), kInitialTint) << "a value set through one shader reached the other";
+  manager_->FreeShader(first);
+  manager_->FreeShader(second);
+  const int built = manager_->ProgramsBuilt();
+  IGLShader* third = Make(kTintFragment);
+  IGLShader* fourth = Make(kTintFragment);
+  EXPECT_EQ(manager_->ProgramsBuilt(), built) << "both kept programs are reused";
+  manager_->FreeShader(third);
+  manager_->FreeShader(fourth);
+}
+
+// A host context of its own, announced to the manager while the test uses it.
+class ExternalContextPoolTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ManagerTest::SetUp();
+    m_context = Platform::CreateGLContext();
+    ASSERT_NE(m_context, nullptr);
+    ASSERT_TRUE(Platform::SetCurrentGLContext(m_context));
+    m_ctx = manager_->GetContext(m_context);
+    ASSERT_NE(m_ctx, nullptr);
+  }
+  void TearDown() override {
+    manager_->ReleaseContext(m_ctx);
+    Platform::SetCurrentGLContext(nullptr);
+    manager_->Release();
+    manager_ = nullptr;
+    Platform::DestroyGLContext(m_context);
+    ManagerTest::TearDown();
+  }
+  IGLShader* Make() {
+    return manager_->CreateShader(m_ctx, nullptr, kOtherFragment, nullptr, 0,
+                                  static_cast<int>(sizeof kOtherFragment), 0, 0, 0, 0, 0, 0, 0, nullptr, -1);
+  }
+
+  Platform::GLContextRef m_context = nullptr;
+  IGLContext* m_ctx = nullptr;
+};
+
+TEST_F(ExternalContextPoolTest, AnUnannouncedContextKeepsNothing) {
+  IGLShader* shader = Make();
+  ASSERT_NE(shader, nullptr);
+  const GLuint program = shader->GetProgramName();
+  manager_->FreeShader(shader);
+  EXPECT_FALSE(glIsProgram(program)) << "the host may destroy a context the manager was never told of";
+  const int built = manager_->ProgramsBuilt();
+  manager_->FreeShader(Make());
+  EXPECT_EQ(manager_->ProgramsBuilt(), built + 1);
+}
+
+TEST_F(ExternalContextPoolTest, KeptProgramsGoWithTheLastUseOfTheirContext) {
+  ASSERT_TRUE(manager_->StartUsingExternalContext(m_context));
+  ASSERT_TRUE(manager_->StartUsingExternalContext(m_context));
+  IGLShader* shader = Make();
+  ASSERT_NE(shader, nullptr);
+  const GLuint program = shader->GetProgramName();
+  glUseProgram(program);  // still in use when it is deleted
+  manager_->FreeShader(shader);
+  EXPECT_TRUE(glIsProgram(program)) << "kept while the context is in use";
+  const int built = manager_->ProgramsBuilt();
+  IGLShader* again = Make();
+  EXPECT_EQ(manager_->ProgramsBuilt(), built);
+  EXPECT_EQ(again->GetProgramName(), program);
+  manager_->FreeShader(again);
+
+  ASSERT_TRUE(manager_->FinishUsingExternalContext(m_context));
+  EXPECT_TRUE(glIsProgram(program)) << "one use remains";
+  ASSERT_TRUE(manager_->FinishUsingExternalContext(m_context));
+  EXPECT_FALSE(glIsProgram(program));
+}
+
+}  // namespace
+}  // namespace ZoetraGL::Testing
