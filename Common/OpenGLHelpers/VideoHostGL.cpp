@@ -46,6 +46,29 @@ void SetRegionFromRect(TextureParams& tex, const GPUStuff::TextureRect& rect) {
   tex.roiHeight = static_cast<int32_t>(std::lround(tex.height * static_cast<double>(rect.bottom - rect.top)));
 }
 
+// One shader pass of a host: compiles `fragment` over the default vertex
+// shader, sets the GL states and matrices every pass starts from and runs
+// `pass` (which binds the program and draws). Afterwards the context has no
+// shader and no render target, and the program is freed. False when the
+// shader cannot be made, the pass fails or the render target cannot be reset.
+template <typename Pass>
+bool RunShaderPass(IVideoHostGL& host, IGLContext* ctx, const GPUHelper::ShaderStruct& fragment, Pass&& pass) {
+  if (!ctx) return false;
+  GPUHelper helper;
+  helper.SetParams(&host, ctx);
+  GLShaderProgram program(true);
+  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
+  helper.SetGLStates();
+  helper.ConfigProjectionMatrix(10, 10);
+  helper.ConfigModelViewMatrix();
+  const bool ok = pass(helper, program);
+  ctx->UseShader(nullptr);
+  helper.SetCurrentProgram(nullptr);
+  const bool reset = host.SetRenderTarget(ctx, nullptr, 0, false, false);
+  helper.FreeShader(program);
+  return ok && reset;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -329,17 +352,11 @@ TextureParams* VideoHostGL::FixAlphaPremultiplyForOutput(IGLContext* ctx, Textur
 
 bool VideoHostGL::Draw(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment, const TextureParams& src,
                        TextureParams& dst, const DrawOptions& options) {
-  if (!ctx) return false;
-  GPUHelper helper;
-  helper.SetParams(this, ctx);
-  GLShaderProgram program(true);
-  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
-  helper.SetGLStates();
-  helper.ConfigProjectionMatrix(10, 10);
-  helper.ConfigModelViewMatrix();
-  bool ok = helper.SetRenderTarget(&dst, false, false, false) &&
-            program.Bind(helper.RenderTargetWidth(), helper.RenderTargetHeight());
-  if (ok) {
+  return RunShaderPass(*this, ctx, fragment, [&](GPUHelper& helper, GLShaderProgram& program) {
+    if (!helper.SetRenderTarget(&dst, false, false, false) ||
+        !program.Bind(helper.RenderTargetWidth(), helper.RenderTargetHeight())) {
+      return false;
+    }
     helper.SetCurrentProgram(&program);
     if (options.swapChannelsSrc >= 0) program.SetInt1("SwapChannelsSrc", options.swapChannelsSrc);
     if (options.premultiply >= 0) program.SetInt1("bPremultiply", options.premultiply);
@@ -348,31 +365,15 @@ bool VideoHostGL::Draw(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment,
       const float corners[4][2] = {{r->left, r->top}, {r->left, r->bottom}, {r->right, r->top}, {r->right, r->bottom}};
       std::memcpy(texCoords, corners, sizeof texCoords);
     }
-    ok = helper.BuildQuad(src, false, nullptr, options.texCoordRect ? &texCoords : nullptr);
-  }
-  ctx->UseShader(nullptr);
-  helper.SetCurrentProgram(nullptr);
-  const bool reset = SetRenderTarget(ctx, nullptr, 0, false, false);
-  helper.FreeShader(program);
-  return ok && reset;
+    return helper.BuildQuad(src, false, nullptr, options.texCoordRect ? &texCoords : nullptr);
+  });
 }
 
 bool VideoHostGL::RunPremulOperation(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment,
                                      const TextureParams& src, TextureParams& dst, bool premultiply) {
-  if (!ctx) return false;
-  GPUHelper helper;
-  helper.SetParams(this, ctx);
-  GLShaderProgram program(true);
-  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
-  helper.SetGLStates();
-  helper.ConfigProjectionMatrix(10, 10);
-  helper.ConfigModelViewMatrix();
-  const bool ok = premultiply ? helper.AlphaPremul(src, dst, program) : helper.AlphaUnpremul(src, dst, program);
-  ctx->UseShader(nullptr);
-  helper.SetCurrentProgram(nullptr);
-  const bool reset = SetRenderTarget(ctx, nullptr, 0, false, false);
-  helper.FreeShader(program);
-  return ok && reset;
+  return RunShaderPass(*this, ctx, fragment, [&](GPUHelper& helper, GLShaderProgram& program) {
+    return premultiply ? helper.AlphaPremul(src, dst, program) : helper.AlphaUnpremul(src, dst, program);
+  });
 }
 
 bool VideoHostGL::AlphaPremulGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst) {
