@@ -39,7 +39,7 @@ bool HasExtension(const char* extensions, const char* name) {
 int SwapFlag(uint32_t format) { return IsAlphaFirstFormat(format) ? 1 : 0; }
 
 // Pixel rectangle of the normalised `rect` of a texture's full size.
-void SetRegionFromRect(TextureParams& tex, const GPUStuff::TextureRect& rect) {
+void SetRegionFromRect(TextureParams& tex, const TextureCoords::TextureRect& rect) {
   tex.roiX = static_cast<int32_t>(std::lround(tex.width * static_cast<double>(rect.left)));
   tex.roiY = static_cast<int32_t>(std::lround(tex.height * static_cast<double>(rect.top)));
   tex.roiWidth = static_cast<int32_t>(std::lround(tex.width * static_cast<double>(rect.right - rect.left)));
@@ -361,7 +361,7 @@ bool VideoHostGL::Draw(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment,
     if (options.swapChannelsSrc >= 0) program.SetInt1("SwapChannelsSrc", options.swapChannelsSrc);
     if (options.premultiply >= 0) program.SetInt1("bPremultiply", options.premultiply);
     float texCoords[4][2];
-    if (const GPUStuff::TextureRect* r = options.texCoordRect) {
+    if (const TextureCoords::TextureRect* r = options.texCoordRect) {
       const float corners[4][2] = {{r->left, r->top}, {r->left, r->bottom}, {r->right, r->top}, {r->right, r->bottom}};
       std::memcpy(texCoords, corners, sizeof texCoords);
     }
@@ -409,13 +409,13 @@ bool VideoHostGL::ARGB32ToAppleR4FL(IGLContext* ctx, const TextureParams& src, T
 }
 
 bool VideoHostGL::CopyGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst,
-                          const GPUStuff::TextureRect* srcRect, const GPUStuff::TextureRect* dstRect) {
+                          const TextureCoords::TextureRect* srcRect, const TextureCoords::TextureRect* dstRect) {
   if (!ctx) return false;
   DrawOptions options;
   // Swapping is its own inverse: the order changes exactly when source and
   // destination keep alpha in different places.
   options.swapChannelsSrc = SwapFlag(src.format) != SwapFlag(dst.format) ? 1 : 0;
-  GPUStuff::TextureRect part;
+  TextureCoords::TextureRect part;
   if (srcRect) {
     part = *srcRect;
     options.texCoordRect = &part;
