@@ -31,9 +31,9 @@ demo: build
 # Each test program's tests carry its name as their CTest label.
 sanitize-pixels: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BENCHMARKS=OFF $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) --target test_transitions zoetra_frame_processor_test
+	cmake --build $(ASAN_DIR) --target transitions_test zoetra_frame_processor_test
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2 --no-tests=error \
-	  -L '^(test_transitions|zoetra_frame_processor_test)$$'
+	  -L '^(transitions_test|zoetra_frame_processor_test)$$'
 
 # Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -182,7 +182,7 @@ void GLShaderProgram::SetTextureFloat2(const char* name, float x, float y) {
   SetFloat2(name, x, y);
 }
 
-bool GLShaderProgram::SetTexInf(unsigned int slot, const TextureParams& tex, GPUStuff::TextureRect rect) {
+bool GLShaderProgram::SetTexInf(unsigned int slot, const TextureParams& tex, TextureCoords::TextureRect rect) {
   if (slot >= kTextureSlots || !m_shader || !m_useInventory || m_slotDescribed[slot]) return false;
   m_slotDescribed[slot] = true;
 

@@ -19,7 +19,8 @@ struct IGLContext;
 struct IGLShader;
 struct IVideoHostGL;
 
-namespace GPUStuff {
+// Parts of a texture given in normalised texture coordinates.
+namespace TextureCoords {
 
 // A rectangle in normalised coordinates; top is the first row (GL row order).
 struct TextureRect {
@@ -32,7 +33,7 @@ struct TextureRect {
 // The whole 0..1 square.
 inline constexpr TextureRect kWholeRect = {0.0f, 0.0f, 1.0f, 1.0f};
 
-}  // namespace GPUStuff
+}  // namespace TextureCoords
 
 class GLShaderProgram {
  public:
@@ -71,7 +72,7 @@ class GLShaderProgram {
   // region of interest) as texture slot `slot`. Each slot is described at most
   // once per Bind; false for a slot above 7, an empty program, the inventory off
   // or a slot already described.
-  bool SetTexInf(unsigned int slot, const TextureParams& tex, GPUStuff::TextureRect rect);
+  bool SetTexInf(unsigned int slot, const TextureParams& tex, TextureCoords::TextureRect rect);
 
   IGLShader* Shader() const { return m_shader; }
   IGLContext* Context() const { return m_ctx; }

@@ -204,8 +204,8 @@ bool GPUHelper::SetRenderTarget(const TextureParams* tex, bool multisample, bool
   return ok;
 }
 
-GPUHelper::PolygonRect GPUHelper::GetPolygonRect(bool flip, const GPUStuff::TextureRect* rect) const {
-  const GPUStuff::TextureRect r = rect ? *rect : GPUStuff::kWholeRect;
+GPUHelper::PolygonRect GPUHelper::GetPolygonRect(bool flip, const TextureCoords::TextureRect* rect) const {
+  const TextureCoords::TextureRect r = rect ? *rect : TextureCoords::kWholeRect;
   auto mapX = [this](double v) { return static_cast<float>(2.0 * v * m_halfWidth - m_halfWidth); };
   auto mapY = [this](double v) { return static_cast<float>(2.0 * v * m_halfHeight - m_halfHeight); };
   PolygonRect p{mapX(r.left), mapY(r.top), mapX(r.right), mapY(r.bottom)};
@@ -217,12 +217,12 @@ bool GPUHelper::PrepareShader(const TextureParams* t0, const TextureParams* t1, 
   if (!m_program || !m_program->UsesInventory() || m_program->TextureUniformsSuppressed()) return true;
   const TextureParams* textures[] = {t0, t1, t2};
   for (unsigned int slot = 0; slot < 3; ++slot) {
-    if (textures[slot]) m_program->SetTexInf(slot, *textures[slot], GPUStuff::kWholeRect);
+    if (textures[slot]) m_program->SetTexInf(slot, *textures[slot], TextureCoords::kWholeRect);
   }
   return true;
 }
 
-bool GPUHelper::BuildQuad(const TextureParams& tex, bool flip, GPUStuff::TextureRect* rect,
+bool GPUHelper::BuildQuad(const TextureParams& tex, bool flip, TextureCoords::TextureRect* rect,
                           float (*texCoords)[4][2]) {
   PrepareShader(&tex, nullptr, nullptr);
   const PolygonRect p = GetPolygonRect(flip, rect);
@@ -230,7 +230,7 @@ bool GPUHelper::BuildQuad(const TextureParams& tex, bool flip, GPUStuff::Texture
   static const float kWholeTexture[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   const float(*tc)[2] = texCoords ? *texCoords : kWholeTexture;
   const float corners[4][2] = {{p.left, p.bottom}, {p.left, p.top}, {p.right, p.bottom}, {p.right, p.top}};
-  const GPUStuff::TextureRect area = rect ? *rect : GPUStuff::kWholeRect;
+  const TextureCoords::TextureRect area = rect ? *rect : TextureCoords::kWholeRect;
   const bool oneToOne =
       OneToOne(std::fabs(tc[2][0] - tc[0][0]) * tex.roiWidth, (area.right - area.left) * m_rtWidth) &&
       OneToOne(std::fabs(tc[1][1] - tc[0][1]) * tex.roiHeight, (area.bottom - area.top) * m_rtHeight);

@@ -89,12 +89,12 @@ class GPUHelper : private GLGuard, private GPUContextDescription {
   // asks for as many samples as the host grants, down to none.
   bool SetRenderTarget(const TextureParams* tex, bool multisample, bool b1, bool b2);
 
-  PolygonRect GetPolygonRect(bool flip, const GPUStuff::TextureRect* rect) const;
+  PolygonRect GetPolygonRect(bool flip, const TextureCoords::TextureRect* rect) const;
   bool PrepareShader(const TextureParams* t0, const TextureParams* t1, const TextureParams* t2);
   // Draws `tex` as one quad covering `rect` of the target (whole target when
   // null), upside down with `flip`, with the texture coordinates of the four
   // corners (left-bottom, left-top, right-bottom, right-top) when given.
-  bool BuildQuad(const TextureParams& tex, bool flip, GPUStuff::TextureRect* rect,
+  bool BuildQuad(const TextureParams& tex, bool flip, TextureCoords::TextureRect* rect,
                  float (*texCoords)[4][2] = nullptr);
 
   bool AlphaPremul(const TextureParams& src, TextureParams& dst, GLShaderProgram& program);

@@ -39,11 +39,34 @@ bool HasExtension(const char* extensions, const char* name) {
 int SwapFlag(uint32_t format) { return IsAlphaFirstFormat(format) ? 1 : 0; }
 
 // Pixel rectangle of the normalised `rect` of a texture's full size.
-void SetRegionFromRect(TextureParams& tex, const GPUStuff::TextureRect& rect) {
+void SetRegionFromRect(TextureParams& tex, const TextureCoords::TextureRect& rect) {
   tex.roiX = static_cast<int32_t>(std::lround(tex.width * static_cast<double>(rect.left)));
   tex.roiY = static_cast<int32_t>(std::lround(tex.height * static_cast<double>(rect.top)));
   tex.roiWidth = static_cast<int32_t>(std::lround(tex.width * static_cast<double>(rect.right - rect.left)));
   tex.roiHeight = static_cast<int32_t>(std::lround(tex.height * static_cast<double>(rect.bottom - rect.top)));
+}
+
+// One shader pass of a host: compiles `fragment` over the default vertex
+// shader, sets the GL states and matrices every pass starts from and runs
+// `pass` (which binds the program and draws). Afterwards the context has no
+// shader and no render target, and the program is freed. False when the
+// shader cannot be made, the pass fails or the render target cannot be reset.
+template <typename Pass>
+bool RunShaderPass(IVideoHostGL& host, IGLContext* ctx, const GPUHelper::ShaderStruct& fragment, Pass&& pass) {
+  if (!ctx) return false;
+  GPUHelper helper;
+  helper.SetParams(&host, ctx);
+  GLShaderProgram program(true);
+  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
+  helper.SetGLStates();
+  helper.ConfigProjectionMatrix(10, 10);
+  helper.ConfigModelViewMatrix();
+  const bool ok = pass(helper, program);
+  ctx->UseShader(nullptr);
+  helper.SetCurrentProgram(nullptr);
+  const bool reset = host.SetRenderTarget(ctx, nullptr, 0, false, false);
+  helper.FreeShader(program);
+  return ok && reset;
 }
 
 }  // namespace
@@ -329,50 +352,28 @@ TextureParams* VideoHostGL::FixAlphaPremultiplyForOutput(IGLContext* ctx, Textur
 
 bool VideoHostGL::Draw(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment, const TextureParams& src,
                        TextureParams& dst, const DrawOptions& options) {
-  if (!ctx) return false;
-  GPUHelper helper;
-  helper.SetParams(this, ctx);
-  GLShaderProgram program(true);
-  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
-  helper.SetGLStates();
-  helper.ConfigProjectionMatrix(10, 10);
-  helper.ConfigModelViewMatrix();
-  bool ok = helper.SetRenderTarget(&dst, false, false, false) &&
-            program.Bind(helper.RenderTargetWidth(), helper.RenderTargetHeight());
-  if (ok) {
+  return RunShaderPass(*this, ctx, fragment, [&](GPUHelper& helper, GLShaderProgram& program) {
+    if (!helper.SetRenderTarget(&dst, false, false, false) ||
+        !program.Bind(helper.RenderTargetWidth(), helper.RenderTargetHeight())) {
+      return false;
+    }
     helper.SetCurrentProgram(&program);
     if (options.swapChannelsSrc >= 0) program.SetInt1("SwapChannelsSrc", options.swapChannelsSrc);
     if (options.premultiply >= 0) program.SetInt1("bPremultiply", options.premultiply);
     float texCoords[4][2];
-    if (const GPUStuff::TextureRect* r = options.texCoordRect) {
+    if (const TextureCoords::TextureRect* r = options.texCoordRect) {
       const float corners[4][2] = {{r->left, r->top}, {r->left, r->bottom}, {r->right, r->top}, {r->right, r->bottom}};
       std::memcpy(texCoords, corners, sizeof texCoords);
     }
-    ok = helper.BuildQuad(src, false, nullptr, options.texCoordRect ? &texCoords : nullptr);
-  }
-  ctx->UseShader(nullptr);
-  helper.SetCurrentProgram(nullptr);
-  const bool reset = SetRenderTarget(ctx, nullptr, 0, false, false);
-  helper.FreeShader(program);
-  return ok && reset;
+    return helper.BuildQuad(src, false, nullptr, options.texCoordRect ? &texCoords : nullptr);
+  });
 }
 
 bool VideoHostGL::RunPremulOperation(IGLContext* ctx, const GPUHelper::ShaderStruct& fragment,
                                      const TextureParams& src, TextureParams& dst, bool premultiply) {
-  if (!ctx) return false;
-  GPUHelper helper;
-  helper.SetParams(this, ctx);
-  GLShaderProgram program(true);
-  if (!helper.CreateShader(BuiltInShaders::ssVertexDefault, fragment, program)) return false;
-  helper.SetGLStates();
-  helper.ConfigProjectionMatrix(10, 10);
-  helper.ConfigModelViewMatrix();
-  const bool ok = premultiply ? helper.AlphaPremul(src, dst, program) : helper.AlphaUnpremul(src, dst, program);
-  ctx->UseShader(nullptr);
-  helper.SetCurrentProgram(nullptr);
-  const bool reset = SetRenderTarget(ctx, nullptr, 0, false, false);
-  helper.FreeShader(program);
-  return ok && reset;
+  return RunShaderPass(*this, ctx, fragment, [&](GPUHelper& helper, GLShaderProgram& program) {
+    return premultiply ? helper.AlphaPremul(src, dst, program) : helper.AlphaUnpremul(src, dst, program);
+  });
 }
 
 bool VideoHostGL::AlphaPremulGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst) {
@@ -408,13 +409,13 @@ bool VideoHostGL::ARGB32ToAppleR4FL(IGLContext* ctx, const TextureParams& src, T
 }
 
 bool VideoHostGL::CopyGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst,
-                          const GPUStuff::TextureRect* srcRect, const GPUStuff::TextureRect* dstRect) {
+                          const TextureCoords::TextureRect* srcRect, const TextureCoords::TextureRect* dstRect) {
   if (!ctx) return false;
   DrawOptions options;
   // Swapping is its own inverse: the order changes exactly when source and
   // destination keep alpha in different places.
   options.swapChannelsSrc = SwapFlag(src.format) != SwapFlag(dst.format) ? 1 : 0;
-  GPUStuff::TextureRect part;
+  TextureCoords::TextureRect part;
   if (srcRect) {
     part = *srcRect;
     options.texCoordRect = &part;

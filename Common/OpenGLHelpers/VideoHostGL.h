@@ -106,7 +106,8 @@ class VideoHostGL : public IVideoHostGL2, private GLGuard {
   // Copies the part `srcRect` of `src` (whole when null) onto the part
   // `dstRect` of `dst` (whole when null), converting channel order.
   bool CopyGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst,
-               const GPUStuff::TextureRect* srcRect = nullptr, const GPUStuff::TextureRect* dstRect = nullptr);
+               const TextureCoords::TextureRect* srcRect = nullptr,
+               const TextureCoords::TextureRect* dstRect = nullptr);
   bool ClearCurrentRT(IGLContext* ctx, float r, float g, float b, float a);
 
   // Number of entries in the shader error log.
@@ -120,7 +121,7 @@ class VideoHostGL : public IVideoHostGL2, private GLGuard {
   struct DrawOptions {
     int swapChannelsSrc = -1;  // < 0: not set
     int premultiply = -1;      // "bPremultiply"; < 0: not set
-    GPUStuff::TextureRect* texCoordRect = nullptr;
+    TextureCoords::TextureRect* texCoordRect = nullptr;
   };
 
   // Makes a resource-manager context for the current context current; null when

@@ -13,6 +13,7 @@
 
 #include "Common/LaunchApplication.h"
 #include "tests/Client/ClientTestSupport.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -35,14 +36,7 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 // started into files beside it.
 class LaunchApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvane-launch-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_app = m_dir / "Fake.app";
-    fs::create_directories(m_app / "Contents" / "Linux");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  void SetUp() override { fs::create_directories(m_app / "Contents" / "Linux"); }
 
   void WritePlist(const std::string& executable) {
     std::ofstream(m_app / "Contents" / "Info.plist")
@@ -79,8 +73,9 @@ class LaunchApplicationTest : public ::testing::Test {
   }
   QXString AppPath() const { return QXString(m_app.c_str()); }
 
-  fs::path m_dir;
-  fs::path m_app;
+  TestSupport::ScratchFolder m_scratch{"corvane-launch"};
+  const fs::path m_dir = m_scratch.Path();
+  const fs::path m_app = m_dir / "Fake.app";
 };
 
 TEST_F(LaunchApplicationTest, StartsTheBundleProgramDetachedWithItsArguments) {

@@ -15,6 +15,7 @@
 #include "Tarrow/Client/VideoEffectInstance.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Client/FakeObjects.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,13 +44,6 @@ class FakeManager final : public ComObject<IZoetra> {
 
 class ProxyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvane-proxy-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   // An application bundle folder that exists but whose program cannot run.
   QXString BrokenApp() {
     fs::create_directories(m_dir / "Tarrow.app" / "Contents" / "Linux");
@@ -60,7 +54,8 @@ class ProxyTest : public ::testing::Test {
     return ComSmartPtr<IOutOfProcessEffectsCreator>(new TWC::EffectsCreator(manager, app));
   }
 
-  fs::path m_dir;
+  TestSupport::ScratchFolder m_scratch{"corvane-proxy"};
+  const fs::path m_dir = m_scratch.Path();
   ComSmartPtr<FakeManager> m_manager{new FakeManager};
 };
 

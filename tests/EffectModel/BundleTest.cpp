@@ -16,6 +16,7 @@
 #include "Common/TarrowClientBundle.h"
 #include "Platform/Bundle.h"
 #include "Platform/InstallPaths.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -51,13 +52,7 @@ int CallCounter(const std::string& executable, const char* name) {
 // A scratch folder, used as install root; removed with the fixture.
 class ScratchRoot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/corvane-bundle-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
-    setenv("CORVANE_ROOT", m_root.c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(m_root); }
+  void SetUp() override { setenv("CORVANE_ROOT", m_root.c_str(), 1); }
 
   std::string SharedFolder() const { return m_root + "/" + kSharedFolder; }
   // Puts a link to `bundle` into the scratch shared folder under `name`.
@@ -66,7 +61,8 @@ class ScratchRoot : public ::testing::Test {
     fs::create_directory_symlink(bundle, SharedFolder() + "/" + name);
   }
 
-  std::string m_root;
+  TestSupport::ScratchFolder m_scratch{"corvane-bundle-test"};
+  const std::string m_root = m_scratch.Path().string();
 };
 
 // ---- Platform::Bundle ----

@@ -13,6 +13,7 @@
 
 #include "Common/Posix/FileFinder.h"
 #include "Common/Posix/FileLibrary.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace {
 
@@ -40,21 +41,13 @@ std::string Slurp(const fs::path& path) {
 // A fresh temporary directory per test, removed afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvane-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  std::string At(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string At(const std::string& relative) const { return (m_root / relative).string(); }
   void Touch(const std::string& relative, const std::string& content = "x") const {
-    std::ofstream(root_ / relative, std::ios::binary) << content;
+    std::ofstream(m_root / relative, std::ios::binary) << content;
   }
 
-  fs::path root_;
+  TestSupport::ScratchFolder m_scratch{"corvane-files"};
+  const fs::path m_root = m_scratch.Path();
 };
 
 using FileLibraryTest = TempDirTest;
@@ -63,8 +56,8 @@ TEST_F(FileLibraryTest, ExistenceTellsFilesFromDirectories) {
   Touch("f");
   EXPECT_TRUE(FileLibrary::IsFileExists(Q(At("f"))));
   EXPECT_FALSE(FileLibrary::IsDirectoryExists(Q(At("f"))));
-  EXPECT_FALSE(FileLibrary::IsFileExists(Q(root_.string())));
-  EXPECT_TRUE(FileLibrary::IsDirectoryExists(Q(root_.string())));
+  EXPECT_FALSE(FileLibrary::IsFileExists(Q(m_root.string())));
+  EXPECT_TRUE(FileLibrary::IsDirectoryExists(Q(m_root.string())));
   EXPECT_FALSE(FileLibrary::IsFileExists(Q(At("missing"))));
   EXPECT_FALSE(FileLibrary::IsFileExists(QXString()));
 }
@@ -80,7 +73,7 @@ TEST_F(FileLibraryTest, ReadAndWriteWholeFiles) {
   EXPECT_EQ(fs::file_size(At("data.bin")), 0u);
   EXPECT_TRUE(FileLibrary::readFile(path).IsEmpty());
   EXPECT_TRUE(FileLibrary::readFile(Q(At("missing"))).IsEmpty());
-  EXPECT_TRUE(FileLibrary::readFile(Q(root_.string())).IsEmpty());
+  EXPECT_TRUE(FileLibrary::readFile(Q(m_root.string())).IsEmpty());
   EXPECT_FALSE(FileLibrary::writeFile("x", QXString(), false));
   EXPECT_FALSE(FileLibrary::writeFile("x", Q(At("no/such/dir/f")), false));
 }
@@ -186,7 +179,7 @@ TEST_P(HostilePathTest, EveryOperationActsOnExactlyThatPath) {
 
   EXPECT_EQ(Texts(FileFinder::FindFilesInDir("*", qdir, true, false)),
             (std::vector<std::string>{file, file + " copy"}));
-  std::vector<std::string> below = Texts(FileFinder::FindFilesInSubDir(QXString(), Q(root_.string())));
+  std::vector<std::string> below = Texts(FileFinder::FindFilesInSubDir(QXString(), Q(m_root.string())));
   std::sort(below.begin(), below.end());
   EXPECT_EQ(below, (std::vector<std::string>{file, file + " copy"}));
 
@@ -210,7 +203,7 @@ TEST_P(HostilePathTest, EveryOperationActsOnExactlyThatPath) {
 
   EXPECT_FALSE(fs::exists(Marker()));
   EXPECT_FALSE(fs::exists("y"));
-  EXPECT_TRUE(fs::exists(root_));
+  EXPECT_TRUE(fs::exists(m_root));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HostilePathTest, ::testing::ValuesIn(HostileNames()));
@@ -224,15 +217,15 @@ TEST_F(FileFinderTest, FindFilesInDirExpandsThePatternInTheDirectory) {
   Touch("c.png");
   fs::create_directories(At("dir.txt"));
   fs::create_symlink(At("a.txt"), At("link.txt"));
-  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("*.txt", Q(root_.string()), false, false)),
+  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("*.txt", Q(m_root.string()), false, false)),
             (std::vector<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("*.txt", Q(root_.string()), false, true)),
+  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("*.txt", Q(m_root.string()), false, true)),
             (std::vector<std::string>{"dir.txt"}));
-  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("?.png", Q(root_.string() + "/"), true, false)),
+  EXPECT_EQ(Texts(FileFinder::FindFilesInDir("?.png", Q(m_root.string() + "/"), true, false)),
             (std::vector<std::string>{At("c.png")}));
-  EXPECT_EQ(Texts(FileFinder::FindFilesOrFolders("c.png", Q(root_.string()), false, false)),
+  EXPECT_EQ(Texts(FileFinder::FindFilesOrFolders("c.png", Q(m_root.string()), false, false)),
             (std::vector<std::string>{"c.png"}));
-  EXPECT_TRUE(FileFinder::FindFilesInDir("*.none", Q(root_.string()), false, false).empty());
+  EXPECT_TRUE(FileFinder::FindFilesInDir("*.none", Q(m_root.string()), false, false).empty());
   EXPECT_TRUE(FileFinder::FindFilesInDir("*", Q(At("c.png")), false, false).empty());
   EXPECT_TRUE(FileFinder::FindFilesInDir("*", QXString(), false, false).empty());
 }
@@ -241,7 +234,7 @@ TEST_F(FileFinderTest, PatternIsNeverRunAsACommand) {
   Touch("a");
   const std::string pattern = "$(touch " + Marker() + ") `touch " + Marker() + "` ; touch " + Marker();
   fs::remove(Marker());
-  EXPECT_TRUE(FileFinder::FindFilesInDir(Q(pattern), Q(root_.string()), false, false).empty());
+  EXPECT_TRUE(FileFinder::FindFilesInDir(Q(pattern), Q(m_root.string()), false, false).empty());
   EXPECT_FALSE(fs::exists(Marker()));
 }
 
@@ -253,7 +246,7 @@ TEST_F(FileFinderTest, FindFilesInSubDirListsEveryRegularFileBelow) {
   fs::create_directories(At("elsewhere"));
   Touch("elsewhere/not-listed");
   fs::create_directory_symlink(At("elsewhere"), At("d/link"));
-  std::vector<std::string> files = Texts(FileFinder::FindFilesInSubDir("ignored", Q(root_.string() + "/")));
+  std::vector<std::string> files = Texts(FileFinder::FindFilesInSubDir("ignored", Q(m_root.string() + "/")));
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{At("d/e/deep"), At("d/mid"), At("elsewhere/not-listed"), At("top")}));
   files = Texts(FileFinder::FindFilesInSubDir("", Q(At("d"))));

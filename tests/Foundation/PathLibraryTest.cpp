@@ -1,16 +1,14 @@
 // Exact results of the path string operations.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 #include "Common/Posix/PathLibrary.h"
+#include "tests/Support/ScopedEnvironment.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace {
 
@@ -85,37 +83,24 @@ TEST(PathLibraryTest, SafeFileNamesAndNormalizing) {
 class DocumentsDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() / ("docs-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home_ / ".config");
-    Save("HOME");
-    Save("XDG_CONFIG_HOME");
-    setenv("HOME", home_.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    std::filesystem::remove_all(home_);
-  }
-  void Save(const std::string& name) {
-    const char* value = getenv(name.c_str());
-    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    std::filesystem::create_directories(m_home / ".config");
+    m_environment.Set("HOME", m_home);
+    m_environment.Unset("XDG_CONFIG_HOME");
   }
 
-  std::filesystem::path home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  TestSupport::ScratchFolder m_scratch{"docs-test"};
+  const std::filesystem::path m_home = m_scratch.Path();
+  TestSupport::ScopedEnvironment m_environment;
 };
 
 TEST_F(DocumentsDirTest, DefaultsToDocumentsInHomeWithoutCreatingIt) {
-  EXPECT_EQ(Text(PathLibrary::GetUserDocumentsDir()), (home_ / "Documents").string());
-  EXPECT_FALSE(std::filesystem::exists(home_ / "Documents"));
+  EXPECT_EQ(Text(PathLibrary::GetUserDocumentsDir()), (m_home / "Documents").string());
+  EXPECT_FALSE(std::filesystem::exists(m_home / "Documents"));
 }
 
 TEST_F(DocumentsDirTest, ReadsTheUserDirsFile) {
-  std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
-  EXPECT_EQ(Text(PathLibrary::GetUserDocumentsDir()), (home_ / "Papers").string());
+  std::ofstream(m_home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  EXPECT_EQ(Text(PathLibrary::GetUserDocumentsDir()), (m_home / "Papers").string());
 }
 
 }  // namespace

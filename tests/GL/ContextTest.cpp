@@ -9,14 +9,14 @@
 
 #include "GLTestSupport.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 namespace {
 
 using OwnContextTest = ManagerTest;
 
 TEST_F(OwnContextTest, WorksWithNothingCurrentAndLeavesNothingCurrent) {
   ASSERT_EQ(Platform::GetCurrentGLContext(), nullptr);
-  IGLContext* ctx = manager_->GetContext(nullptr);
+  IGLContext* ctx = m_manager->GetContext(nullptr);
   ASSERT_NE(ctx, nullptr);
   ASSERT_TRUE(ctx->MakeCurrent());
   EXPECT_NE(Platform::GetCurrentGLContext(), nullptr);
@@ -39,35 +39,35 @@ TEST_F(OwnContextTest, WorksWithNothingCurrentAndLeavesNothingCurrent) {
   EXPECT_EQ(enabled, 1);
   ctx->Disable(GL_BLEND);
 
-  manager_->ReleaseContext(ctx);
+  m_manager->ReleaseContext(ctx);
   EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
 }
 
 TEST_F(OwnContextTest, NestedUseOnOneThreadKeepsTheContextCurrent) {
-  IGLContext* outer = manager_->GetContext(nullptr);
+  IGLContext* outer = m_manager->GetContext(nullptr);
   ASSERT_TRUE(outer->MakeCurrent());
   Platform::GLContextRef own = Platform::GetCurrentGLContext();
-  IGLContext* inner = manager_->GetContext(own);  // a host asking for "the current context"
+  IGLContext* inner = m_manager->GetContext(own);  // a host asking for "the current context"
   ASSERT_NE(inner, nullptr);
-  manager_->ReleaseContext(inner);
+  m_manager->ReleaseContext(inner);
   EXPECT_EQ(Platform::GetCurrentGLContext(), own);
-  manager_->ReleaseContext(outer);
+  m_manager->ReleaseContext(outer);
   EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
 }
 
 TEST_F(OwnContextTest, OneThreadAtATime) {
-  IGLContext* held = manager_->GetContext(nullptr);
+  IGLContext* held = m_manager->GetContext(nullptr);
   ASSERT_NE(held, nullptr);
   std::atomic<bool> otherHasIt{false};
   std::thread other([&] {
-    IGLContext* ctx = manager_->GetContext(nullptr);  // waits for the main thread
+    IGLContext* ctx = m_manager->GetContext(nullptr);  // waits for the main thread
     otherHasIt = true;
     EXPECT_TRUE(ctx->MakeCurrent());
-    manager_->ReleaseContext(ctx);
+    m_manager->ReleaseContext(ctx);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(otherHasIt);
-  manager_->ReleaseContext(held);
+  m_manager->ReleaseContext(held);
   other.join();
   EXPECT_TRUE(otherHasIt);
 }
@@ -78,25 +78,25 @@ TEST_F(OwnContextTest, TwoThreadsRenderWithContextLock) {
   std::atomic<int> inside{0};
   auto work = [&](unsigned char value) {
     for (int round = 0; round < kRounds; ++round) {
-      manager_->ContextLock(nullptr);
+      m_manager->ContextLock(nullptr);
       if (++inside != 1) ++failures;
-      IGLContext* ctx = manager_->GetContext(nullptr);
+      IGLContext* ctx = m_manager->GetContext(nullptr);
       if (ctx == nullptr || !ctx->MakeCurrent()) {
         ++failures;
       } else {
         const unsigned char pixels[4] = {value, value, value, value};
         bool ok = false;
-        TextureParams tex = manager_->CreateTexture(ctx, "t", 1, 1, kPixelFormatBGRA8,
+        TextureParams tex = m_manager->CreateTexture(ctx, "t", 1, 1, kPixelFormatBGRA8,
                                                     const_cast<unsigned char*>(pixels), 4, 0, &ok);
         unsigned char back[4] = {};
-        if (!ok || !manager_->DumpTexture(ctx, tex, 1, 1, 4, back) || back[0] != value) ++failures;
+        if (!ok || !m_manager->DumpTexture(ctx, tex, 1, 1, 4, back) || back[0] != value) ++failures;
         const GLuint name = tex.texture ? tex.texture->GetTextureName() : 0;
-        manager_->FreeTexture(tex);
+        m_manager->FreeTexture(tex);
         if (glIsTexture(name)) ++failures;
       }
       --inside;
-      manager_->ReleaseContext(ctx);
-      manager_->ContextUnlock(nullptr);
+      m_manager->ReleaseContext(ctx);
+      m_manager->ContextUnlock(nullptr);
       if (Platform::GetCurrentGLContext() != nullptr) ++failures;
     }
   };
@@ -111,62 +111,62 @@ TEST_F(ManagerTest, HostContextIsWrappedAndLeftCurrent) {
   Platform::GLContextRef host = Platform::CreateGLContext();
   ASSERT_NE(host, nullptr);
   ASSERT_TRUE(Platform::SetCurrentGLContext(host));
-  IGLContext* ctx = manager_->GetContext(host);
+  IGLContext* ctx = m_manager->GetContext(host);
   ASSERT_NE(ctx, nullptr);
   bool ok = false;
-  TextureParams tex = manager_->CreateTexture(ctx, "host", 4, 4, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+  TextureParams tex = m_manager->CreateTexture(ctx, "host", 4, 4, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
   ASSERT_TRUE(ok);
   const GLuint name = tex.texture->GetTextureName();
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
   EXPECT_FALSE(glIsTexture(name));
-  manager_->ReleaseContext(ctx);
+  m_manager->ReleaseContext(ctx);
   EXPECT_EQ(Platform::GetCurrentGLContext(), host) << "the host's context stays as the host left it";
 
   int notAContext = 0;
-  EXPECT_EQ(manager_->GetContext(&notAContext), nullptr);
+  EXPECT_EQ(m_manager->GetContext(&notAContext), nullptr);
   Platform::SetCurrentGLContext(nullptr);
   Platform::DestroyGLContext(host);
 }
 
 TEST_F(ManagerTest, ObjectsOfTheOwnContextAreFreedWithNothingCurrent) {
-  IGLContext* ctx = manager_->GetContext(nullptr);
+  IGLContext* ctx = m_manager->GetContext(nullptr);
   ASSERT_TRUE(ctx->MakeCurrent());
   bool ok = false;
-  TextureParams tex = manager_->CreateTexture(ctx, "late", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+  TextureParams tex = m_manager->CreateTexture(ctx, "late", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
   ASSERT_TRUE(ok);
   const GLuint name = tex.texture->GetTextureName();
-  manager_->ReleaseContext(ctx);
+  m_manager->ReleaseContext(ctx);
   ASSERT_EQ(Platform::GetCurrentGLContext(), nullptr);
-  manager_->FreeTexture(tex);  // switches to the own context for the deletion
+  m_manager->FreeTexture(tex);  // switches to the own context for the deletion
   EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
 
-  ctx = manager_->GetContext(nullptr);
+  ctx = m_manager->GetContext(nullptr);
   ASSERT_TRUE(ctx->MakeCurrent());
   EXPECT_FALSE(glIsTexture(name));
-  manager_->ReleaseContext(ctx);
+  m_manager->ReleaseContext(ctx);
 }
 
 TEST_F(OwnContextTest, AnotherThreadFreesWhatTheHolderMadeOnceItLetsGo) {
   constexpr int kRounds = 10;
   for (int round = 0; round < kRounds; ++round) {
-    IGLContext* ctx = manager_->GetContext(nullptr);
+    IGLContext* ctx = m_manager->GetContext(nullptr);
     ASSERT_TRUE(ctx->MakeCurrent());
     bool ok = false;
-    TextureParams tex = manager_->CreateTexture(ctx, "shared", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+    TextureParams tex = m_manager->CreateTexture(ctx, "shared", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
     ASSERT_TRUE(ok);
     const GLuint name = tex.texture->GetTextureName();
     std::thread freer([&] {
-      manager_->FreeTexture(tex);  // waits for the main thread's hold, then deletes in the own context
+      m_manager->FreeTexture(tex);  // waits for the main thread's hold, then deletes in the own context
       EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 2));
-    manager_->ReleaseContext(ctx);
+    m_manager->ReleaseContext(ctx);
     freer.join();
 
-    ctx = manager_->GetContext(nullptr);
+    ctx = m_manager->GetContext(nullptr);
     ASSERT_TRUE(ctx->MakeCurrent());
     EXPECT_FALSE(glIsTexture(name)) << "round " << round;
-    manager_->ReleaseContext(ctx);
+    m_manager->ReleaseContext(ctx);
   }
 }
 
@@ -187,27 +187,27 @@ TEST_F(ManagerTest, ObjectsOfAHostContextCurrentElsewhereAreFreedThereLater) {
       step = 1;
       return;
     }
-    IGLContext* ctx = manager_->GetContext(host);
+    IGLContext* ctx = m_manager->GetContext(host);
     bool ok = false;
-    tex = manager_->CreateTexture(ctx, "host", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
-    buffer = manager_->CreateBuffer(ctx, "host", 16, GL_STATIC_DRAW, nullptr, &ok);
+    tex = m_manager->CreateTexture(ctx, "host", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+    buffer = m_manager->CreateBuffer(ctx, "host", 16, GL_STATIC_DRAW, nullptr, &ok);
     textureName = tex.texture ? tex.texture->GetTextureName() : 0;
     bufferName = buffer ? buffer->GetBufferName() : 0;
-    manager_->ReleaseContext(ctx);
+    m_manager->ReleaseContext(ctx);
     step = 1;
     waitFor(2);  // the main thread frees them while the host's context is current here
     EXPECT_TRUE(glIsTexture(textureName));
-    ctx = manager_->GetContext(host);  // the next use of the context deletes them
+    ctx = m_manager->GetContext(host);  // the next use of the context deletes them
     EXPECT_FALSE(glIsTexture(textureName));
     EXPECT_FALSE(glIsBuffer(bufferName));
-    manager_->ReleaseContext(ctx);
+    m_manager->ReleaseContext(ctx);
     Platform::SetCurrentGLContext(nullptr);
   });
   waitFor(1);
   EXPECT_NE(textureName, 0u);
   EXPECT_NE(bufferName, 0u);
-  manager_->FreeTexture(tex);
-  manager_->FreeBuffer(buffer);
+  m_manager->FreeTexture(tex);
+  m_manager->FreeBuffer(buffer);
   EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
   step = 2;
   hostThread.join();
@@ -217,17 +217,17 @@ TEST_F(ManagerTest, ObjectsOfAHostContextCurrentElsewhereAreFreedThereLater) {
 TEST_F(ManagerTest, ExternalContextSession) {
   Platform::GLContextRef host = Platform::CreateGLContext();
   ASSERT_NE(host, nullptr);
-  EXPECT_FALSE(manager_->FinishUsingExternalContext(host)) << "never started";
-  ASSERT_TRUE(manager_->StartUsingExternalContext(host));
-  IGLContext* ctx = manager_->BeginOpenGLWithExternalContext(host);
+  EXPECT_FALSE(m_manager->FinishUsingExternalContext(host)) << "never started";
+  ASSERT_TRUE(m_manager->StartUsingExternalContext(host));
+  IGLContext* ctx = m_manager->BeginOpenGLWithExternalContext(host);
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(Platform::GetCurrentGLContext(), host);
-  manager_->EndOpenGLWithExternalContext(ctx);
-  manager_->ContextLock(host);
-  EXPECT_TRUE(manager_->FinishUsingExternalContext(host));
-  manager_->ContextUnlock(host);
-  EXPECT_FALSE(manager_->FinishUsingExternalContext(host));
-  EXPECT_FALSE(manager_->StartUsingExternalContext(nullptr));
+  m_manager->EndOpenGLWithExternalContext(ctx);
+  m_manager->ContextLock(host);
+  EXPECT_TRUE(m_manager->FinishUsingExternalContext(host));
+  m_manager->ContextUnlock(host);
+  EXPECT_FALSE(m_manager->FinishUsingExternalContext(host));
+  EXPECT_FALSE(m_manager->StartUsingExternalContext(nullptr));
   Platform::SetCurrentGLContext(nullptr);
   Platform::DestroyGLContext(host);
 }
@@ -236,27 +236,27 @@ TEST_F(ManagerTest, AnswersItsWholeInterfaceChain) {
   for (const _GUID* iid : {&IID_IUnknown, &IID_ResourceManagerGL, &IID_ResourceManagerGL2, &IID_ResourceManagerGL3,
                            &IID_ResourceManagerGLExternalContext, &IID_ResourceManagerGLCreateTextureEx}) {
     void* face = nullptr;
-    ASSERT_EQ(manager_->QueryInterface(*iid, &face), S_OK);
-    EXPECT_EQ(face, static_cast<IResourceManagerGLCreateTextureEx*>(manager_));
+    ASSERT_EQ(m_manager->QueryInterface(*iid, &face), S_OK);
+    EXPECT_EQ(face, static_cast<IResourceManagerGLCreateTextureEx*>(m_manager));
     static_cast<IUnknown*>(face)->Release();
   }
   void* face = reinterpret_cast<void*>(1);
-  EXPECT_EQ(manager_->QueryInterface(IID_GLTexture, &face), E_NOINTERFACE);
+  EXPECT_EQ(m_manager->QueryInterface(IID_GLTexture, &face), E_NOINTERFACE);
   EXPECT_EQ(face, nullptr);
 }
 
 TEST_F(ManagerTest, NothingIsMadeWithoutACurrentContext) {
   ASSERT_EQ(Platform::GetCurrentGLContext(), nullptr);
   bool ok = true;
-  TextureParams tex = manager_->CreateTexture(nullptr, "none", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
+  TextureParams tex = m_manager->CreateTexture(nullptr, "none", 2, 2, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
   EXPECT_EQ(tex.texture, nullptr);
   EXPECT_FALSE(ok);
   char error[1024] = {};
-  EXPECT_EQ(manager_->CreateShader(nullptr, "void main(){}", nullptr, nullptr, 14, 0, 0, 0, 0, 0, 0, 0, 0, error, 1023),
+  EXPECT_EQ(m_manager->CreateShader(nullptr, "void main(){}", nullptr, nullptr, 14, 0, 0, 0, 0, 0, 0, 0, 0, error, 1023),
             nullptr);
   EXPECT_NE(error[0], '\0');
-  EXPECT_FALSE(manager_->SetRenderTarget(nullptr, nullptr, 0, false, false));
+  EXPECT_FALSE(m_manager->SetRenderTarget(nullptr, nullptr, 0, false, false));
 }
 
 }  // namespace
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

@@ -11,20 +11,20 @@
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/ResourceManager.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 
 // A fresh manager; the tests hold it as the plug-in manager would.
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Platform::IsGLAvailable()) << "no EGL display on Mesa's surfaceless platform: OpenGL is required";
-    manager_ = new ResourceManager;
+    m_manager = new ResourceManager;
   }
   void TearDown() override {
-    if (manager_ != nullptr) manager_->Release();
+    if (m_manager != nullptr) m_manager->Release();
   }
 
-  ResourceManager* manager_ = nullptr;
+  ResourceManager* m_manager = nullptr;
 };
 
 // A manager with its own context current on the test's thread.
@@ -32,19 +32,19 @@ class ContextTest : public ManagerTest {
  protected:
   void SetUp() override {
     ManagerTest::SetUp();
-    ctx_ = manager_->GetContext(nullptr);
-    ASSERT_NE(ctx_, nullptr) << "the manager could not make its own OpenGL context";
-    ASSERT_TRUE(ctx_->MakeCurrent());
+    m_ctx = m_manager->GetContext(nullptr);
+    ASSERT_NE(m_ctx, nullptr) << "the manager could not make its own OpenGL context";
+    ASSERT_TRUE(m_ctx->MakeCurrent());
   }
   void TearDown() override {
-    if (ctx_ != nullptr) manager_->ReleaseContext(ctx_);
+    if (m_ctx != nullptr) m_manager->ReleaseContext(m_ctx);
     EXPECT_EQ(Platform::GetCurrentGLContext(), nullptr);
     ManagerTest::TearDown();
   }
 
   TextureParams Create(int width, int height, PixelFormat format, const void* pixels = nullptr, int span = 0) {
     bool ok = false;
-    TextureParams tex = manager_->CreateTexture(ctx_, "test", width, height, format, const_cast<void*>(pixels),
+    TextureParams tex = m_manager->CreateTexture(m_ctx, "test", width, height, format, const_cast<void*>(pixels),
                                                 span, 0, &ok);
     EXPECT_EQ(ok, tex.texture != nullptr);
     return tex;
@@ -52,13 +52,13 @@ class ContextTest : public ManagerTest {
 
   // The framebuffer SetRenderTarget binds for `tex` (0 when refused).
   GLuint RenderTargetOf(const TextureParams& tex, unsigned long samples = 0) {
-    if (!manager_->SetRenderTarget(ctx_, &tex, samples, false, false)) return 0;
+    if (!m_manager->SetRenderTarget(m_ctx, &tex, samples, false, false)) return 0;
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     return static_cast<GLuint>(framebuffer);
   }
 
-  IGLContext* ctx_ = nullptr;
+  IGLContext* m_ctx = nullptr;
 };
 
 // A frame in memory: rows of width * bytesPerPixel bytes, `span` apart
@@ -66,19 +66,19 @@ class ContextTest : public ManagerTest {
 class Frame {
  public:
   Frame(int width, int height, int bytesPerPixel, int span)
-      : width_(width), height_(height), bytesPerPixel_(bytesPerPixel), span_(span),
-        storage_(static_cast<size_t>(std::abs(span)) * height, 0xCD) {}
+      : m_width(width), m_height(height), m_bytesPerPixel(bytesPerPixel), m_span(span),
+        m_storage(static_cast<size_t>(std::abs(span)) * height, 0xCD) {}
 
   void* Row0() {
-    return span_ >= 0 ? storage_.data() : storage_.data() + static_cast<size_t>(-span_) * (height_ - 1);
+    return m_span >= 0 ? m_storage.data() : m_storage.data() + static_cast<size_t>(-m_span) * (m_height - 1);
   }
-  unsigned char* Row(int row) { return static_cast<unsigned char*>(Row0()) + static_cast<ptrdiff_t>(row) * span_; }
-  int Span() const { return span_; }
-  int RowBytes() const { return width_ * bytesPerPixel_; }
+  unsigned char* Row(int row) { return static_cast<unsigned char*>(Row0()) + static_cast<ptrdiff_t>(row) * m_span; }
+  int Span() const { return m_span; }
+  int RowBytes() const { return m_width * m_bytesPerPixel; }
 
   // Fills every pixel byte with a pattern unique to its row, column and byte.
   void FillPattern(bool asFloat) {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < m_height; ++y) {
       for (int i = 0; i < RowBytes(); i += asFloat ? 4 : 1) {
         if (asFloat) {
           const float value = static_cast<float>(y * 1000 + i) / 64.0f - 3.0f;  // negative and above 1 too
@@ -92,18 +92,18 @@ class Frame {
 
   // Whether the pictures (not the padding) of two frames are equal.
   bool SamePicture(Frame& other) {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = 0; y < m_height; ++y) {
       if (std::memcmp(Row(y), other.Row(y), static_cast<size_t>(RowBytes())) != 0) return false;
     }
     return true;
   }
 
  private:
-  int width_;
-  int height_;
-  int bytesPerPixel_;
-  int span_;
-  std::vector<unsigned char> storage_;
+  int m_width;
+  int m_height;
+  int m_bytesPerPixel;
+  int m_span;
+  std::vector<unsigned char> m_storage;
 };
 
 // Sets an identity projection and model-view so quads are given in clip space.
@@ -129,4 +129,4 @@ inline void DrawFullQuad() {
   glEnd();
 }
 
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

@@ -9,7 +9,7 @@
 
 #include "GLTestSupport.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 namespace {
 
 constexpr char kTintFragment[] =
@@ -25,7 +25,7 @@ constexpr char kOtherFragment[] =
 class ProgramPoolTest : public ContextTest {
  protected:
   IGLShader* Make(const char* fragment) {
-    IGLShader* shader = manager_->CreateShader(ctx_, nullptr, fragment, nullptr, 0,
+    IGLShader* shader = m_manager->CreateShader(m_ctx, nullptr, fragment, nullptr, 0,
                                                static_cast<int>(std::strlen(fragment)) + 1, 0, 0, 0, 0, 0, 0, 0,
                                                nullptr, -1);
     EXPECT_NE(shader, nullptr);
@@ -35,15 +35,15 @@ class ProgramPoolTest : public ContextTest {
   // The colour a full quad drawn through `shader` leaves in a 2 x 2 target (B, G, R, A bytes).
   std::vector<unsigned char> ColourOf(IGLShader* shader) {
     TextureParams target = Create(2, 2, kPixelFormatBGRA8);
-    EXPECT_TRUE(manager_->SetRenderTarget(ctx_, &target, 0, false, false));
+    EXPECT_TRUE(m_manager->SetRenderTarget(m_ctx, &target, 0, false, false));
     IdentityTransforms();
-    ctx_->UseShader(shader);
+    m_ctx->UseShader(shader);
     DrawFullQuad();
-    ctx_->UseShader(nullptr);
-    manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+    m_ctx->UseShader(nullptr);
+    m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false);
     std::vector<unsigned char> pixels(16);
-    EXPECT_TRUE(manager_->DumpTexture(ctx_, target, 2, 2, 8, pixels.data()));
-    manager_->FreeTexture(target);
+    EXPECT_TRUE(m_manager->DumpTexture(m_ctx, target, 2, 2, 8, pixels.data()));
+    m_manager->FreeTexture(target);
     return {pixels.begin(), pixels.begin() + 4};
   }
 };
@@ -52,16 +52,16 @@ const std::vector<unsigned char> kInitialTint = {128, 64, 0, 255};  // B, G, R, 
 
 TEST_F(ProgramPoolTest, ASecondShaderOfTheSameTextsCompilesNothing) {
   IGLShader* first = Make(kTintFragment);
-  manager_->FreeShader(first);
-  const int built = manager_->ProgramsBuilt();
+  m_manager->FreeShader(first);
+  const int built = m_manager->ProgramsBuilt();
   IGLShader* second = Make(kTintFragment);
-  EXPECT_EQ(manager_->ProgramsBuilt(), built);
+  EXPECT_EQ(m_manager->ProgramsBuilt(), built);
   EXPECT_EQ(ColourOf(second), kInitialTint);
-  manager_->FreeShader(second);
+  m_manager->FreeShader(second);
 
   IGLShader* other = Make(kOtherFragment);  // other texts: a program of their own
-  EXPECT_EQ(manager_->ProgramsBuilt(), built + 1);
-  manager_->FreeShader(other);
+  EXPECT_EQ(m_manager->ProgramsBuilt(), built + 1);
+  m_manager->FreeShader(other);
 }
 
 TEST_F(ProgramPoolTest, AReusedProgramStartsFromTheValuesOfAFreshOne) {
@@ -69,11 +69,11 @@ TEST_F(ProgramPoolTest, AReusedProgramStartsFromTheValuesOfAFreshOne) {
   ASSERT_TRUE(first->SetFloat4("tint", 1.0f, 1.0f, 1.0f, 1.0f));
   ASSERT_TRUE(first->SetFloat1("gain", 0.5f));
   EXPECT_EQ(ColourOf(first), (std::vector<unsigned char>{255, 255, 255, 255}));
-  manager_->FreeShader(first);
+  m_manager->FreeShader(first);
 
   IGLShader* second = Make(kTintFragment);
   EXPECT_EQ(ColourOf(second), kInitialTint);
-  manager_->FreeShader(second);
+  m_manager->FreeShader(second);
 }
 
 TEST_F(ProgramPoolTest, LiveShadersNeverShareAProgram) {
@@ -82,14 +82,14 @@ TEST_F(ProgramPoolTest, LiveShadersNeverShareAProgram) {
   EXPECT_NE(first->GetProgramName(), second->GetProgramName());
   ASSERT_TRUE(first->SetFloat1("gain", 1.0f));
   EXPECT_EQ(ColourOf(second), kInitialTint) << "a value set through one shader reached the other";
-  manager_->FreeShader(first);
-  manager_->FreeShader(second);
-  const int built = manager_->ProgramsBuilt();
+  m_manager->FreeShader(first);
+  m_manager->FreeShader(second);
+  const int built = m_manager->ProgramsBuilt();
   IGLShader* third = Make(kTintFragment);
   IGLShader* fourth = Make(kTintFragment);
-  EXPECT_EQ(manager_->ProgramsBuilt(), built) << "both kept programs are reused";
-  manager_->FreeShader(third);
-  manager_->FreeShader(fourth);
+  EXPECT_EQ(m_manager->ProgramsBuilt(), built) << "both kept programs are reused";
+  m_manager->FreeShader(third);
+  m_manager->FreeShader(fourth);
 }
 
 // A host context of its own, announced to the manager while the test uses it.
@@ -100,19 +100,19 @@ class ExternalContextPoolTest : public ManagerTest {
     m_context = Platform::CreateGLContext();
     ASSERT_NE(m_context, nullptr);
     ASSERT_TRUE(Platform::SetCurrentGLContext(m_context));
-    m_ctx = manager_->GetContext(m_context);
+    m_ctx = m_manager->GetContext(m_context);
     ASSERT_NE(m_ctx, nullptr);
   }
   void TearDown() override {
-    manager_->ReleaseContext(m_ctx);
+    m_manager->ReleaseContext(m_ctx);
     Platform::SetCurrentGLContext(nullptr);
-    manager_->Release();
-    manager_ = nullptr;
+    m_manager->Release();
+    m_manager = nullptr;
     Platform::DestroyGLContext(m_context);
     ManagerTest::TearDown();
   }
   IGLShader* Make() {
-    return manager_->CreateShader(m_ctx, nullptr, kOtherFragment, nullptr, 0,
+    return m_manager->CreateShader(m_ctx, nullptr, kOtherFragment, nullptr, 0,
                                   static_cast<int>(sizeof kOtherFragment), 0, 0, 0, 0, 0, 0, 0, nullptr, -1);
   }
 
@@ -124,33 +124,33 @@ TEST_F(ExternalContextPoolTest, AnUnannouncedContextKeepsNothing) {
   IGLShader* shader = Make();
   ASSERT_NE(shader, nullptr);
   const GLuint program = shader->GetProgramName();
-  manager_->FreeShader(shader);
+  m_manager->FreeShader(shader);
   EXPECT_FALSE(glIsProgram(program)) << "the host may destroy a context the manager was never told of";
-  const int built = manager_->ProgramsBuilt();
-  manager_->FreeShader(Make());
-  EXPECT_EQ(manager_->ProgramsBuilt(), built + 1);
+  const int built = m_manager->ProgramsBuilt();
+  m_manager->FreeShader(Make());
+  EXPECT_EQ(m_manager->ProgramsBuilt(), built + 1);
 }
 
 TEST_F(ExternalContextPoolTest, KeptProgramsGoWithTheLastUseOfTheirContext) {
-  ASSERT_TRUE(manager_->StartUsingExternalContext(m_context));
-  ASSERT_TRUE(manager_->StartUsingExternalContext(m_context));
+  ASSERT_TRUE(m_manager->StartUsingExternalContext(m_context));
+  ASSERT_TRUE(m_manager->StartUsingExternalContext(m_context));
   IGLShader* shader = Make();
   ASSERT_NE(shader, nullptr);
   const GLuint program = shader->GetProgramName();
   glUseProgram(program);  // still in use when it is deleted
-  manager_->FreeShader(shader);
+  m_manager->FreeShader(shader);
   EXPECT_TRUE(glIsProgram(program)) << "kept while the context is in use";
-  const int built = manager_->ProgramsBuilt();
+  const int built = m_manager->ProgramsBuilt();
   IGLShader* again = Make();
-  EXPECT_EQ(manager_->ProgramsBuilt(), built);
+  EXPECT_EQ(m_manager->ProgramsBuilt(), built);
   EXPECT_EQ(again->GetProgramName(), program);
-  manager_->FreeShader(again);
+  m_manager->FreeShader(again);
 
-  ASSERT_TRUE(manager_->FinishUsingExternalContext(m_context));
+  ASSERT_TRUE(m_manager->FinishUsingExternalContext(m_context));
   EXPECT_TRUE(glIsProgram(program)) << "one use remains";
-  ASSERT_TRUE(manager_->FinishUsingExternalContext(m_context));
+  ASSERT_TRUE(m_manager->FinishUsingExternalContext(m_context));
   EXPECT_FALSE(glIsProgram(program));
 }
 
 }  // namespace
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

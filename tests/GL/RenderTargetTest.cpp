@@ -5,7 +5,7 @@
 
 #include "GLTestSupport.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 namespace {
 
 using RenderTargetTest = ContextTest;
@@ -27,7 +27,7 @@ TEST_F(RenderTargetTest, DrawingFillsTheRegionOfInterestOnly) {
 
   glColor4f(1.0f, 0.0f, 0.0f, 1.0f);  // red: B, G, R, A bytes 0, 0, 255, 255
   DrawFullQuad();
-  ASSERT_TRUE(manager_->SetRenderTarget(ctx_, nullptr, 0, false, false));
+  ASSERT_TRUE(m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false));
   GLint bound = -1;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   EXPECT_EQ(bound, 0);
@@ -35,7 +35,7 @@ TEST_F(RenderTargetTest, DrawingFillsTheRegionOfInterestOnly) {
   TextureParams whole = tex;
   whole.roiX = whole.roiY = 0;
   std::vector<unsigned char> pixels(8 * 6 * 4);
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, whole, 8, 6, 8 * 4, pixels.data()));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, whole, 8, 6, 8 * 4, pixels.data()));
   for (int y = 0; y < 6; ++y) {
     for (int x = 0; x < 8; ++x) {
       const bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
@@ -46,7 +46,7 @@ TEST_F(RenderTargetTest, DrawingFillsTheRegionOfInterestOnly) {
     }
   }
   const GLuint name = tex.texture->GetTextureName();
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
   EXPECT_FALSE(glIsTexture(name));
   EXPECT_FALSE(glIsFramebuffer(framebuffer));
 }
@@ -55,16 +55,16 @@ TEST_F(RenderTargetTest, RegionOutsideTheTextureIsRefused) {
   TextureParams tex = Create(4, 4, kPixelFormatBGRA8);
   TextureParams bad = tex;
   bad.roiX = 2;
-  EXPECT_FALSE(manager_->SetRenderTarget(ctx_, &bad, 0, false, false));
+  EXPECT_FALSE(m_manager->SetRenderTarget(m_ctx, &bad, 0, false, false));
   bad = tex;
   bad.roiHeight = 0;
-  EXPECT_FALSE(manager_->SetRenderTarget(ctx_, &bad, 0, false, false));
+  EXPECT_FALSE(m_manager->SetRenderTarget(m_ctx, &bad, 0, false, false));
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  EXPECT_FALSE(manager_->SetRenderTarget(ctx_, &tex, static_cast<unsigned long>(maxSamples) * 2, false, false))
+  EXPECT_FALSE(m_manager->SetRenderTarget(m_ctx, &tex, static_cast<unsigned long>(maxSamples) * 2, false, false))
       << "more samples than GL offers";
-  EXPECT_FALSE(manager_->DumpMultisampledRT(ctx_, &tex)) << "no multisampled target was made";
-  manager_->FreeTexture(tex);
+  EXPECT_FALSE(m_manager->DumpMultisampledRT(m_ctx, &tex)) << "no multisampled target was made";
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(RenderTargetTest, FloatTargetKeepsValuesOutsideZeroToOne) {
@@ -73,14 +73,14 @@ TEST_F(RenderTargetTest, FloatTargetKeepsValuesOutsideZeroToOne) {
   // A clear colour is not clamped for float targets.
   glClearColor(2.5f, -0.75f, 0.125f, 3.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+  m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false);
   float pixels[2 * 2 * 4] = {};
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, 2, 2, 32, pixels));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, 2, 2, 32, pixels));
   EXPECT_EQ(pixels[0], 0.125f);  // B
   EXPECT_EQ(pixels[1], -0.75f);  // G
   EXPECT_EQ(pixels[2], 2.5f);    // R
   EXPECT_EQ(pixels[3], 3.0f);    // A
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(RenderTargetTest, MultisampledTargetResolvesIntoTheTexture) {
@@ -105,11 +105,11 @@ TEST_F(RenderTargetTest, MultisampledTargetResolvesIntoTheTexture) {
   glEnd();
 
   std::vector<unsigned char> pixels(kSize * kSize * 4, 0xCD);
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kSize, kSize, kSize * 4, pixels.data()));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kSize, kSize, kSize * 4, pixels.data()));
   EXPECT_EQ(pixels[0], 0) << "drawing goes to the multisampled buffer until it is resolved";
 
-  ASSERT_TRUE(manager_->DumpMultisampledRT(ctx_, &tex));
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kSize, kSize, kSize * 4, pixels.data()));
+  ASSERT_TRUE(m_manager->DumpMultisampledRT(m_ctx, &tex));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kSize, kSize, kSize * 4, pixels.data()));
   int full = 0;
   int partial = 0;
   for (int i = 0; i < kSize * kSize; ++i) {
@@ -121,10 +121,10 @@ TEST_F(RenderTargetTest, MultisampledTargetResolvesIntoTheTexture) {
   EXPECT_GT(full, kSize * kSize / 3);
   EXPECT_GT(partial, 0) << "edge pixels are blends of samples";
 
-  manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
-  manager_->FreeTexture(tex);
+  m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false);
+  m_manager->FreeTexture(tex);
   EXPECT_FALSE(glIsFramebuffer(multisampled));
 }
 
 }  // namespace
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

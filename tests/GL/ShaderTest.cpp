@@ -11,7 +11,7 @@
 #include "GLTestSupport.h"
 #include "Contract/ShaderScrambler.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 namespace {
 
 constexpr char kVertex[] =
@@ -42,7 +42,7 @@ class ShaderTest : public ContextTest {
   IGLShader* Plain(const char* vertex, const char* fragment, char* error = nullptr, int errorSize = -1) {
     const int vertexBytes = vertex ? static_cast<int>(std::strlen(vertex)) + 1 : 0;
     const int fragmentBytes = fragment ? static_cast<int>(std::strlen(fragment)) + 1 : 0;
-    return manager_->CreateShader(ctx_, vertex, fragment, nullptr, vertexBytes, fragmentBytes, 0, 0, 0, 0, 0, 0, 0,
+    return m_manager->CreateShader(m_ctx, vertex, fragment, nullptr, vertexBytes, fragmentBytes, 0, 0, 0, 0, 0, 0, 0,
                                   error, errorSize);
   }
 
@@ -50,13 +50,13 @@ class ShaderTest : public ContextTest {
   std::vector<unsigned char> DrawThrough(IGLShader* shader, int width, int height) {
     TextureParams target = Create(width, height, kPixelFormatBGRA8);
     EXPECT_NE(RenderTargetOf(target), 0u);
-    ctx_->UseShader(shader);
+    m_ctx->UseShader(shader);
     DrawFullQuad();
-    ctx_->UseShader(nullptr);
-    manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+    m_ctx->UseShader(nullptr);
+    m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false);
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
-    EXPECT_TRUE(manager_->DumpTexture(ctx_, target, width, height, width * 4, pixels.data()));
-    manager_->FreeTexture(target);
+    EXPECT_TRUE(m_manager->DumpTexture(m_ctx, target, width, height, width * 4, pixels.data()));
+    m_manager->FreeTexture(target);
     return pixels;
   }
 };
@@ -76,8 +76,8 @@ TEST_F(ShaderTest, CopyThroughASamplerIsExact) {
     for (int y = 0; y < kHeight; ++y) {
       EXPECT_EQ(std::memcmp(&copy[y * kWidth * 4], source.Row(y), kWidth * 4), 0) << "row " << y;
     }
-    manager_->FreeShader(shader);
-    manager_->FreeTexture(tex);
+    m_manager->FreeShader(shader);
+    m_manager->FreeTexture(tex);
   }
 }
 
@@ -108,8 +108,8 @@ TEST_F(ShaderTest, LinkErrorIsReported) {
 
 TEST_F(ShaderTest, ScrambledTextIsTurnedBackIntoGLSL) {
   const int length = static_cast<int>(sizeof kColourFragment) - 1;
-  IGLShader* shader = manager_->CreateShader(
-      ctx_, kVertex, reinterpret_cast<const char*>(kScrambledColour.data()), nullptr,
+  IGLShader* shader = m_manager->CreateShader(
+      m_ctx, kVertex, reinterpret_cast<const char*>(kScrambledColour.data()), nullptr,
       static_cast<int>(sizeof kVertex), static_cast<int>(kScrambledColour.size()), 0, 0, length, 0, 0,
       static_cast<long long>(kKey), 0, nullptr, -1);
   ASSERT_NE(shader, nullptr);
@@ -119,10 +119,10 @@ TEST_F(ShaderTest, ScrambledTextIsTurnedBackIntoGLSL) {
     EXPECT_EQ(pixels[i + 1], 255);  // G
     EXPECT_EQ(pixels[i + 2], 0);    // R
   }
-  manager_->FreeShader(shader);
+  m_manager->FreeShader(shader);
 
   char error[1024] = {};
-  EXPECT_EQ(manager_->CreateShader(ctx_, kVertex, reinterpret_cast<const char*>(kScrambledColour.data()), nullptr,
+  EXPECT_EQ(m_manager->CreateShader(m_ctx, kVertex, reinterpret_cast<const char*>(kScrambledColour.data()), nullptr,
                                    static_cast<int>(sizeof kVertex), static_cast<int>(kScrambledColour.size()), 0, 0,
                                    length, 0, 0, static_cast<long long>(kKey + 1), 0, error, 1023),
             nullptr);
@@ -133,10 +133,10 @@ TEST_F(ShaderTest, PlainTextWithALengthUsesThatLength) {
   // Only the first `length` characters are GLSL; the rest would not compile.
   const std::string text = std::string(kColourFragment) + "garbage that is not GLSL";
   IGLShader* shader =
-      manager_->CreateShader(ctx_, nullptr, text.c_str(), nullptr, 0, static_cast<int>(text.size()) + 1, 0, 0,
+      m_manager->CreateShader(m_ctx, nullptr, text.c_str(), nullptr, 0, static_cast<int>(text.size()) + 1, 0, 0,
                              static_cast<int>(sizeof kColourFragment) - 1, 0, 0, 0, 0, nullptr, -1);
   ASSERT_NE(shader, nullptr) << "a fragment stage alone links with fixed-function vertex processing";
-  manager_->FreeShader(shader);
+  m_manager->FreeShader(shader);
 }
 
 TEST_F(ShaderTest, UniformInventoryAndSetters) {
@@ -175,7 +175,7 @@ TEST_F(ShaderTest, UniformInventoryAndSetters) {
   glGetUniformfv(shader->GetProgramName(), glGetUniformLocation(shader->GetProgramName(), "Texture0.vScale"), value);
   EXPECT_EQ(value[0], 0.5f);
   EXPECT_EQ(value[1], 0.25f);
-  manager_->FreeShader(shader);
+  m_manager->FreeShader(shader);
 }
 
 TEST_F(ShaderTest, NoStageIsAnError) {
@@ -187,7 +187,7 @@ TEST_F(ShaderTest, NoStageIsAnError) {
 TEST_F(ShaderTest, BuffersAndQueries) {
   const float data[4] = {1, 2, 3, 4};
   bool ok = false;
-  IGLBuffer* buffer = manager_->CreateBuffer(ctx_, "vertices", sizeof data, GL_STATIC_DRAW, const_cast<float*>(data), &ok);
+  IGLBuffer* buffer = m_manager->CreateBuffer(m_ctx, "vertices", sizeof data, GL_STATIC_DRAW, const_cast<float*>(data), &ok);
   ASSERT_NE(buffer, nullptr);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(buffer->IsValid());
@@ -198,14 +198,14 @@ TEST_F(ShaderTest, BuffersAndQueries) {
   glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof back, back);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   EXPECT_EQ(std::memcmp(back, data, sizeof data), 0);
-  manager_->FreeBuffer(buffer);
+  m_manager->FreeBuffer(buffer);
   EXPECT_FALSE(glIsBuffer(bufferName));
 
-  EXPECT_EQ(manager_->CreateBuffer(ctx_, "bad usage", 16, 0x1234, nullptr, &ok), nullptr);
+  EXPECT_EQ(m_manager->CreateBuffer(m_ctx, "bad usage", 16, 0x1234, nullptr, &ok), nullptr);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(manager_->CreateBuffer(ctx_, "empty", 0, GL_STATIC_DRAW, nullptr, &ok), nullptr);
+  EXPECT_EQ(m_manager->CreateBuffer(m_ctx, "empty", 0, GL_STATIC_DRAW, nullptr, &ok), nullptr);
 
-  IGLQueryObject* query = manager_->CreateQueryObject(ctx_, "samples", &ok);
+  IGLQueryObject* query = m_manager->CreateQueryObject(m_ctx, "samples", &ok);
   ASSERT_NE(query, nullptr);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(query->IsValid());
@@ -213,9 +213,9 @@ TEST_F(ShaderTest, BuffersAndQueries) {
   glBeginQuery(GL_SAMPLES_PASSED, queryName);
   glEndQuery(GL_SAMPLES_PASSED);
   EXPECT_TRUE(glIsQuery(queryName));
-  manager_->FreeQueryObject(query);
+  m_manager->FreeQueryObject(query);
   EXPECT_FALSE(glIsQuery(queryName));
 }
 
 }  // namespace
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

@@ -7,7 +7,7 @@
 
 #include "GLTestSupport.h"
 
-namespace ZoetraGL::Testing {
+namespace ZoetraGL::ResourceManagerTest {
 namespace {
 
 constexpr int kWidth = 7;
@@ -61,11 +61,11 @@ TEST_P(TextureTransferTest, UploadAndReadBackAreExact) {
 
   for (SpanForm readForm : kAllSpanForms) {
     Frame back(kWidth, kHeight, bpp, SpanFor(readForm, kWidth * bpp));
-    ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kWidth, kHeight, back.Span(), back.Row0())) << Name(readForm);
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kWidth, kHeight, back.Span(), back.Row0())) << Name(readForm);
     EXPECT_TRUE(back.SamePicture(source)) << "read back " << Name(readForm);
   }
   const GLuint name = tex.texture->GetTextureName();
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
   EXPECT_EQ(tex.texture, nullptr);
   EXPECT_FALSE(glIsTexture(name));
 }
@@ -89,11 +89,11 @@ TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
   region.roiX = 2;
   region.roiY = 1;
   Frame back(3, 2, 4, -12);
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, region, 3, 2, back.Span(), back.Row0()));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, region, 3, 2, back.Span(), back.Row0()));
   for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 8, 12), 0) << y;
   // A rectangle reaching past the texture is refused.
-  EXPECT_FALSE(manager_->DumpTexture(ctx_, region, kWidth, 2, back.Span(), back.Row0()));
-  manager_->FreeTexture(tex);
+  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, region, kWidth, 2, back.Span(), back.Row0()));
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, LargeBottomUpFramesAreExactAcrossRepackingBands) {
@@ -104,9 +104,9 @@ TEST_F(TextureTest, LargeBottomUpFramesAreExactAcrossRepackingBands) {
   TextureParams tex = Create(kSide, kSide, kPixelFormatARGB32, source.Row0(), source.Span());
   ASSERT_NE(tex.texture, nullptr);
   Frame back(kSide, kSide, 16, -(kSide * 16 + 4));
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kSide, kSide, back.Span(), back.Row0()));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kSide, kSide, back.Span(), back.Row0()));
   EXPECT_TRUE(back.SamePicture(source));
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, EmptyTextureReadsAsZeros) {
@@ -115,15 +115,15 @@ TEST_F(TextureTest, EmptyTextureReadsAsZeros) {
     ASSERT_NE(tex.texture, nullptr);
     const int bpp = PixelFormatDepth(format);
     Frame back(kWidth, kHeight, bpp, kWidth * bpp);
-    ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, kWidth, kHeight, back.Span(), back.Row0()));
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kWidth, kHeight, back.Span(), back.Row0()));
     for (int y = 0; y < kHeight; ++y) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(back.Row(y)), kWidth * bpp), std::string(kWidth * bpp, '\0'));
     }
     const GLuint framebuffer = RenderTargetOf(tex);
     ASSERT_NE(framebuffer, 0u);
-    manager_->SetRenderTarget(ctx_, nullptr, 0, false, false);
+    m_manager->SetRenderTarget(m_ctx, nullptr, 0, false, false);
     const GLuint name = tex.texture->GetTextureName();
-    manager_->FreeTexture(tex);
+    m_manager->FreeTexture(tex);
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_FALSE(glIsFramebuffer(framebuffer));
   }
@@ -133,7 +133,7 @@ TEST_F(TextureTest, PlanesReceiveOneChannelEach) {
   const unsigned char pixels[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   TextureParams tex = Create(2, 2, kPixelFormatBGRA8, pixels, 8);
   unsigned char planes[4][2 * 3] = {};  // rows of 3 bytes, top-down
-  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 3, planes[0], planes[1], planes[2], planes[3]));
+  ASSERT_TRUE(m_manager->DumpTextureToPlanes(m_ctx, tex, 2, 2, 3, planes[0], planes[1], planes[2], planes[3]));
   for (int c = 0; c < 4; ++c) {
     EXPECT_EQ(planes[c][0], pixels[c]);
     EXPECT_EQ(planes[c][1], pixels[4 + c]);
@@ -142,23 +142,23 @@ TEST_F(TextureTest, PlanesReceiveOneChannelEach) {
   }
   // A bottom-up plane with only the alpha plane wanted.
   unsigned char alpha[4] = {};
-  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, -2, nullptr, nullptr, nullptr, alpha + 2));
+  ASSERT_TRUE(m_manager->DumpTextureToPlanes(m_ctx, tex, 2, 2, -2, nullptr, nullptr, nullptr, alpha + 2));
   EXPECT_EQ(alpha[2], 4);
   EXPECT_EQ(alpha[3], 8);
   EXPECT_EQ(alpha[0], 12);
   EXPECT_EQ(alpha[1], 16);
-  EXPECT_FALSE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 1, planes[0], nullptr, nullptr, nullptr));
-  EXPECT_FALSE(manager_->DumpTextureToPlanes(ctx_, tex, 2, 2, 2, nullptr, nullptr, nullptr, nullptr));
-  manager_->FreeTexture(tex);
+  EXPECT_FALSE(m_manager->DumpTextureToPlanes(m_ctx, tex, 2, 2, 1, planes[0], nullptr, nullptr, nullptr));
+  EXPECT_FALSE(m_manager->DumpTextureToPlanes(m_ctx, tex, 2, 2, 2, nullptr, nullptr, nullptr, nullptr));
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, FloatPlanesCarryFloats) {
   const float pixels[4] = {-1.5f, 0.25f, 2.0f, 1.0f};
   TextureParams tex = Create(1, 1, kPixelFormatARGB32, pixels, 16);
   float planes[4] = {};
-  ASSERT_TRUE(manager_->DumpTextureToPlanes(ctx_, tex, 1, 1, 4, &planes[0], &planes[1], &planes[2], &planes[3]));
+  ASSERT_TRUE(m_manager->DumpTextureToPlanes(m_ctx, tex, 1, 1, 4, &planes[0], &planes[1], &planes[2], &planes[3]));
   for (int c = 0; c < 4; ++c) EXPECT_EQ(planes[c], pixels[c]);
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, BadRequestsMakeNoTexture) {
@@ -180,7 +180,7 @@ TEST_F(TextureTest, BadRequestsMakeNoTexture) {
   };
   for (const Case& c : cases) {
     bool ok = true;
-    TextureParams tex = manager_->CreateTexture(ctx_, c.what, c.width, c.height, static_cast<PixelFormat>(c.format),
+    TextureParams tex = m_manager->CreateTexture(m_ctx, c.what, c.width, c.height, static_cast<PixelFormat>(c.format),
                                                 const_cast<void*>(c.pixels), c.span, 0, &ok);
     EXPECT_EQ(tex.texture, nullptr) << c.what;
     EXPECT_FALSE(ok) << c.what;
@@ -190,37 +190,37 @@ TEST_F(TextureTest, BadRequestsMakeNoTexture) {
 TEST_F(TextureTest, ReadBackRefusesBadRequests) {
   TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
   unsigned char out[64] = {};
-  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 2, 2, 7, out)) << "span shorter than a row";
-  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 2, 2, 8, nullptr));
-  EXPECT_FALSE(manager_->DumpTexture(ctx_, tex, 0, 2, 8, out));
+  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, tex, 2, 2, 7, out)) << "span shorter than a row";
+  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, tex, 2, 2, 8, nullptr));
+  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, tex, 0, 2, 8, out));
   TextureParams foreign = tex;
   int notATexture = 0;
   foreign.texture = reinterpret_cast<IGLTexture*>(&notATexture);
-  EXPECT_FALSE(manager_->DumpTexture(ctx_, foreign, 2, 2, 8, out));
-  manager_->FreeTexture(foreign);  // not the manager's: ignored
+  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, foreign, 2, 2, 8, out));
+  m_manager->FreeTexture(foreign);  // not the manager's: ignored
   EXPECT_NE(foreign.texture, nullptr);
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, FreeingTwiceIsHarmless) {
   TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
   TextureParams copy = tex;
-  manager_->FreeTexture(tex);
-  manager_->FreeTexture(copy);  // the object is gone: the stale pointer is ignored
-  manager_->FreeTexture(tex);   // null texture: nothing to do
+  m_manager->FreeTexture(tex);
+  m_manager->FreeTexture(copy);  // the object is gone: the stale pointer is ignored
+  m_manager->FreeTexture(tex);   // null texture: nothing to do
 }
 
 TEST_F(TextureTest, CreateTextureExSetsTheRecordFlags) {
   bool ok = false;
   TextureParams tex =
-      manager_->CreateTextureEx(ctx_, "ex", 3, 2, kPixelFormatBGRA32, nullptr, 0, true, true, &ok);
+      m_manager->CreateTextureEx(m_ctx, "ex", 3, 2, kPixelFormatBGRA32, nullptr, 0, true, true, &ok);
   ASSERT_TRUE(ok);
   EXPECT_TRUE(tex.flipped);
   EXPECT_TRUE(tex.premultAlpha);
   EXPECT_EQ(tex.texture->GetWidth(), 3);
   EXPECT_EQ(tex.texture->GetHeight(), 2);
   EXPECT_EQ(tex.texture->GetFormat(), kPixelFormatBGRA32);
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
 }
 
 TEST_F(TextureTest, WrappedTextureIsReadButNotDeleted) {
@@ -231,26 +231,26 @@ TEST_F(TextureTest, WrappedTextureIsReadButNotDeleted) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   glBindTexture(GL_TEXTURE_2D, 0);
 
-  IGLTexture* wrapped = manager_->WrapTexture(ctx_, own, 2, 1, kPixelFormatBGRA8);
+  IGLTexture* wrapped = m_manager->WrapTexture(m_ctx, own, 2, 1, kPixelFormatBGRA8);
   ASSERT_NE(wrapped, nullptr);
   EXPECT_EQ(wrapped->GetTextureName(), own);
   TextureParams tex = {wrapped, kPixelFormatBGRA8, 2, 1, 2, 1, 0, 0, false, false};
   unsigned char back[8] = {};
-  ASSERT_TRUE(manager_->DumpTexture(ctx_, tex, 2, 1, 8, back));
+  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, 2, 1, 8, back));
   EXPECT_EQ(std::memcmp(back, pixels, 8), 0);
-  manager_->FreeTexture(tex);
+  m_manager->FreeTexture(tex);
   EXPECT_TRUE(glIsTexture(own)) << "the host owns a wrapped texture";
   glDeleteTextures(1, &own);
 
-  EXPECT_EQ(manager_->WrapTexture(ctx_, own, 2, 1, kPixelFormatBGRA8), nullptr) << "deleted name";
-  EXPECT_EQ(manager_->WrapTexture(ctx_, 0, 2, 1, kPixelFormatBGRA8), nullptr);
+  EXPECT_EQ(m_manager->WrapTexture(m_ctx, own, 2, 1, kPixelFormatBGRA8), nullptr) << "deleted name";
+  EXPECT_EQ(m_manager->WrapTexture(m_ctx, 0, 2, 1, kPixelFormatBGRA8), nullptr);
 }
 
 TEST_F(TextureTest, WrappingLargerThanTheTextureIsRefused) {
   TextureParams tex = Create(2, 2, kPixelFormatBGRA8);
-  EXPECT_EQ(manager_->WrapTexture(ctx_, tex.texture->GetTextureName(), 3, 2, kPixelFormatBGRA8), nullptr);
-  manager_->FreeTexture(tex);
+  EXPECT_EQ(m_manager->WrapTexture(m_ctx, tex.texture->GetTextureName(), 3, 2, kPixelFormatBGRA8), nullptr);
+  m_manager->FreeTexture(tex);
 }
 
 }  // namespace
-}  // namespace ZoetraGL::Testing
+}  // namespace ZoetraGL::ResourceManagerTest

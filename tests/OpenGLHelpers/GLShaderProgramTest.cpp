@@ -11,8 +11,8 @@
 
 namespace {
 
-using gltest::GLHostTest;
-using gltest::Picture8;
+using GLTest::GLHostTest;
+using GLTest::Picture8;
 
 // A fragment stage that keeps every texture and render-target uniform active.
 constexpr char kAllUniformsVertex[] =
@@ -52,48 +52,48 @@ class ShaderProgramTest : public GLHostTest {
   void SetUp() override {
     GLHostTest::SetUp();
     if (HasFatalFailure()) return;
-    helper.SetParams(m_host, m_ctx);
+    m_helper.SetParams(m_host, m_ctx);
   }
   void TearDown() override {
-    helper.FreeShader(program);
-    helper.SetParams(m_host, nullptr);
+    m_helper.FreeShader(m_program);
+    m_helper.SetParams(m_host, nullptr);
     GLHostTest::TearDown();
   }
 
   void BuildAllUniforms(GLShaderProgram& target) {
-    ASSERT_TRUE(helper.CreateShader(Plain(kAllUniformsVertex), Plain(kAllUniformsFragment), target));
+    ASSERT_TRUE(m_helper.CreateShader(Plain(kAllUniformsVertex), Plain(kAllUniformsFragment), target));
     ASSERT_NE(target.Shader(), nullptr);
   }
 
   // The value of a vec2 uniform of the bound program.
   std::pair<float, float> Uniform2(const char* name) {
-    const GLuint name_ = program.Shader()->GetProgramName();
-    const GLint location = glGetUniformLocation(name_, name);
+    const GLuint programName = m_program.Shader()->GetProgramName();
+    const GLint location = glGetUniformLocation(programName, name);
     EXPECT_GE(location, 0) << name;
     float v[2] = {NAN, NAN};
-    glGetUniformfv(name_, location, v);
+    glGetUniformfv(programName, location, v);
     return {v[0], v[1]};
   }
 
-  GPUHelper helper;
-  GLShaderProgram program{true};
+  GPUHelper m_helper;
+  GLShaderProgram m_program{true};
 };
 
 TEST_F(ShaderProgramTest, InventoryListsEveryActiveUniform) {
-  BuildAllUniforms(program);
-  EXPECT_EQ(program.UniformNames().size(), 23u)  // 18 members, the sampler, 3 target uniforms, the swap flag
-      << ::testing::PrintToString(program.UniformNames());
-  EXPECT_GE(program.FindUniform("Texture0.vScale"), 0);
-  EXPECT_GE(program.FindUniform("Texture0_texture"), 0);
-  EXPECT_EQ(program.FindUniform("Texture1.vScale"), -1);
-  EXPECT_EQ(program.FindUniform(nullptr), -1);
+  BuildAllUniforms(m_program);
+  EXPECT_EQ(m_program.UniformNames().size(), 23u)  // 18 members, the sampler, 3 target uniforms, the swap flag
+      << ::testing::PrintToString(m_program.UniformNames());
+  EXPECT_GE(m_program.FindUniform("Texture0.vScale"), 0);
+  EXPECT_GE(m_program.FindUniform("Texture0_texture"), 0);
+  EXPECT_EQ(m_program.FindUniform("Texture1.vScale"), -1);
+  EXPECT_EQ(m_program.FindUniform(nullptr), -1);
 }
 
 TEST_F(ShaderProgramTest, UniformsOfA1920PixelRegion) {
-  BuildAllUniforms(program);
+  BuildAllUniforms(m_program);
   TextureParams& tex = MakeTexture(1920, 2, kPixelFormatBGRA8);
-  ASSERT_TRUE(program.Bind(1920, 2));
-  ASSERT_TRUE(program.SetTexInf(0, tex, GPUStuff::kWholeRect));
+  ASSERT_TRUE(m_program.Bind(1920, 2));
+  ASSERT_TRUE(m_program.SetTexInf(0, tex, TextureCoords::kWholeRect));
   EXPECT_FLOAT_EQ(Uniform2("Texture0.vScale").first, 1919.0f / 1920.0f);
   EXPECT_FLOAT_EQ(Uniform2("Texture0.vShift").first, 0.5f / 1920.0f);
   EXPECT_FLOAT_EQ(Uniform2("Texture0.vTEX2TEXi_Scale").first, 1920.0f);
@@ -102,19 +102,19 @@ TEST_F(ShaderProgramTest, UniformsOfA1920PixelRegion) {
   // Same-size region and target: render-target coordinates are TEX coordinates.
   EXPECT_FLOAT_EQ(Uniform2("Texture0.vRT2TEX_Scale").first, 1.0f);
   EXPECT_NEAR(Uniform2("Texture0.vRT2TEX_Shift").first, 0.0f, 1e-9);
-  EXPECT_TRUE(program.WasSet("Texture0.roiWH"));
-  EXPECT_TRUE(program.WasSet("Texture0_texture"));
+  EXPECT_TRUE(m_program.WasSet("Texture0.roiWH"));
+  EXPECT_TRUE(m_program.WasSet("Texture0_texture"));
 }
 
 TEST_F(ShaderProgramTest, RegionOffsetAndPartRectMoveTheShift) {
-  BuildAllUniforms(program);
+  BuildAllUniforms(m_program);
   TextureParams& tex = MakeTexture(100, 40, kPixelFormatBGRA8);
   tex.roiX = 10;
   tex.roiWidth = 50;
   tex.roiY = 4;
   tex.roiHeight = 20;
-  ASSERT_TRUE(program.Bind(20, 10));
-  ASSERT_TRUE(program.SetTexInf(0, tex, {0.2f, 0.5f, 0.6f, 1.0f}));
+  ASSERT_TRUE(m_program.Bind(20, 10));
+  ASSERT_TRUE(m_program.SetTexInf(0, tex, {0.2f, 0.5f, 0.6f, 1.0f}));
   // x: R = 0.4 * 50 = 20, L = 0.2 * 50 + 10 = 20; y: R = 10, L = 0.5 * 20 + 4 = 14.
   const auto shift = Uniform2("Texture0.vShift");
   EXPECT_FLOAT_EQ(shift.first, 20.5f / 100.0f);
@@ -125,12 +125,12 @@ TEST_F(ShaderProgramTest, RegionOffsetAndPartRectMoveTheShift) {
 }
 
 TEST_F(ShaderProgramTest, OnePixelRegionGivesFiniteValues) {
-  BuildAllUniforms(program);
+  BuildAllUniforms(m_program);
   TextureParams& tex = MakeTexture(8, 8, kPixelFormatBGRA8);
   tex.roiWidth = 1;
   tex.roiHeight = 1;
-  ASSERT_TRUE(program.Bind(1, 1));
-  ASSERT_TRUE(program.SetTexInf(0, tex, GPUStuff::kWholeRect));
+  ASSERT_TRUE(m_program.Bind(1, 1));
+  ASSERT_TRUE(m_program.SetTexInf(0, tex, TextureCoords::kWholeRect));
   for (const char* name : {"Texture0.vTEX2NORM_Scale", "Texture0.vTEX2NORM_Shift", "Texture0.vTEXi2NORM_Scale",
                            "Texture0.texelSize", "Texture0.vRT2TEX_Scale", "Texture0.vShiftTEXi"}) {
     const auto v = Uniform2(name);
@@ -142,64 +142,64 @@ TEST_F(ShaderProgramTest, OnePixelRegionGivesFiniteValues) {
 }
 
 TEST_F(ShaderProgramTest, BindZeroStoresOneByOneTarget) {
-  BuildAllUniforms(program);
-  ASSERT_TRUE(program.Bind(0, 0));
-  EXPECT_EQ(program.RenderTargetWidth(), 1);
-  EXPECT_EQ(program.RenderTargetHeight(), 1);
+  BuildAllUniforms(m_program);
+  ASSERT_TRUE(m_program.Bind(0, 0));
+  EXPECT_EQ(m_program.RenderTargetWidth(), 1);
+  EXPECT_EQ(m_program.RenderTargetHeight(), 1);
   EXPECT_EQ(Uniform2("vRTSize"), std::make_pair(1.0f, 1.0f));
   EXPECT_EQ(Uniform2("vRT2NORM_Scale"), std::make_pair(0.0f, 0.0f));
   EXPECT_EQ(Uniform2("vRT2NORM_Shift"), std::make_pair(0.5f, 0.5f));
 }
 
 TEST_F(ShaderProgramTest, BindSetsRenderTargetMapping) {
-  BuildAllUniforms(program);
-  ASSERT_TRUE(program.Bind(5, 3));
+  BuildAllUniforms(m_program);
+  ASSERT_TRUE(m_program.Bind(5, 3));
   EXPECT_EQ(Uniform2("vRTSize"), std::make_pair(5.0f, 3.0f));
   EXPECT_EQ(Uniform2("vRT2NORM_Scale"), std::make_pair(5.0f / 4.0f, 3.0f / 2.0f));
   EXPECT_EQ(Uniform2("vRT2NORM_Shift"), std::make_pair(-0.5f / 4.0f, -0.5f / 2.0f));
 }
 
 TEST_F(ShaderProgramTest, SecondSetTexInfOnASlotIsRefusedUntilNextBind) {
-  BuildAllUniforms(program);
+  BuildAllUniforms(m_program);
   TextureParams& first = MakeTexture(16, 16, kPixelFormatBGRA8);
   TextureParams& second = MakeTexture(64, 64, kPixelFormatBGRA8);
-  ASSERT_TRUE(program.Bind(16, 16));
-  ASSERT_TRUE(program.SetTexInf(0, first, GPUStuff::kWholeRect));
+  ASSERT_TRUE(m_program.Bind(16, 16));
+  ASSERT_TRUE(m_program.SetTexInf(0, first, TextureCoords::kWholeRect));
   const auto before = Uniform2("Texture0.vScale");
-  EXPECT_FALSE(program.SetTexInf(0, second, GPUStuff::kWholeRect));
+  EXPECT_FALSE(m_program.SetTexInf(0, second, TextureCoords::kWholeRect));
   EXPECT_EQ(Uniform2("Texture0.vScale"), before);
-  EXPECT_TRUE(program.SetTexInf(1, second, GPUStuff::kWholeRect));  // another slot is free
-  ASSERT_TRUE(program.Bind(16, 16));
-  EXPECT_TRUE(program.SetTexInf(0, second, GPUStuff::kWholeRect));
+  EXPECT_TRUE(m_program.SetTexInf(1, second, TextureCoords::kWholeRect));  // another slot is free
+  ASSERT_TRUE(m_program.Bind(16, 16));
+  EXPECT_TRUE(m_program.SetTexInf(0, second, TextureCoords::kWholeRect));
   EXPECT_FLOAT_EQ(Uniform2("Texture0.vScale").first, 63.0f / 64.0f);
 }
 
 TEST_F(ShaderProgramTest, SetTexInfRefusals) {
-  BuildAllUniforms(program);
+  BuildAllUniforms(m_program);
   TextureParams& tex = MakeTexture(4, 4, kPixelFormatBGRA8);
-  ASSERT_TRUE(program.Bind(4, 4));
-  EXPECT_FALSE(program.SetTexInf(8, tex, GPUStuff::kWholeRect));
-  EXPECT_TRUE(program.SetTexInf(7, tex, GPUStuff::kWholeRect));  // a slot the program lacks: skipped, not refused
+  ASSERT_TRUE(m_program.Bind(4, 4));
+  EXPECT_FALSE(m_program.SetTexInf(8, tex, TextureCoords::kWholeRect));
+  EXPECT_TRUE(m_program.SetTexInf(7, tex, TextureCoords::kWholeRect));  // a slot the program lacks: skipped, not refused
 
   GLShaderProgram withoutInventory(false);
   BuildAllUniforms(withoutInventory);
   ASSERT_TRUE(withoutInventory.Bind(4, 4));
-  EXPECT_FALSE(withoutInventory.SetTexInf(0, tex, GPUStuff::kWholeRect));
-  helper.FreeShader(withoutInventory);
+  EXPECT_FALSE(withoutInventory.SetTexInf(0, tex, TextureCoords::kWholeRect));
+  m_helper.FreeShader(withoutInventory);
 
   GLShaderProgram empty(true);
   EXPECT_FALSE(empty.Bind(4, 4));
-  EXPECT_FALSE(empty.SetTexInf(0, tex, GPUStuff::kWholeRect));
+  EXPECT_FALSE(empty.SetTexInf(0, tex, TextureCoords::kWholeRect));
   EXPECT_FALSE(empty.SetFloat2("vRTSize", 1, 1));
 }
 
 TEST_F(ShaderProgramTest, InventoryDecidesWhetherUnknownNamesReachTheShader) {
-  BuildAllUniforms(program);
-  ASSERT_TRUE(program.Bind(4, 4));
-  EXPECT_FALSE(program.SetFloat2("noSuchUniform", 1, 2));
-  EXPECT_FALSE(program.SetInt1(nullptr, 1));
-  EXPECT_TRUE(program.SetInt1("SwapChannelsSrc", 1));
-  EXPECT_TRUE(program.WasSet("SwapChannelsSrc"));
+  BuildAllUniforms(m_program);
+  ASSERT_TRUE(m_program.Bind(4, 4));
+  EXPECT_FALSE(m_program.SetFloat2("noSuchUniform", 1, 2));
+  EXPECT_FALSE(m_program.SetInt1(nullptr, 1));
+  EXPECT_TRUE(m_program.SetInt1("SwapChannelsSrc", 1));
+  EXPECT_TRUE(m_program.WasSet("SwapChannelsSrc"));
 
   GLShaderProgram withoutInventory(false);
   BuildAllUniforms(withoutInventory);
@@ -211,25 +211,25 @@ TEST_F(ShaderProgramTest, InventoryDecidesWhetherUnknownNamesReachTheShader) {
   glGetUniformfv(name, glGetUniformLocation(name, "vRTSize"), v);
   EXPECT_EQ(v[0], 7.0f);
   EXPECT_EQ(v[1], 8.0f);
-  helper.FreeShader(withoutInventory);
+  m_helper.FreeShader(withoutInventory);
 }
 
 TEST_F(ShaderProgramTest, InvalidShaderLeavesTheProgramEmpty) {
-  EXPECT_FALSE(helper.CreateShader(Plain(kAllUniformsVertex), Plain("void main() { syntax error }"), program));
-  EXPECT_EQ(program.Shader(), nullptr);
-  EXPECT_FALSE(program.Bind(1, 1));
+  EXPECT_FALSE(m_helper.CreateShader(Plain(kAllUniformsVertex), Plain("void main() { syntax error }"), m_program));
+  EXPECT_EQ(m_program.Shader(), nullptr);
+  EXPECT_FALSE(m_program.Bind(1, 1));
   EXPECT_EQ(m_host->ShaderErrorCount(), 1u);
 }
 
 TEST_F(ShaderProgramTest, PolygonRectMapsUnitSquareOntoHalfExtents) {
-  helper.ConfigProjectionMatrix(10, 10);
-  const GPUHelper::PolygonRect whole = helper.GetPolygonRect(false, nullptr);
+  m_helper.ConfigProjectionMatrix(10, 10);
+  const GPUHelper::PolygonRect whole = m_helper.GetPolygonRect(false, nullptr);
   EXPECT_EQ(whole.left, -5.0f);
   EXPECT_EQ(whole.right, 5.0f);
   EXPECT_EQ(whole.bottom, -5.0f);
   EXPECT_EQ(whole.top, 5.0f);
-  const GPUStuff::TextureRect part = {0.25f, 0.5f, 0.75f, 1.0f};
-  const GPUHelper::PolygonRect flipped = helper.GetPolygonRect(true, &part);
+  const TextureCoords::TextureRect part = {0.25f, 0.5f, 0.75f, 1.0f};
+  const GPUHelper::PolygonRect flipped = m_helper.GetPolygonRect(true, &part);
   EXPECT_EQ(flipped.left, -2.5f);
   EXPECT_EQ(flipped.right, 2.5f);
   EXPECT_EQ(flipped.bottom, 5.0f);
@@ -266,10 +266,10 @@ TEST_F(ShaderProgramTest, BlendStateIsRestored) {
 
 TEST_F(ShaderProgramTest, MultisampleTargetFallsBackToWhatTheHostGrants) {
   TextureParams& tex = MakeTexture(8, 8, kPixelFormatBGRA8);
-  EXPECT_TRUE(helper.SetRenderTarget(&tex, true, false, false));
-  EXPECT_EQ(helper.RenderTargetWidth(), 8);
-  EXPECT_TRUE(helper.SetRenderTarget(nullptr, false, false, false));
-  EXPECT_EQ(helper.RenderTargetWidth(), 0);
+  EXPECT_TRUE(m_helper.SetRenderTarget(&tex, true, false, false));
+  EXPECT_EQ(m_helper.RenderTargetWidth(), 8);
+  EXPECT_TRUE(m_helper.SetRenderTarget(nullptr, false, false, false));
+  EXPECT_EQ(m_helper.RenderTargetWidth(), 0);
 }
 
 // CopyWithConvert writes bytes in the destination's channel order.
@@ -283,11 +283,11 @@ class CopyWithConvertTest : public ShaderProgramTest, public ::testing::WithPara
 
 TEST_P(CopyWithConvertTest, ReordersChannelsBetweenFormats) {
   const ConvertCase& c = GetParam();
-  Picture8 source = gltest::Pattern8(7, 5, false);
+  Picture8 source = GLTest::Pattern8(7, 5, false);
   TextureParams& src = Upload(source, c.srcFormat);
   TextureParams& dst = MakeTexture(7, 5, c.dstFormat);
-  helper.ConfigProjectionMatrix(10, 10);
-  ASSERT_TRUE(helper.CopyWithConvert(&src, &dst));
+  m_helper.ConfigProjectionMatrix(10, 10);
+  ASSERT_TRUE(m_helper.CopyWithConvert(&src, &dst));
   Picture8 result = Read8(dst);
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 7; ++x) {
@@ -305,11 +305,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, CopyWithConvertTest,
                                            ConvertCase{kPixelFormatARGB8, kPixelFormatARGB8, {0, 1, 2, 3}}));
 
 TEST_F(ShaderProgramTest, CopyWithConvertFlipsWhenRowOrdersDiffer) {
-  Picture8 source = gltest::Pattern8(6, 4, false);
+  Picture8 source = GLTest::Pattern8(6, 4, false);
   TextureParams& src = Upload(source, kPixelFormatBGRA8, false, /*flipped=*/true);
   TextureParams& dst = MakeTexture(6, 4, kPixelFormatBGRA8);
-  helper.ConfigProjectionMatrix(10, 10);
-  ASSERT_TRUE(helper.CopyWithConvert(&src, &dst));
+  m_helper.ConfigProjectionMatrix(10, 10);
+  ASSERT_TRUE(m_helper.CopyWithConvert(&src, &dst));
   Picture8 result = Read8(dst);
   for (int y = 0; y < 4; ++y) {
     EXPECT_EQ(0, std::memcmp(result.Pixel(0, y), source.Pixel(0, 3 - y), 6 * 4)) << "row " << y;
@@ -317,15 +317,15 @@ TEST_F(ShaderProgramTest, CopyWithConvertFlipsWhenRowOrdersDiffer) {
 }
 
 TEST_F(ShaderProgramTest, CopyWithConvertReadsTheSourceRegion) {
-  Picture8 source = gltest::Pattern8(8, 8, false);
+  Picture8 source = GLTest::Pattern8(8, 8, false);
   TextureParams& src = Upload(source, kPixelFormatBGRA8);
   src.roiX = 2;
   src.roiY = 3;
   src.roiWidth = 4;
   src.roiHeight = 5;
   TextureParams& dst = MakeTexture(4, 5, kPixelFormatBGRA8);
-  helper.ConfigProjectionMatrix(10, 10);
-  ASSERT_TRUE(helper.CopyWithConvert(&src, &dst));
+  m_helper.ConfigProjectionMatrix(10, 10);
+  ASSERT_TRUE(m_helper.CopyWithConvert(&src, &dst));
   Picture8 result = Read8(dst);
   for (int y = 0; y < 5; ++y) {
     EXPECT_EQ(0, std::memcmp(result.Pixel(0, y), source.Pixel(2, y + 3), 4 * 4)) << "row " << y;

@@ -19,7 +19,7 @@
 #include "Platform/GLContext.h"
 #include "Zoetra/GL/ResourceManager.h"
 
-namespace gltest {
+namespace GLTest {
 
 // The smallest GPU host: VideoHostGL with the host slots an effect may call.
 class TestGLHost : public PlainGLHost {
@@ -155,4 +155,4 @@ inline Picture8 Pattern8(int width, int height, bool premultiplied, int alphaInd
   return p;
 }
 
-}  // namespace gltest
+}  // namespace GLTest

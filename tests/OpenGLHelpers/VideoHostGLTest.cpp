@@ -14,9 +14,9 @@
 
 namespace {
 
-using gltest::GLHostTest;
-using gltest::Picture8;
-using gltest::PictureF;
+using GLTest::GLHostTest;
+using GLTest::Picture8;
+using GLTest::PictureF;
 
 // Largest difference between two 8-bit pictures of the same size.
 int MaxDifference(Picture8& a, Picture8& b) {
@@ -55,7 +55,7 @@ class AlphaGPUTest : public GLHostTest, public ::testing::WithParamInterface<Alp
 
 TEST_P(AlphaGPUTest, PremultiplyAgreesWithCpu) {
   const AlphaCase& c = GetParam();
-  Picture8 source = gltest::Pattern8(33, 17, false, c.alphaIndex);
+  Picture8 source = GLTest::Pattern8(33, 17, false, c.alphaIndex);
   TextureParams& src = Upload(source, c.format);
   TextureParams& dst = MakeTexture(33, 17, c.format);
   ASSERT_TRUE(m_host->AlphaPremulGPU(m_ctx, src, dst));
@@ -70,7 +70,7 @@ TEST_P(AlphaGPUTest, PremultiplyAgreesWithCpu) {
 
 TEST_P(AlphaGPUTest, UnpremultiplyAgreesWithCpu) {
   const AlphaCase& c = GetParam();
-  Picture8 source = gltest::Pattern8(33, 17, true, c.alphaIndex);
+  Picture8 source = GLTest::Pattern8(33, 17, true, c.alphaIndex);
   TextureParams& src = Upload(source, c.format, /*premult=*/true);
   TextureParams& dst = MakeTexture(33, 17, c.format);
   dst.premultAlpha = true;
@@ -107,7 +107,7 @@ TEST_F(GLHostTest, FloatPremultiplyAndUnpremultiplyAgreeWithCpu) {
 }
 
 TEST_F(GLHostTest, PremultiplyOfAPremultipliedSourceOnlyCopies) {
-  Picture8 source = gltest::Pattern8(8, 8, true);
+  Picture8 source = GLTest::Pattern8(8, 8, true);
   TextureParams& src = Upload(source, kPixelFormatBGRA8, /*premult=*/true);
   TextureParams& dst = MakeTexture(8, 8, kPixelFormatBGRA8);
   ASSERT_TRUE(m_host->AlphaPremulGPU(m_ctx, src, dst));
@@ -117,7 +117,7 @@ TEST_F(GLHostTest, PremultiplyOfAPremultipliedSourceOnlyCopies) {
 }
 
 TEST_F(GLHostTest, OperationsRefuseANullContext) {
-  Picture8 source = gltest::Pattern8(2, 2, false);
+  Picture8 source = GLTest::Pattern8(2, 2, false);
   TextureParams& src = Upload(source, kPixelFormatBGRA8);
   TextureParams& dst = MakeTexture(2, 2, kPixelFormatBGRA8);
   EXPECT_FALSE(m_host->AlphaPremulGPU(nullptr, src, dst));
@@ -134,7 +134,7 @@ TEST_F(GLHostTest, OperationsRefuseANullContext) {
 // Copies, transfers and R4FL
 
 TEST_F(GLHostTest, CopyGPUSwapsChannelOrderBetweenFormats) {
-  Picture8 source = gltest::Pattern8(5, 3, false);
+  Picture8 source = GLTest::Pattern8(5, 3, false);
   TextureParams& src = Upload(source, kPixelFormatBGRA8);
   TextureParams& argb = MakeTexture(5, 3, kPixelFormatARGB8);
   TextureParams& bgra = MakeTexture(5, 3, kPixelFormatBGRA8);
@@ -148,12 +148,12 @@ TEST_F(GLHostTest, CopyGPUSwapsChannelOrderBetweenFormats) {
 }
 
 TEST_F(GLHostTest, CopyGPUWithRectanglesCopiesPartToPart) {
-  Picture8 source = gltest::Pattern8(8, 8, false);
+  Picture8 source = GLTest::Pattern8(8, 8, false);
   TextureParams& src = Upload(source, kPixelFormatBGRA8);
   Picture8 blank(8, 8);
   TextureParams& dst = Upload(blank, kPixelFormatBGRA8);
-  const GPUStuff::TextureRect lowerLeftQuarter = {0.0f, 0.0f, 0.5f, 0.5f};
-  const GPUStuff::TextureRect upperRightQuarter = {0.5f, 0.5f, 1.0f, 1.0f};
+  const TextureCoords::TextureRect lowerLeftQuarter = {0.0f, 0.0f, 0.5f, 0.5f};
+  const TextureCoords::TextureRect upperRightQuarter = {0.5f, 0.5f, 1.0f, 1.0f};
   ASSERT_TRUE(m_host->CopyGPU(m_ctx, src, dst, &lowerLeftQuarter, &upperRightQuarter));
   EXPECT_EQ(dst.roiX, 0);  // the region of interest is put back
   EXPECT_EQ(dst.roiWidth, 8);
@@ -247,7 +247,7 @@ class FixOutputTest : public GLHostTest, public ::testing::WithParamInterface<Ou
 
 TEST_P(FixOutputTest, ChoosesTheTextureThatHoldsTheWantedForm) {
   const OutputCase& c = GetParam();
-  Picture8 picture = gltest::Pattern8(8, 4, c.outPremult);
+  Picture8 picture = GLTest::Pattern8(8, 4, c.outPremult);
   TextureParams& out = Upload(picture, kPixelFormatBGRA8, c.outPremult);
   TextureParams& tmp = MakeTexture(8, 4, kPixelFormatBGRA8);
   TextureParams* result = m_host->FixAlphaPremultiplyForOutput(m_ctx, &out, &tmp, c.caps, c.wantPremult);
@@ -282,9 +282,9 @@ class FixInputTest : public GLHostTest {
   void SetUp() override {
     GLHostTest::SetUp();
     if (HasFatalFailure()) return;
-    in1 = &Upload(picture1, kPixelFormatBGRA8, true);
-    in2 = &Upload(picture2, kPixelFormatBGRA8, true);
-    tmp = &MakeTexture(8, 8, kPixelFormatBGRA8);
+    m_in1 = &Upload(m_picture1, kPixelFormatBGRA8, true);
+    m_in2 = &Upload(m_picture2, kPixelFormatBGRA8, true);
+    m_tmp = &MakeTexture(8, 8, kPixelFormatBGRA8);
   }
   Picture8 Straight(Picture8 picture) {
     FrameParams frame = picture.Frame(kPixelFormatBGRA8, true);
@@ -292,35 +292,35 @@ class FixInputTest : public GLHostTest {
     return picture;
   }
 
-  Picture8 picture1 = gltest::Pattern8(8, 8, true);
-  Picture8 picture2 = gltest::Pattern8(8, 8, true, 3);
-  TextureParams* in1 = nullptr;
-  TextureParams* in2 = nullptr;
-  TextureParams* tmp = nullptr;
+  Picture8 m_picture1 = GLTest::Pattern8(8, 8, true);
+  Picture8 m_picture2 = GLTest::Pattern8(8, 8, true, 3);
+  TextureParams* m_in1 = nullptr;
+  TextureParams* m_in2 = nullptr;
+  TextureParams* m_tmp = nullptr;
 };
 
 TEST_F(FixInputTest, EffectAcceptingPremultipliedInputIsLeftAlone) {
-  m_host->FixAlphaPremultiplyForInput(m_ctx, in1, in2, tmp, true, kEffectCapAlpha | kEffectCapPremultInput);
-  EXPECT_TRUE(in1->premultAlpha);
-  EXPECT_TRUE(in2->premultAlpha);
-  EXPECT_EQ(Read8(*in1).bytes, picture1.bytes);
-  EXPECT_EQ(Read8(*in2).bytes, picture2.bytes);
+  m_host->FixAlphaPremultiplyForInput(m_ctx, m_in1, m_in2, m_tmp, true, kEffectCapAlpha | kEffectCapPremultInput);
+  EXPECT_TRUE(m_in1->premultAlpha);
+  EXPECT_TRUE(m_in2->premultAlpha);
+  EXPECT_EQ(Read8(*m_in1).bytes, m_picture1.bytes);
+  EXPECT_EQ(Read8(*m_in2).bytes, m_picture2.bytes);
 }
 
 TEST_F(FixInputTest, SecondInputIsUnpremultipliedOnlyWhenPresent) {
-  m_host->FixAlphaPremultiplyForInput(m_ctx, in1, in2, tmp, false, kEffectCapAlpha);
-  EXPECT_FALSE(in1->premultAlpha);
-  EXPECT_TRUE(in2->premultAlpha);
-  Picture8 straight1 = Straight(picture1);
-  Picture8 got1 = Read8(*in1);
+  m_host->FixAlphaPremultiplyForInput(m_ctx, m_in1, m_in2, m_tmp, false, kEffectCapAlpha);
+  EXPECT_FALSE(m_in1->premultAlpha);
+  EXPECT_TRUE(m_in2->premultAlpha);
+  Picture8 straight1 = Straight(m_picture1);
+  Picture8 got1 = Read8(*m_in1);
   EXPECT_LE(MaxDifference(got1, straight1), 1);
-  EXPECT_EQ(Read8(*in2).bytes, picture2.bytes);
+  EXPECT_EQ(Read8(*m_in2).bytes, m_picture2.bytes);
 
-  m_host->FixAlphaPremultiplyForInput(m_ctx, in1, in2, tmp, true, kEffectCapAlpha);
-  EXPECT_FALSE(in2->premultAlpha);
-  EXPECT_FALSE(tmp->premultAlpha);
-  Picture8 straight2 = Straight(picture2);
-  Picture8 got2 = Read8(*in2);
+  m_host->FixAlphaPremultiplyForInput(m_ctx, m_in1, m_in2, m_tmp, true, kEffectCapAlpha);
+  EXPECT_FALSE(m_in2->premultAlpha);
+  EXPECT_FALSE(m_tmp->premultAlpha);
+  Picture8 straight2 = Straight(m_picture2);
+  Picture8 got2 = Read8(*m_in2);
   EXPECT_LE(MaxDifference(got2, straight2), 1);
 }
 
@@ -439,7 +439,7 @@ TEST_F(GLHostTest, EndOpenGLWithoutAContextChangesNothing) {
 }
 
 TEST(VideoHostGLWithoutManager, AnswersNoEverywhere) {
-  auto* host = new gltest::TestGLHost();
+  auto* host = new GLTest::TestGLHost();
   VideoHostGL::GLSessionInfo session;
   EXPECT_EQ(host->BeginOpenGL(session, true), nullptr);
   TextureParams tex{};
@@ -547,7 +547,7 @@ TEST_F(GLHostTest, GetEffectCapsAsksTheEffectInAContext) {
 
 TEST_F(GLHostTest, RenderFramesRunsTheEffectBetweenFrames) {
   auto* effect = new CopyEffect(m_host, 0, kGPUCapsCanRenderGL, 0);
-  Picture8 input = gltest::Pattern8(12, 6, false);
+  Picture8 input = GLTest::Pattern8(12, 6, false);
   Picture8 output(12, 6);
   FrameParams in1 = input.Frame(kPixelFormatBGRA8);
   FrameParams out = output.Frame(kPixelFormatARGB8);
@@ -563,7 +563,7 @@ TEST_F(GLHostTest, RenderFramesRunsTheEffectBetweenFrames) {
 
 TEST_F(GLHostTest, RenderFramesGivesAStraightAlphaEffectStraightInput) {
   auto* effect = new CopyEffect(m_host, kEffectCapAlpha | kEffectCapPremultOutput, kGPUCapsCanRenderGL, 0);
-  Picture8 input = gltest::Pattern8(10, 10, true);
+  Picture8 input = GLTest::Pattern8(10, 10, true);
   Picture8 output(10, 10);
   FrameParams in1 = input.Frame(kPixelFormatBGRA8, /*premult=*/true);
   FrameParams out = output.Frame(kPixelFormatBGRA8, /*premult=*/false);

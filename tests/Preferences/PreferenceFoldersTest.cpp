@@ -16,7 +16,7 @@ TEST_F(PreferenceFoldersTest, FoldersFollowTheEnvironment) {
 
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("CORVANE_ROOT");
-  EXPECT_EQ(Platform::UserPreferencesFolder(), (root_ / "home/.config/Corvane/Preferences/").string());
+  EXPECT_EQ(Platform::UserPreferencesFolder(), (m_root / "home/.config/Corvane/Preferences/").string());
   EXPECT_EQ(Platform::LocalPreferencesFolder(), "/Library/Preferences/");
 
   unsetenv("HOME");
@@ -42,24 +42,24 @@ TEST_F(PreferenceFoldersTest, FindCreatesTheUserFolderPrivateOnlyWhenAsked) {
 }
 
 TEST_F(PreferenceFoldersTest, DocumentsFolderComesFromUserDirsElseHome) {
-  EXPECT_EQ(Platform::DocumentsFolder(), (root_ / "home/Documents/").string());
+  EXPECT_EQ(Platform::DocumentsFolder(), (m_root / "home/Documents/").string());
 
   struct Case {
     const char* line;
     std::string expected;
   };
   const Case cases[] = {
-      {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", (root_ / "home/Papers/").string()},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", (m_root / "home/Papers/").string()},
       {"XDG_DOCUMENTS_DIR=\"/srv/shared docs\"", "/srv/shared docs/"},
       {"XDG_DOCUMENTS_DIR=\"/srv/a\\\"b\"", "/srv/a\"b/"},
-      {"XDG_DOCUMENTS_DIR=\"relative\"", (root_ / "home/Documents/").string()},
-      {"# XDG_DOCUMENTS_DIR=\"/commented\"", (root_ / "home/Documents/").string()},
+      {"XDG_DOCUMENTS_DIR=\"relative\"", (m_root / "home/Documents/").string()},
+      {"# XDG_DOCUMENTS_DIR=\"/commented\"", (m_root / "home/Documents/").string()},
   };
   for (const Case& c : cases) {
-    WriteFile(root_ / "config/user-dirs.dirs", std::string("XDG_MUSIC_DIR=\"$HOME/Music\"\n") + c.line + "\n");
+    WriteFile(m_root / "config/user-dirs.dirs", std::string("XDG_MUSIC_DIR=\"$HOME/Music\"\n") + c.line + "\n");
     EXPECT_EQ(Platform::DocumentsFolder(), c.expected) << c.line;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_ / "home/Papers"));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "home/Papers"));
 }
 
 }  // namespace

@@ -27,23 +27,23 @@ protected:
     PreferencesFixture::SetUp();
     // "/tmp/" is shared with everything else on the machine: keys carry the
     // process id so that no other file there can answer for them.
-    key_ = "Test/Registry" + std::to_string(getpid());
-    fileName_ = "com.corvane." + Normalized(key_.c_str()) + ".plist";
+    m_key = "Test/Registry" + std::to_string(getpid());
+    m_fileName = "com.corvane." + Normalized(m_key.c_str()) + ".plist";
   }
   void TearDown() override {
     unlink(TmpFile().c_str());
     PreferencesFixture::TearDown();
   }
 
-  std::filesystem::path TmpFile() const { return std::filesystem::path("/tmp") / fileName_; }
-  QXString Key() const { return QXString(key_.c_str()); }
+  std::filesystem::path TmpFile() const { return std::filesystem::path("/tmp") / m_fileName; }
+  QXString Key() const { return QXString(m_key.c_str()); }
   QXString Get(const char* name) const { return RegistryHelper::GetRegistryKey(Key(), QXString(name)); }
   bool SetIn(short domain, const char* name, const char* value) const {
-    return RegistryHelper::SetRegistryKey(key_.c_str(), name, value, domain);
+    return RegistryHelper::SetRegistryKey(m_key.c_str(), name, value, domain);
   }
   bool SetAt(const std::filesystem::path& folder, const char* name, const char* value) const {
     std::filesystem::create_directories(folder);
-    return RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), name, value, folder.c_str());
+    return RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), name, value, folder.c_str());
   }
   // Files other than the preference files themselves (a leftover of a write).
   static int StrayFiles(const std::filesystem::path& folder) {
@@ -53,8 +53,8 @@ protected:
     return count;
   }
 
-  std::string key_;
-  std::string fileName_;
+  std::string m_key;
+  std::string m_fileName;
 };
 
 TEST(RegistryNormalize, KeepsLettersDigitsAndPunctuationAndTurnsSlashesIntoDots) {
@@ -99,7 +99,7 @@ TEST_F(RegistryHelperTest, ReadsTmpThenUserThenLocalThenNetwork) {
   // Only string entries answer: a value of another type falls through.
   WriteFile(TmpFile(), "<plist version=\"1.0\"><dict><key>name</key><integer>5</integer></dict></plist>");
   EXPECT_EQ(Get("name"), QXString("user"));
-  std::filesystem::remove(UserFolder() / fileName_);
+  std::filesystem::remove(UserFolder() / m_fileName);
   EXPECT_EQ(Get("name"), QXString("local"));
   EXPECT_EQ(Get("other"), QXString());
 }
@@ -108,7 +108,7 @@ TEST_F(RegistryHelperTest, FullSetWritesBothDomainsAndTheLocalValueOutlivesTheUs
   ASSERT_TRUE(RegistryHelper::FullSetRegistryKey(Key(), QXString("mode"), QXString("gpu")));
   EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("mode"), QXString(UserFolder().c_str())),
             QXString("gpu"));
-  std::filesystem::remove(UserFolder() / fileName_);
+  std::filesystem::remove(UserFolder() / m_fileName);
   EXPECT_EQ(Get("mode"), QXString("gpu"));
 }
 
@@ -130,8 +130,8 @@ TEST_F(RegistryHelperTest, SpecialCharactersRoundTrip) {
 }
 
 TEST_F(RegistryHelperTest, SubkeyValuesComeFromTheFirstPlaceThatHasTheSubkey) {
-  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(key_.c_str(), "Window", "x", "1", kLocalDomain));
-  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(key_.c_str(), "Window", "y", "2", kLocalDomain));
+  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(m_key.c_str(), "Window", "x", "1", kLocalDomain));
+  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(m_key.c_str(), "Window", "y", "2", kLocalDomain));
   ASSERT_TRUE(SetIn(kUserDomain, "plain", "p"));  // a user file without the subkey
   auto values = RegistryHelper::GetRegistrySubkeyValues(Key(), QXString("Window"));
   ASSERT_EQ(values.size(), 2u);
@@ -147,11 +147,11 @@ TEST_F(RegistryHelperTest, SubkeyValuesComeFromTheFirstPlaceThatHasTheSubkey) {
 }
 
 TEST_F(RegistryHelperTest, SubkeyAtPathAddsToAnExistingSubkey) {
-  std::filesystem::create_directories(root_ / "custom");
-  const std::string folder = (root_ / "custom").string();
-  ASSERT_TRUE(RegistryHelper::SetRegistrySubkeyAtPath(key_.c_str(), "S", "a", "1", folder.c_str()));
-  ASSERT_TRUE(RegistryHelper::SetRegistrySubkeyAtPath(key_.c_str(), "S", "b", "2", folder.c_str()));
-  Common::PropertyList subkey = Common::GetRegistrySubkeyAtPath(folder, fileName_, "S");
+  std::filesystem::create_directories(m_root / "custom");
+  const std::string folder = (m_root / "custom").string();
+  ASSERT_TRUE(RegistryHelper::SetRegistrySubkeyAtPath(m_key.c_str(), "S", "a", "1", folder.c_str()));
+  ASSERT_TRUE(RegistryHelper::SetRegistrySubkeyAtPath(m_key.c_str(), "S", "b", "2", folder.c_str()));
+  Common::PropertyList subkey = Common::GetRegistrySubkeyAtPath(folder, m_fileName, "S");
   ASSERT_TRUE(subkey);
   EXPECT_EQ(plist_dict_get_size(subkey.get()), 2u);
 }
@@ -162,7 +162,7 @@ TEST_F(RegistryHelperTest, EnumeratesStringNamesOfTmpUserAndLocalButNotNetwork) 
   ASSERT_TRUE(SetIn(kUserDomain, "shared", "1"));
   ASSERT_TRUE(SetIn(kLocalDomain, "shared", "2"));
   ASSERT_TRUE(SetAt(NetworkFolder(), "n", "1"));
-  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(key_.c_str(), "sub", "x", "1", kUserDomain));
+  ASSERT_TRUE(RegistryHelper::SetRegistrySubkey(m_key.c_str(), "sub", "x", "1", kUserDomain));
 
   const std::set<QXString> names = RegistryHelper::EnumRegistryKeys(Key());
   EXPECT_EQ(names, (std::set<QXString>{QXString("t"), QXString("u"), QXString("shared")}));
@@ -181,11 +181,11 @@ TEST_F(RegistryHelperTest, CharBufferReadNeedsRoomForTheTerminator) {
   ASSERT_TRUE(SetIn(kUserDomain, "five", "12345"));
   char out[8];
   std::memset(out, 'x', sizeof out);
-  EXPECT_FALSE(RegistryHelper::GetRegistryKey(key_.c_str(), "five", out, 5));
-  EXPECT_TRUE(RegistryHelper::GetRegistryKey(key_.c_str(), "five", out, 6));
+  EXPECT_FALSE(RegistryHelper::GetRegistryKey(m_key.c_str(), "five", out, 5));
+  EXPECT_TRUE(RegistryHelper::GetRegistryKey(m_key.c_str(), "five", out, 6));
   EXPECT_STREQ(out, "12345");
-  EXPECT_FALSE(RegistryHelper::GetRegistryKey(key_.c_str(), "unset", out, 8));
-  EXPECT_FALSE(RegistryHelper::GetRegistryKey(key_.c_str(), "five", out, 0));
+  EXPECT_FALSE(RegistryHelper::GetRegistryKey(m_key.c_str(), "unset", out, 8));
+  EXPECT_FALSE(RegistryHelper::GetRegistryKey(m_key.c_str(), "five", out, 0));
 }
 
 TEST_F(RegistryHelperTest, BinaryValuesRoundTripAsBase64Lines) {
@@ -227,11 +227,11 @@ TEST_F(RegistryHelperTest, UnicodeValuesAreStoredAsUtf8) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
 
   const QXUnicodeString value(L"Gr\u00fc\u00dfe \u2713 \U0001F600");
-  ASSERT_TRUE(RegistryHelper::SetRegistryKeyUnicode(QXUnicodeString(key_.c_str()), QXUnicodeString(L"w"), value));
+  ASSERT_TRUE(RegistryHelper::SetRegistryKeyUnicode(QXUnicodeString(m_key.c_str()), QXUnicodeString(L"w"), value));
   EXPECT_EQ(Get("w"), QXString("Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x98\x80"));
-  EXPECT_EQ(RegistryHelper::GetRegistryKeyUnicode(QXUnicodeString(key_.c_str()), QXUnicodeString(L"w")), value);
+  EXPECT_EQ(RegistryHelper::GetRegistryKeyUnicode(QXUnicodeString(m_key.c_str()), QXUnicodeString(L"w")), value);
 
-  ASSERT_TRUE(RegistryHelper::FullSetRegistryKeyUnicode(QXUnicodeString(key_.c_str()), QXUnicodeString(L"w"),
+  ASSERT_TRUE(RegistryHelper::FullSetRegistryKeyUnicode(QXUnicodeString(m_key.c_str()), QXUnicodeString(L"w"),
                                                         QXUnicodeString(L"\u00e9")));
   EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("w"), QXString(LocalFolder().c_str())),
             QXString("\xc3\xa9"));
@@ -256,20 +256,20 @@ TEST(RegistryHex, EncodesUpperCasePairsAndDecodesThem) {
 }
 
 TEST_F(RegistryHelperTest, FilesTakeTheOwnerAndReadWriteBitsOfTheirFolder) {
-  std::filesystem::create_directories(root_ / "shared");
+  std::filesystem::create_directories(m_root / "shared");
   for (mode_t folderMode : {0700, 0750, 0775}) {
-    ASSERT_EQ(chmod((root_ / "shared").c_str(), folderMode), 0);
-    ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "v", (root_ / "shared").c_str()));
+    ASSERT_EQ(chmod((m_root / "shared").c_str(), folderMode), 0);
+    ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "v", (m_root / "shared").c_str()));
     struct stat folder {}, file {};
-    ASSERT_EQ(stat((root_ / "shared").c_str(), &folder), 0);
-    ASSERT_EQ(stat((root_ / "shared" / fileName_).c_str(), &file), 0);
+    ASSERT_EQ(stat((m_root / "shared").c_str(), &folder), 0);
+    ASSERT_EQ(stat((m_root / "shared" / m_fileName).c_str(), &file), 0);
     EXPECT_EQ(file.st_mode & 07777, folderMode & 0666) << std::oct << folderMode;
     EXPECT_EQ(file.st_uid, folder.st_uid);
     EXPECT_EQ(file.st_gid, folder.st_gid);
   }
 
   // FixPermissions on its own puts a file right again.
-  const std::filesystem::path file = root_ / "shared" / "other.plist";
+  const std::filesystem::path file = m_root / "shared" / "other.plist";
   WriteFile(file, "x");
   ASSERT_EQ(chmod(file.c_str(), 0604), 0);
   Common::FixPermissions(file.string());
@@ -281,17 +281,17 @@ TEST_F(RegistryHelperTest, FilesTakeTheOwnerAndReadWriteBitsOfTheirFolder) {
 // A folder anyone may write into, like "/tmp/": files there must be this
 // user's, and what this user writes there stays writable by this user only.
 TEST_F(RegistryHelperTest, InASharedFolderOnlyOwnFilesCountAndNoOneElseMayWrite) {
-  const std::filesystem::path shared = root_ / "sticky";
+  const std::filesystem::path shared = m_root / "sticky";
   std::filesystem::create_directories(shared);
   ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "mine", shared.c_str()));
+  ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "mine", shared.c_str()));
   struct stat st {};
-  ASSERT_EQ(stat((shared / fileName_).c_str(), &st), 0);
+  ASSERT_EQ(stat((shared / m_fileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("n"), QXString(shared.c_str())), QXString("mine"));
 
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs the super-user";
-  ASSERT_EQ(chown((shared / fileName_).c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown((shared / m_fileName).c_str(), 65534, 65534), 0);
   EXPECT_EQ(RegistryHelper::GetRegistryKeyAtPath(Key(), QXString("n"), QXString(shared.c_str())), QXString());
   EXPECT_TRUE(RegistryHelper::EnumRegistryKeysAtPath(Key(), QXString(shared.c_str())).empty());
 }
@@ -299,7 +299,7 @@ TEST_F(RegistryHelperTest, InASharedFolderOnlyOwnFilesCountAndNoOneElseMayWrite)
 TEST_F(RegistryHelperTest, UserFolderIsCreatedPrivate) {
   ASSERT_TRUE(SetIn(kUserDomain, "n", "v"));
   struct stat st {};
-  ASSERT_EQ(stat((UserFolder() / fileName_).c_str(), &st), 0);
+  ASSERT_EQ(stat((UserFolder() / m_fileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -308,7 +308,7 @@ TEST_F(RegistryHelperTest, CorruptFilesReadAsMissingAndAreReplacedByTheNextWrite
   const char* corrupt[] = {"", "not a property list <<<", "<?xml version=\"1.0\"?><plist><dict><key>name</key>",
                            "<plist version=\"1.0\"><array><string>name</string></array></plist>"};
   for (const char* text : corrupt) {
-    WriteFile(UserFolder() / fileName_, text);
+    WriteFile(UserFolder() / m_fileName, text);
     EXPECT_EQ(Get("name"), QXString("local")) << text;
     EXPECT_TRUE(RegistryHelper::EnumRegistryKeysAtPath(Key(), QXString(UserFolder().c_str())).empty());
   }
@@ -317,31 +317,31 @@ TEST_F(RegistryHelperTest, CorruptFilesReadAsMissingAndAreReplacedByTheNextWrite
 }
 
 TEST_F(RegistryHelperTest, AFailedWriteLeavesTheFileAsItWas) {
-  std::filesystem::create_directories(root_ / "locked");
-  const std::string folder = (root_ / "locked").string();
-  ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "before", folder.c_str()));
-  const std::string before = ReadFile(root_ / "locked" / fileName_);
+  std::filesystem::create_directories(m_root / "locked");
+  const std::string folder = (m_root / "locked").string();
+  ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "before", folder.c_str()));
+  const std::string before = ReadFile(m_root / "locked" / m_fileName);
   ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
   if (access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with the power to write anywhere";
 
-  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "after", folder.c_str()));
+  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "after", folder.c_str()));
   chmod(folder.c_str(), 0700);
-  EXPECT_EQ(ReadFile(root_ / "locked" / fileName_), before);
-  EXPECT_EQ(StrayFiles(root_ / "locked"), 0);
+  EXPECT_EQ(ReadFile(m_root / "locked" / m_fileName), before);
+  EXPECT_EQ(StrayFiles(m_root / "locked"), 0);
 }
 
 TEST_F(RegistryHelperTest, AWriteThatCannotReplaceTheFileLeavesNothingBehind) {
-  std::filesystem::create_directories(UserFolder() / fileName_);  // a folder where the file belongs
+  std::filesystem::create_directories(UserFolder() / m_fileName);  // a folder where the file belongs
   EXPECT_FALSE(SetIn(kUserDomain, "n", "v"));
-  EXPECT_TRUE(std::filesystem::is_directory(UserFolder() / fileName_));
+  EXPECT_TRUE(std::filesystem::is_directory(UserFolder() / m_fileName));
   EXPECT_EQ(StrayFiles(UserFolder()), 0);
 }
 
 TEST_F(RegistryHelperTest, PathFormsCreateNoFolder) {
-  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "v", (root_ / "absent").c_str()));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "absent"));
-  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(key_.c_str(), "n", "v", ""));
-  EXPECT_FALSE(RegistryHelper::SetRegistryKey(key_.c_str(), nullptr, "v", kUserDomain));
+  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "v", (m_root / "absent").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(m_root / "absent"));
+  EXPECT_FALSE(RegistryHelper::SetRegistryKeyAtPath(m_key.c_str(), "n", "v", ""));
+  EXPECT_FALSE(RegistryHelper::SetRegistryKey(m_key.c_str(), nullptr, "v", kUserDomain));
 }
 
 TEST_F(RegistryHelperTest, AKeyTooLongForAFileNameIsRefusedCleanly) {

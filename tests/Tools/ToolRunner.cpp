@@ -1,9 +1,5 @@
 #include "tests/Tools/ToolRunner.h"
 
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,30 +10,6 @@
 #include "Tools/PngIO.h"
 
 namespace ToolTest {
-
-ScratchDir::ScratchDir() {
-  std::string pattern = std::string(CORVANE_TEST_BINARY_DIR) + "/scratch-XXXXXX";
-  if (mkdtemp(pattern.data())) m_path = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  if (m_path.empty()) return;
-  for (const std::string& name : Files()) unlink(File(name).c_str());
-  rmdir(m_path.c_str());
-}
-
-std::vector<std::string> ScratchDir::Files() const {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(m_path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 RunResult RunTransitions(const std::vector<std::string>& args, const std::string& folder,
                          const std::vector<std::string>& prefix) {

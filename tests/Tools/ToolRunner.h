@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Tools/Picture.h"
+#include "tests/Support/ScratchFolder.h"
 
 namespace ToolTest {
 
@@ -15,18 +16,11 @@ struct RunResult {
   std::string errorLine;  // last line of the error output
 };
 
-// A fresh folder removed with its files when the object goes.
-class ScratchDir {
+// A fresh folder under this folder's build directory, removed with its files
+// when the object goes.
+class ScratchDir : public TestSupport::ScratchFolder {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-  // Names of the files in the folder, sorted.
-  std::vector<std::string> Files() const;
-
- private:
-  std::string m_path;
+  ScratchDir() : ScratchFolder("scratch", CORVANE_TEST_BINARY_DIR) {}
 };
 
 // Runs the program with `args` in `folder`, under the command `prefix` when

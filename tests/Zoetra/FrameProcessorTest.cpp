@@ -95,51 +95,41 @@ TEST_F(FrameProcessorTest, AnswersEveryFrameProcessorIdentifierOnOneObject) {
   EXPECT_EQ(face, nullptr);
 }
 
-// Every (colour, alpha) pair, in both channel orders, against round(c * a / 255).
-TEST_F(FrameProcessorTest, PremultiplyRoundsEveryEightBitValueToNearest) {
-  for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
-    const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
-    TestFrame frame(256, 256, 4, format);
-    for (int a = 0; a < 256; ++a) {
-      for (int c = 0; c < 256; ++c) {
-        uint8_t* p = frame.Pixel(c, a);
-        for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(k == alpha ? a : (c + 85 * k) % 256);
-      }
-    }
-    ASSERT_TRUE(processor->Premultiply(&frame.params));
-    EXPECT_TRUE(frame.params.premultAlpha);
-    for (int a = 0; a < 256; ++a) {
-      for (int c = 0; c < 256; ++c) {
-        uint8_t* p = frame.Pixel(c, a);
-        for (int k = 0; k < 4; ++k) {
-          const int expected = k == alpha ? a : RoundedPremultiply((c + 85 * k) % 256, a);
-          ASSERT_EQ(p[k], expected) << "format " << format << " c " << c << " a " << a << " channel " << k;
+// Every (colour, alpha) pair, in both channel orders. Premultiplying gives
+// round(c * a / 255); unpremultiplying rounds too, saturates colours above
+// alpha and keeps transparent black. Alpha itself never changes.
+TEST_F(FrameProcessorTest, PremultiplyAndUnpremultiplyRoundEveryEightBitValue) {
+  struct Case {
+    const char* name;
+    bool (IFrameProcessor3::*apply)(FrameParams*);
+    bool premultipliedBefore;
+    int (*expected)(int c, int a);
+  };
+  const Case cases[] = {
+      {"premultiply", &IFrameProcessor3::Premultiply, false, RoundedPremultiply},
+      {"unpremultiply", &IFrameProcessor3::Unpremultiply, true, RoundedUnpremultiply},
+  };
+  for (const Case& step : cases) {
+    for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
+      const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
+      TestFrame frame(256, 256, 4, format);
+      for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+          uint8_t* p = frame.Pixel(c, a);
+          for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(k == alpha ? a : (c + 85 * k) % 256);
         }
       }
-    }
-  }
-}
-
-// Every (colour, alpha) pair, including colours above alpha, which saturate.
-TEST_F(FrameProcessorTest, UnpremultiplyRoundsEveryEightBitValueAndClampsAndKeepsTransparentBlack) {
-  for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
-    const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
-    TestFrame frame(256, 256, 4, format);
-    for (int a = 0; a < 256; ++a) {
-      for (int c = 0; c < 256; ++c) {
-        uint8_t* p = frame.Pixel(c, a);
-        for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(k == alpha ? a : (c + 85 * k) % 256);
-      }
-    }
-    frame.params.premultAlpha = true;
-    ASSERT_TRUE(processor->Unpremultiply(&frame.params));
-    EXPECT_FALSE(frame.params.premultAlpha);
-    for (int a = 0; a < 256; ++a) {
-      for (int c = 0; c < 256; ++c) {
-        uint8_t* p = frame.Pixel(c, a);
-        for (int k = 0; k < 4; ++k) {
-          const int expected = k == alpha ? a : RoundedUnpremultiply((c + 85 * k) % 256, a);
-          ASSERT_EQ(p[k], expected) << "format " << format << " c " << c << " a " << a << " channel " << k;
+      frame.params.premultAlpha = step.premultipliedBefore;
+      ASSERT_TRUE((processor.Get()->*step.apply)(&frame.params)) << step.name;
+      EXPECT_EQ(frame.params.premultAlpha, !step.premultipliedBefore) << step.name;
+      for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 256; ++c) {
+          uint8_t* p = frame.Pixel(c, a);
+          for (int k = 0; k < 4; ++k) {
+            const int expected = k == alpha ? a : step.expected((c + 85 * k) % 256, a);
+            ASSERT_EQ(p[k], expected) << step.name << " format " << format << " c " << c << " a " << a
+                                      << " channel " << k;
+          }
         }
       }
     }

@@ -17,6 +17,7 @@
 #include "Contract/ZoetraInterfaces.h"
 #include "Platform/Bundle.h"
 #include "Platform/PreferenceFolders.h"
+#include "tests/Support/ScratchFolder.h"
 #include "tests/Zoetra/FakeClientRecord.h"
 
 namespace fs = std::filesystem;
@@ -30,9 +31,6 @@ const char kFamily[] = "ZoetraTest";
 class ManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zoetra-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_home = pattern;
     setenv("HOME", (m_home / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
     setenv("CORVANE_ROOT", (m_home / "root").c_str(), 1);  // no client bundle there
@@ -44,7 +42,6 @@ class ManagerTest : public ::testing::Test {
   void TearDown() override {
     m_link.Free();
     for (const std::string& file : m_tmpFiles) unlink(file.c_str());
-    fs::remove_all(m_home);
   }
 
   IVideoEffect* Create(const char* family, unsigned int id) { return manager->CreateEffect(family, id); }
@@ -74,7 +71,8 @@ class ManagerTest : public ::testing::Test {
   std::string OwnFamily() const { return "Probe" + std::to_string(getpid()); }
 
   IZoetra2* manager = nullptr;
-  fs::path m_home;
+  TestSupport::ScratchFolder m_scratch{"zoetra-test"};
+  const fs::path m_home = m_scratch.Path();
 
  private:
   CLibLink m_link;
