@@ -185,7 +185,9 @@ Outcome SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buff
 
 Outcome FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize, std::string_view what) {
   const int pixelSize = PixelFormatDepth(frame.format());
-  if (pixelSize == 0) return Outcome::Failure(std::string(what) + " has unknown pixel format " + std::to_string(frame.format()));
+  if (pixelSize == 0) {
+    return Outcome::Failure(std::string(what) + " has unknown pixel format " + std::to_string(frame.format()));
+  }
   if (frame.depth() != pixelSize) {
     return Outcome::Failure(std::string(what) + " has depth " + std::to_string(frame.depth()) + " but pixel format " +
                             std::to_string(frame.format()) + " takes " + std::to_string(pixelSize) +

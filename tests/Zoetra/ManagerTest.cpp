@@ -236,9 +236,8 @@ TEST_F(ManagerTest, TheLibraryReportSaysWhyEachRefusedBundleWasRefused) {
   // The loader says what is wrong with the executable, on the same line.
   const size_t loader = report.find("NotLoadable.bundle: refused: its executable does not load: ");
   ASSERT_NE(loader, std::string::npos);
-  EXPECT_NE(report.substr(loader, report.find('\n', loader) - loader).find("NotLoadable.bundle/Contents/Linux/NotLoadable: "),
-            std::string::npos)
-      << report;
+  const std::string line = report.substr(loader, report.find('\n', loader) - loader);
+  EXPECT_NE(line.find("NotLoadable.bundle/Contents/Linux/NotLoadable: "), std::string::npos) << line;
   // Made once: the same text for the life of the manager, and ShowInfo without an effect writes it.
   EXPECT_EQ(face->GetLibraryReport(), text);
   testing::internal::CaptureStderr();
