@@ -27,7 +27,7 @@ using namespace RenderTest;
 namespace {
 
 constexpr char kProbeFamily[] = "RenderProbe";
-enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHostProbe = 3 };
+enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHostProbe = 3, kGpuFailure = 4 };
 constexpr unsigned char kFetchFailed = 0x11;
 constexpr uint32_t kFail = Tarrow::EC_Fail;
 
@@ -548,7 +548,7 @@ class MalformedRequests : public RenderServiceTest {
                            r.mutable_effectinfo()->set_family(std::string(100000, 'T'));
                          }),
                          kFail});
-    for (uint32_t id : {4u, 1000u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {5u, 1000u, 0xFFFFFFFFu}) {
       mutations.push_back({"effect id " + std::to_string(id),
                            change([id](Tarrow::RenderParams& r) { r.mutable_effectinfo()->set_effectid(id); }), kFail});
     }
@@ -646,6 +646,8 @@ TEST_F(MalformedRequests, EachRefusalSaysWhichCheckFailedWithItsNumbers) {
        "in family \"" + std::string(80, 'T') + "...\""},
       {"no GPU face", [](R& r) { r.mutable_effectinfo()->set_effectid(kCpuOnly); },
        Tarrow::EC_EffectDoesNotWorkOnGPU, "effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU"},
+      {"failing GPU render", [](R& r) { r.mutable_effectinfo()->set_effectid(kGpuFailure); }, kFail,
+       "the GPU render of effect \"GPU failure\" failed (0x80004005)"},
       {"no first input", [](R& r) { r.clear_framein1(); }, kFail, "the request has no first input frame"},
       {"no output", [](R& r) { r.clear_frameout(); }, kFail, "the request has no output frame"},
       {"no render info", [](R& r) { r.clear_renderinfo(); }, kFail, "the request has no render information"},
