@@ -63,8 +63,7 @@ class EffectRenderer : public Renderer {
     const std::string reason = m_noticeDue ? Reason() : std::string();
     if (reason.empty()) return reason;
     m_noticeDue = false;
-    return "the out-of-process render of " + m_setup.effect.name + " failed, it rendered in process instead: " +
-           reason;
+    return m_setup.effect.name + " was rendered in process because the out-of-process render failed: " + reason;
   }
 
  private:

@@ -108,7 +108,7 @@ TEST_F(TransitionsOutOfProcess, AServersRefusalIsPrintedAndTheFramesAreRenderedI
           {"CORVANE_ROOT=" CORVANE_RENDER_TEST_ROOT});
   ASSERT_EQ(result.exitCode, 0) << result.errorLine;
   EXPECT_EQ(result.errorLine,
-            "transitions: the out-of-process render of CPU only failed, it rendered in process instead: the render "
+            "transitions: CPU only was rendered in process because the out-of-process render failed: the render "
             "server refused: effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU");
   EXPECT_EQ(result.output, "wrote 2 frames c0.png .. c1.png\n");
 }
