@@ -8,7 +8,8 @@
 // complete and deleting), then its own operations. Objects are destroyed only
 // by their own Release.
 //
-// Effects implement IVideoEffect and its optional faces, and hosts call them.
+// Effects implement IVideoEffect and its optional faces (IVideoGPUEffect,
+// IEffectUniqueId, IParamToolTip, IEffectErrorInfo), and hosts call them.
 // Hosts (the editor plug-ins, the render server, the command-line host)
 // implement IVideoHost and, on the GPU, IVideoHostGL; effects call them back
 // while rendering. The client bundle implements IOutOfProcessEffectsCreator,
@@ -39,6 +40,7 @@ inline constexpr _GUID IID_VideoGPUEffect = {0x418A60D9, 0xFCA6, 0x434F, {0x9F, 
 inline constexpr _GUID IID_ParamToolTip = {0xC40A4523, 0xECE1, 0x493B, {0xA7, 0x3D, 0xEC, 0xF1, 0x15, 0x38, 0xF6, 0x00}};
 inline constexpr _GUID IID_MemoryAllocator = {0x9F635B81, 0x506A, 0x4DEE, {0x9D, 0xC7, 0x9E, 0x0B, 0xAB, 0xA2, 0xD5, 0xA2}};
 inline constexpr _GUID IID_OutOfProcessEffectsCreator = {0x0787C9A3, 0xACD8, 0x4E0B, {0xAC, 0x1B, 0x29, 0xF2, 0x93, 0xA1, 0x24, 0x54}};
+inline constexpr _GUID IID_EffectErrorInfo = {0x0CFB2464, 0x4375, 0x43FC, {0xA7, 0x24, 0x66, 0x87, 0x4B, 0x4C, 0x53, 0x08}};
 
 // The GL service objects of the plug-in manager (declared with the manager's
 // service interfaces).
@@ -87,6 +89,16 @@ struct IEffectUniqueId : IUnknown {
 // Optional face of an effect: parameter tool tips.
 struct IParamToolTip : IUnknown {
   virtual const char* EnumToolTip(unsigned int index) = 0;  // 5: null when none
+};
+
+// Optional face of an effect (QueryInterface(IID_EffectErrorInfo)): why a
+// render did not go as the host asked. The text is one line owned by the
+// effect; it stays valid until the effect's next Render or its last Release.
+// The out-of-process proxy answers the reason its render in a Tarrow server
+// failed; it then renders in the host's process for good (its Render still
+// succeeds), and the reason stays for the proxy's life.
+struct IEffectErrorInfo : IUnknown {
+  virtual const char* GetLastErrorText() = 0;  // 5: null when nothing failed
 };
 
 // Implemented by every host; the effect calls back into it while rendering.

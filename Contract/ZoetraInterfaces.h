@@ -34,6 +34,7 @@ inline constexpr _GUID IID_ResourceManagerGLCreateTextureEx = {0xFF1067FA, 0xEC9
 inline constexpr _GUID IID_GlobalLogger = {0xA563A2CE, 0x3DEA, 0x41BE, {0x83, 0x42, 0xBC, 0xE4, 0x9D, 0x43, 0x6B, 0x2A}};
 inline constexpr _GUID IID_Zoetra = {0xA60A9466, 0x724A, 0x4D04, {0x8E, 0x71, 0x1E, 0xA2, 0x2C, 0x94, 0x25, 0xF6}};
 inline constexpr _GUID IID_Zoetra2 = {0xD6C6336B, 0x8609, 0x4A2B, {0x84, 0x60, 0xFC, 0xE7, 0xE6, 0x98, 0x25, 0xA1}};
+inline constexpr _GUID IID_ZoetraLibraryReport = {0x34A3ED8B, 0x32D0, 0x4FF0, {0x9F, 0x1C, 0x45, 0x1D, 0x9B, 0xC6, 0x21, 0xE4}};
 
 // The host's OpenGL context handle (an EGLContext of the process's display).
 using GLContext = void*;
@@ -233,6 +234,9 @@ struct IZoetra : IUnknown {
   virtual void Reserved12() {}
 };
 
+// ShowHelp and ShowInfo write their text to standard error. ShowInfo with a
+// null effect writes the report of the effect libraries (as
+// IZoetraLibraryReport answers it).
 struct IZoetra2 : IZoetra {
   virtual bool ShowHelp(IVideoHost* host, IVideoEffect* effect, int reserved1, int reserved2) = 0;  // 13
   virtual bool ShowInfo(IVideoHost* host, IVideoEffect* effect, int reserved1, int reserved2) = 0;  // 14
@@ -242,6 +246,16 @@ struct IZoetra2 : IZoetra {
   // True and a zero-terminated value (at most size bytes) when the setting exists.
   virtual bool GetEffectSetting(const char* family, unsigned int effectId, const char* key, char* value,
                                 int size) = 0;  // 18
+};
+
+// Optional face of the plug-in manager (QueryInterface(IID_ZoetraLibraryReport)):
+// what became of each bundle in the effect-library folder. The text has one
+// line per bundle, the family it answers with its effect count or why it was
+// refused (no entry point, wrong descriptor version, null or empty fields, no
+// effects, a family already answered, an executable that does not load). It
+// is owned by the manager and valid while the manager object lives.
+struct IZoetraLibraryReport : IUnknown {
+  virtual const char* GetLibraryReport() = 0;  // 5
 };
 
 // Name of the manager bundle's entry point: no arguments, answers an IUnknown*.

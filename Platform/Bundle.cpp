@@ -100,12 +100,17 @@ std::optional<std::vector<std::string>> BundleInfo::GetStringArray(const char* k
   return items;
 }
 
-std::unique_ptr<Bundle> Bundle::Open(const std::string& path) {
+std::unique_ptr<Bundle> Bundle::Open(const std::string& path) { return TryOpen(path).bundle; }
+
+Bundle::Opening Bundle::TryOpen(const std::string& path) {
   std::optional<BundleInfo> info = BundleInfo::Read(path);
-  if (!info) return nullptr;
+  if (!info) return {nullptr, "it has no Contents/Info.plist naming its executable"};
   void* handle = dlopen(info->ExecutablePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return nullptr;
-  return std::unique_ptr<Bundle>(new Bundle(std::move(*info), handle));
+  if (handle == nullptr) {
+    const char* loader = dlerror();
+    return {nullptr, "its executable does not load: " + std::string(loader ? loader : "no reason given")};
+  }
+  return {std::unique_ptr<Bundle>(new Bundle(std::move(*info), handle)), std::string()};
 }
 
 Bundle::~Bundle() {

@@ -53,6 +53,15 @@ class Bundle {
   // not load.
   static std::unique_ptr<Bundle> Open(const std::string& path);
 
+  // The bundle, or (with a null bundle) why it could not be opened: the
+  // Info.plist is missing or malformed, or the loader's own words for an
+  // executable that does not load.
+  struct Opening {
+    std::unique_ptr<Bundle> bundle;
+    std::string error;
+  };
+  static Opening TryOpen(const std::string& path);
+
   Bundle(const Bundle&) = delete;
   Bundle& operator=(const Bundle&) = delete;
   ~Bundle();

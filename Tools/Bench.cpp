@@ -167,6 +167,8 @@ Status RunBench(const Options& options, CLibLink& link) {
       std::printf("  %-4s  %9.1f fps", ModeName(mode), fps);
       if (reference) std::printf("   %6.2fx ffmpeg xfade %s", fps / *reference, transition);
       std::printf("\n");
+      const std::string notice = renderer->TakeNotice();
+      if (!notice.empty()) std::printf("        %s\n", notice.c_str());
     }
     if (reference) std::printf("  ffmpeg xfade=%s  %9.1f fps\n", transition, *reference);
     else if (transition) std::printf("  ffmpeg xfade=%s  not measured (ffmpeg is not available)\n", transition);

@@ -239,6 +239,10 @@ Status ParseCommandLine(int argc, const char* const* argv, Options& options) {
       options.quiet = true;
       continue;
     }
+    if (name == "--verbose" && options.command == Command::kList && !reader.HasInlineValue()) {
+      options.verbose = true;
+      continue;
+    }
     if (!Accepts(options.command, name)) return Status::Error("unknown option " + name + " (see transitions help)");
     if (!reader.Value(name, value, status)) return status;
     status = ApplyOption(options, name, value);
@@ -255,7 +259,10 @@ std::string UsageText() {
 Puts a transition effect between two pictures or two clips.
 
 commands:
-  list                         every effect: id, name, capabilities, parameters
+  list [--verbose]             every effect: id, name, capabilities, parameters;
+                               --verbose first shows each effect-library
+                               bundle the plug-in manager found, and why it
+                               refused the ones it did not load
   info EFFECT                  one effect in full, with its presets
   render --effect EFFECT --from A --to B --out OUT [options]
                                A and B are PNG pictures (same size) or clips
@@ -278,7 +285,9 @@ render options:
                                pop-up items by name, checkboxes on or off
   --preset NAME                start from one of the effect's presets
   --mode oop|gpu|cpu           out of process (default), GPU in this process,
-                               or the effect's CPU render
+                               or the effect's CPU render; when the render
+                               server cannot render, the frame is made in
+                               process and the server's reason is printed
   --contact-sheet FILE         also write the rendered frames as one PNG grid
   --quiet                      no progress bar
 

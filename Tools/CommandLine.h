@@ -27,6 +27,9 @@ struct Options {
   // info, render: the effect by name or id; bench: any number of them.
   std::vector<std::string> effects;
 
+  // list: also what became of each effect-library bundle, and why one was refused
+  bool verbose = false;
+
   // render
   std::string from;
   std::string to;

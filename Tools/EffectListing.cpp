@@ -74,4 +74,11 @@ std::string InfoText(const EffectDescription& effect, const std::string& family)
   return text;
 }
 
+std::string LibraryReport(IZoetra2* manager) {
+  ComSmartPtr<IZoetraLibraryReport> report =
+      ComSmartPtr<IZoetra2>::Share(manager).Query<IZoetraLibraryReport>(IID_ZoetraLibraryReport);
+  const char* text = report ? report->GetLibraryReport() : nullptr;
+  return text ? text : "the plug-in manager gives no report of its effect libraries\n";
+}
+
 }  // namespace Tools

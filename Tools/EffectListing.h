@@ -18,4 +18,8 @@ std::string ListEntry(const EffectDescription& effect);
 // every preset with the values it sets.
 std::string InfoText(const EffectDescription& effect, const std::string& family);
 
+// For `list --verbose`: the plug-in manager's report of its effect-library
+// bundles (IZoetraLibraryReport), or a line saying that it gives none.
+std::string LibraryReport(IZoetra2* manager);
+
 }  // namespace Tools

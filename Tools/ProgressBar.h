@@ -17,6 +17,9 @@ class ProgressBar {
 
   // `done` of the total frames are finished.
   void Update(int done);
+  // Writes `line` on standard error on a line of its own: a bar being drawn
+  // is cleared first and drawn again at the next Update.
+  void Note(const std::string& line);
   bool Drawing() const { return m_drawing; }
 
   // The bar as drawn for `done` of `total` in `width` cells, without the

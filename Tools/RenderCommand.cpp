@@ -92,8 +92,11 @@ struct RenderRun {
   std::unique_ptr<Renderer> renderer;
   ContactSheet sheet;
 
-  Status RenderFrame(Picture& a, Picture& b, Picture& out, RenderInfo info) {
+  // Renders one frame; a notice of the renderer is written above the bar.
+  Status RenderFrame(Picture& a, Picture& b, Picture& out, RenderInfo info, ProgressBar& bar) {
     Status status = renderer->Render(a, b, out, info);
+    const std::string notice = renderer->TakeNotice();
+    if (!notice.empty()) bar.Note("transitions: " + notice);
     if (status.ok() && !options.contactSheet.empty()) sheet.Add(out);
     return status;
   }
@@ -138,7 +141,7 @@ Status RenderPictures(RenderRun& run) {
   for (int i = 0; i < count; ++i) {
     const double progress = options.frames ? (count > 1 ? static_cast<double>(i) / (count - 1) : 0.0)
                                            : options.progress.value_or(kDefaultProgress);
-    status = run.RenderFrame(a, b, out, MakeRenderInfo(progress, i, count, options.fps));
+    status = run.RenderFrame(a, b, out, MakeRenderInfo(progress, i, count, options.fps), bar);
     if (!status.ok()) return status;
     const std::string path = options.frames ? pattern.Format(i) : options.out;
     status = WritePng(path, out.Converted(wide));
@@ -209,7 +212,7 @@ Status RenderClips(RenderRun& run) {
                            std::to_string(count) + " frames)");
     }
     const double progress = static_cast<double>(i + 1) / (count + 1);
-    status = run.RenderFrame(tail[start + i], frame, out, MakeRenderInfo(progress, i, count, first.fps));
+    status = run.RenderFrame(tail[start + i], frame, out, MakeRenderInfo(progress, i, count, first.fps), bar);
     if (status.ok()) status = writer.Write(out);
     if (!status.ok()) return status;
     bar.Update(i + 1);

@@ -18,11 +18,19 @@ Status CheckFrames(const Picture& a, const Picture& b, const Picture& out) {
 }
 
 // Renders through IVideoEffect::Render: the CPU mode, and the out-of-process
-// mode (the proxy effect has the same face).
+// mode (the proxy effect has the same face). An effect that answers
+// IEffectErrorInfo has its reason told: in the error of a failed render, and
+// for the out-of-process proxy, once, in the notice that it rendered in this
+// process instead.
 class EffectRenderer : public Renderer {
  public:
-  EffectRenderer(const RenderSetup& setup, ComSmartPtr<IVideoEffect> effect, std::string description)
-      : m_setup(setup), m_effect(std::move(effect)), m_description(std::move(description)) {
+  EffectRenderer(const RenderSetup& setup, ComSmartPtr<IVideoEffect> effect, std::string description,
+                 bool outOfProcess = false)
+      : m_setup(setup),
+        m_effect(std::move(effect)),
+        m_errorInfo(m_effect.Query<IEffectErrorInfo>(IID_EffectErrorInfo)),
+        m_description(std::move(description)),
+        m_noticeDue(outOfProcess) {
     if (IFrameProcessor* processor = setup.link->GetManager()->GetFrameProcessor()) {
       ComSmartPtr<IFrameProcessor> owned(processor);
       m_unpremultiplier = owned.Query<IFrameProcessor3>(IID_FrameProcessor3);
@@ -34,7 +42,10 @@ class EffectRenderer : public Renderer {
     if (!status.ok()) return status;
     FrameParams in1 = a.Frame(), in2 = b.Frame(), result = out.Frame();
     if (!m_effect->Render(m_setup.host, &in1, &in2, &result, &info)) {
-      return Status::Error(m_setup.effect.name + " could not render (" + m_description + ")");
+      const std::string reason = Reason();
+      m_noticeDue = false;  // the error says it
+      return Status::Error(m_setup.effect.name + " could not render (" + m_description +
+                           (reason.empty() ? "" : ": " + reason) + ")");
     }
     // The output counts as straight alpha unless the effect truthfully marks it.
     if ((m_effect->GetCaps() & kEffectCapPremultOutput) && result.premultAlpha) {
@@ -48,11 +59,26 @@ class EffectRenderer : public Renderer {
 
   std::string Description() const override { return m_description; }
 
+  std::string TakeNotice() override {
+    const std::string reason = m_noticeDue ? Reason() : std::string();
+    if (reason.empty()) return reason;
+    m_noticeDue = false;
+    return m_setup.effect.name + " was rendered in process because the out-of-process render failed: " + reason;
+  }
+
  private:
+  // What the effect says of its last render; empty when it says nothing.
+  std::string Reason() const {
+    const char* text = m_errorInfo ? m_errorInfo->GetLastErrorText() : nullptr;
+    return text ? text : "";
+  }
+
   RenderSetup m_setup;
   ComSmartPtr<IVideoEffect> m_effect;
+  ComSmartPtr<IEffectErrorInfo> m_errorInfo;
   ComSmartPtr<IFrameProcessor3> m_unpremultiplier;
   std::string m_description;
+  bool m_noticeDue;
 };
 
 // Renders through IVideoGPUEffect::RenderOnGPU in one GL session that stays
@@ -108,7 +134,7 @@ Status MakeRenderer(RenderMode mode, const RenderSetup& setup, std::unique_ptr<R
     const std::string family = setup.family + kOutOfProcessSuffix;
     ComSmartPtr<IVideoEffect> proxy(manager->CreateEffect(family.c_str(), setup.effect.id));
     if (proxy) {
-      renderer = std::make_unique<EffectRenderer>(setup, std::move(proxy), "oop");
+      renderer = std::make_unique<EffectRenderer>(setup, std::move(proxy), "oop", true);
       return Status::Ok();
     }
   }

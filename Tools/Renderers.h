@@ -7,8 +7,9 @@
 //        and the plug-in manager's GL resource manager;
 //   oop: the Render of the manager's " [OOP]" variant of the effect, which
 //        renders in a Tarrow server and, as the system does, falls back to
-//        rendering in process when the server cannot; a manager without the
-//        variant gives the in-process effect.
+//        rendering in process when the server cannot (the reason is given as
+//        the renderer's notice); a manager without the variant gives the
+//        in-process effect.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,10 @@ class Renderer {
   virtual Status Render(Picture& a, Picture& b, Picture& out, RenderInfo& info) = 0;
   // What this renderer actually runs ("cpu", "gpu", "oop", "in process ...").
   virtual std::string Description() const = 0;
+  // A line the user should see about the renders so far (such as why the
+  // out-of-process effect rendered in this process after all), given once;
+  // empty when there is none.
+  virtual std::string TakeNotice() { return std::string(); }
 };
 
 // What every renderer needs: the manager link (loaded), the family and the

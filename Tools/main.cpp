@@ -25,6 +25,8 @@ Status LoadManager(CLibLink& link) {
 }
 
 Status RunList(const Options& options, CLibLink& link) {
+  // The report comes first: it tells why a family may have no effects.
+  if (options.verbose) std::fputs((LibraryReport(link.GetManager()) + "\n").c_str(), stdout);
   const EffectCatalog catalog(link.GetManager(), options.family);
   const std::vector<EffectDescription> effects = catalog.All();
   if (effects.empty()) return Status::Error("the plug-in manager has no effects in family " + options.family);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Platform/Bundle.h"
 
@@ -37,12 +38,22 @@ std::vector<std::string> CandidateBundles(const std::string& folder) {
   return names;
 }
 
-// Whether a descriptor answered by a library can be used.
-bool IsWellFormed(const EffectLibraryDescriptor* descriptor) {
-  if (descriptor == nullptr || descriptor->version != kEffectLibraryVersion) return false;
-  if (descriptor->family == nullptr || descriptor->createEffect == nullptr) return false;
+// Why a descriptor answered by a library cannot be used; nothing when it can.
+std::optional<std::string> DescriptorFault(const EffectLibraryDescriptor* descriptor) {
+  if (descriptor == nullptr) return "\"" + std::string(kEffectLibraryEntryPoint) + "\" answered no descriptor";
+  if (descriptor->version != kEffectLibraryVersion) {
+    return "its descriptor has version " + std::to_string(descriptor->version) + ", this manager reads version " +
+           std::to_string(kEffectLibraryVersion);
+  }
+  if (descriptor->family == nullptr) return "its descriptor names no family";
   const size_t length = strnlen(descriptor->family, kMaxFamilyLength + 1);
-  return length > 0 && length <= kMaxFamilyLength;
+  if (length == 0) return "its descriptor's family name is empty";
+  if (length > kMaxFamilyLength) {
+    return "its descriptor's family name is longer than " + std::to_string(kMaxFamilyLength) + " characters";
+  }
+  if (descriptor->createEffect == nullptr) return "its descriptor has no create function";
+  if (descriptor->effectCount == 0) return "its descriptor declares no effects";
+  return std::nullopt;
 }
 
 bool LibraryCanUnload(const EffectLibraryDescriptor* descriptor) {
@@ -60,19 +71,22 @@ EffectLibraries::~EffectLibraries() {
   }
 }
 
-bool EffectLibraries::LoadLibrary(const std::string& path, Library* library) {
-  std::unique_ptr<Platform::Bundle> bundle = Platform::Bundle::Open(path);
-  if (!bundle) return false;
-  auto entry = bundle->GetFunction<GetEffectLibraryFunc>(kEffectLibraryEntryPoint);
+std::optional<std::string> EffectLibraries::LoadLibrary(const std::string& path, Library* library) {
+  Platform::Bundle::Opening opening = Platform::Bundle::TryOpen(path);
+  if (!opening.bundle) return opening.error;
+  auto entry = opening.bundle->GetFunction<GetEffectLibraryFunc>(kEffectLibraryEntryPoint);
   const EffectLibraryDescriptor* descriptor = entry != nullptr ? entry() : nullptr;
-  if (!IsWellFormed(descriptor)) {
-    Platform::ReleaseBundle(std::move(bundle));
-    return false;
+  std::optional<std::string> fault = entry != nullptr
+                                         ? DescriptorFault(descriptor)
+                                         : "it exports no \"" + std::string(kEffectLibraryEntryPoint) + "\"";
+  if (fault) {
+    Platform::ReleaseBundle(std::move(opening.bundle));
+    return fault;
   }
-  library->bundle = std::move(bundle);
+  library->bundle = std::move(opening.bundle);
   library->descriptor = descriptor;
   library->family = descriptor->family;
-  return true;
+  return std::nullopt;
 }
 
 void EffectLibraries::ScanLocked() {
@@ -81,15 +95,25 @@ void EffectLibraries::ScanLocked() {
   if (m_folder.empty()) return;
   for (const std::string& name : CandidateBundles(m_folder)) {
     Library library;
-    if (!LoadLibrary(m_folder + "/" + name, &library)) continue;
-    const bool duplicate = std::any_of(m_libraries.begin(), m_libraries.end(),
-                                       [&](const Library& known) { return known.family == library.family; });
-    if (duplicate) {
+    std::optional<std::string> refusal = LoadLibrary(m_folder + "/" + name, &library);
+    if (!refusal) refusal = FamilyTakenLocked(library.family);
+    if (refusal) {
       Platform::ReleaseBundle(std::move(library.bundle));
+      m_records.push_back({name, std::string(), 0, *refusal});
       continue;
     }
+    m_records.push_back({name, library.family, library.descriptor->effectCount, std::string()});
     m_libraries.push_back(std::move(library));
   }
+}
+
+std::optional<std::string> EffectLibraries::FamilyTakenLocked(const std::string& family) const {
+  for (const BundleRecord& record : m_records) {
+    if (record.refusal.empty() && record.family == family) {
+      return "family \"" + family + "\" is already answered by " + record.bundle;
+    }
+  }
+  return std::nullopt;
 }
 
 IVideoEffect* EffectLibraries::CreateEffect(const char* family, unsigned int effectId) {
@@ -110,6 +134,12 @@ std::vector<EffectLibraries::Family> EffectLibraries::Families() {
   std::vector<Family> families;
   for (const Library& library : m_libraries) families.push_back({library.family, library.descriptor->effectCount});
   return families;
+}
+
+std::vector<EffectLibraries::BundleRecord> EffectLibraries::Bundles() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ScanLocked();
+  return m_records;
 }
 
 bool EffectLibraries::CanUnload() {

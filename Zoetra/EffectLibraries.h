@@ -3,10 +3,12 @@
 //
 // The folder is searched once, on first use: every "<Name>.bundle" in it
 // except the manager's own and the out-of-process client bundle is loaded and
-// asked for its "GetEffectLibrary" descriptor (Zoetra/EffectLibrary.h). A
-// bundle without that entry point, or whose descriptor is malformed (wrong
-// version, null or empty family, no create function), is unloaded again; of
-// two libraries with the same family the first in name order is kept.
+// asked for its "GetEffectLibrary" descriptor (Contract/EffectLibrary.h). A
+// bundle that does not load, has no such entry point, or whose descriptor is
+// malformed (wrong version, null, empty or overlong family, no create
+// function, no effects) is unloaded again; of two libraries with the same
+// family the first in name order is kept. What became of every bundle, and
+// why a refused one was refused, is recorded for the manager's reports.
 // The object owns the loaded bundles. On destruction a library whose
 // descriptor says it cannot be unloaded (effects still alive) stays mapped.
 // Thread-safe.
@@ -14,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,17 @@ class EffectLibraries {
   };
   std::vector<Family> Families();
 
+  // What became of one bundle of the folder: the family it answers with its
+  // effect count, or why it was refused.
+  struct BundleRecord {
+    std::string bundle;  // file name, e.g. "Transitions.bundle"
+    std::string family;  // empty when refused
+    unsigned int effectCount = 0;
+    std::string refusal;  // empty when loaded
+  };
+  // Every candidate bundle, in name order.
+  std::vector<BundleRecord> Bundles();
+
   // False while some library reports live objects.
   bool CanUnload();
 
@@ -59,12 +73,16 @@ class EffectLibraries {
   };
 
   void ScanLocked();
-  static bool LoadLibrary(const std::string& path, Library* library);
+  // Loads the bundle at `path` into `library`; the reason when it is refused.
+  static std::optional<std::string> LoadLibrary(const std::string& path, Library* library);
+  // Why a library of `family` cannot be kept: an earlier one answers it.
+  std::optional<std::string> FamilyTakenLocked(const std::string& family) const;
 
   const std::string m_folder;
   std::mutex m_mutex;
   bool m_scanned = false;
   std::vector<Library> m_libraries;
+  std::vector<BundleRecord> m_records;
 };
 
 }  // namespace Zoetra

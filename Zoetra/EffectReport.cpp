@@ -171,4 +171,20 @@ std::string EffectHelp(IVideoEffect* effect, const EffectOrigin& origin, IVideoH
   return out.str();
 }
 
+std::string LibraryReport(const std::string& folder, const std::vector<EffectLibraries::BundleRecord>& bundles) {
+  std::ostringstream out;
+  out << "Effect libraries in " << (folder.empty() ? "no folder" : folder) << ":\n";
+  if (bundles.empty()) out << "  none\n";
+  for (const EffectLibraries::BundleRecord& record : bundles) {
+    out << "  " << record.bundle << ": ";
+    if (record.refusal.empty()) {
+      out << "family \"" << record.family << "\", " << record.effectCount
+          << (record.effectCount == 1 ? " effect\n" : " effects\n");
+    } else {
+      out << "refused: " << record.refusal << "\n";
+    }
+  }
+  return out.str();
+}
+
 }  // namespace Zoetra

@@ -1,12 +1,16 @@
-// The texts the manager shows for an effect ("ShowInfo", "ShowHelp").
+// The texts the manager shows for an effect ("ShowInfo", "ShowHelp") and for
+// its effect libraries.
 //
-// Both are plain text, one fact per line, built only from what the effect
-// answers through its interfaces; the manager writes them to standard error.
+// All are plain text, one fact per line, built only from what the effect
+// answers through its interfaces or what the library scan recorded; the
+// manager writes them to standard error or hands them to the host.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Contract/EffectInterfaces.h"
+#include "Zoetra/EffectLibraries.h"
 
 namespace Zoetra {
 
@@ -24,5 +28,9 @@ std::string EffectInformation(IVideoEffect* effect, const EffectOrigin& origin);
 // tool tip when the effect offers one, its factory presets, and the host's
 // help file when the host names one.
 std::string EffectHelp(IVideoEffect* effect, const EffectOrigin& origin, IVideoHost* host);
+
+// The bundles of the library folder, one line each: the family a loaded one
+// answers and its effect count, or why one was refused.
+std::string LibraryReport(const std::string& folder, const std::vector<EffectLibraries::BundleRecord>& bundles);
 
 }  // namespace Zoetra

@@ -34,6 +34,7 @@ CZoetra::CZoetra(ManagerCore* core, std::shared_ptr<ManagerCore> owner) : m_core
   AnswerInterface(IID_IUnknown, self);
   AnswerInterface(IID_Zoetra, self);
   AnswerInterface(IID_Zoetra2, self);
+  AnswerInterface(IID_ZoetraLibraryReport, static_cast<IZoetraLibraryReport*>(this));
 }
 
 IZoetra2* CZoetra::Create(std::shared_ptr<ManagerCore> core) {
@@ -62,6 +63,8 @@ bool CZoetra::ShowInfo(IVideoHost* host, IVideoEffect* effect, int, int) { retur
 bool CZoetra::GetEffectSetting(const char* family, unsigned int effectId, const char* key, char* value, int size) {
   return CopyEffectSetting(family, effectId, key, value, size);
 }
+
+const char* CZoetra::GetLibraryReport() { return m_core->LibraryReport(); }
 
 // ---- ManagerCore ----
 
@@ -156,9 +159,15 @@ bool ManagerCore::ShowHelp(IVideoHost* host, IVideoEffect* effect) {
 }
 
 bool ManagerCore::ShowInfo(IVideoHost* host, IVideoEffect* effect) {
-  if (effect == nullptr) return false;
-  WriteToStandardError(EffectInformation(effect, OriginOf(effect)));
+  WriteToStandardError(effect == nullptr ? std::string(LibraryReport())
+                                         : EffectInformation(effect, OriginOf(effect)));
   return true;
+}
+
+const char* ManagerCore::LibraryReport() {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (m_libraryReport.empty()) m_libraryReport = Zoetra::LibraryReport(m_libraries.Folder(), m_libraries.Bundles());
+  return m_libraryReport.c_str();
 }
 
 // ---- module ----

@@ -32,7 +32,7 @@ namespace Zoetra {
 
 class ManagerCore;
 
-class CZoetra final : public ComObject<IZoetra2> {
+class CZoetra final : public ComObject<IZoetra2, IZoetraLibraryReport> {
  public:
   // A new manager object on `core` (one reference for the caller).
   static IZoetra2* Create(std::shared_ptr<ManagerCore> core);
@@ -46,6 +46,7 @@ class CZoetra final : public ComObject<IZoetra2> {
   bool ShowInfo(IVideoHost* host, IVideoEffect* effect, int reserved1, int reserved2) override;
   bool GetEffectSetting(const char* family, unsigned int effectId, const char* key, char* value,
                         int size) override;
+  const char* GetLibraryReport() override;
 
  private:
   friend class ManagerCore;
@@ -71,7 +72,11 @@ class ManagerCore {
   IResourceManagerGL* GetResourceManagerGL();
   bool SetHostInformation(const HostInfoEx* info);
   bool ShowHelp(IVideoHost* host, IVideoEffect* effect);
+  // The effect's information, or with a null effect the library report.
   bool ShowInfo(IVideoHost* host, IVideoEffect* effect);
+  // The library report, made once (the folder is searched only once); valid
+  // while the core lives.
+  const char* LibraryReport();
 
  private:
   // The out-of-process creator, loading the client bundle when needed (with
@@ -89,6 +94,7 @@ class ManagerCore {
   CZoetra* m_clientFace = nullptr;  // the object the client bundle was given, owned
   std::unique_ptr<Common::TarrowClientBundle> m_client;
   std::map<IVideoEffect*, std::pair<std::string, unsigned int>> m_origins;  // effects made here
+  std::string m_libraryReport;  // empty until first asked for; never changed after
 };
 
 // The module's core for libraries in `libraryFolder`, made when none is alive.

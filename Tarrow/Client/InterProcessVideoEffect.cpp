@@ -18,10 +18,12 @@ InterProcessVideoEffect::InterProcessVideoEffect(std::shared_ptr<TarrowServerObj
 
 InterProcessVideoEffect::~InterProcessVideoEffect() { SegmentsAtExit::Forget(this); }
 
-bool InterProcessVideoEffect::Render(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
-                                     const FrameParams* in1, const FrameParams* in2, const FrameParams* out,
-                                     const RenderInfo* info, IFrameProcessor* processor) {
-  if (!effect || !in1 || !out || !m_server) return false;
+TW::Outcome InterProcessVideoEffect::Render(IVideoEffect* effect, const char* family, unsigned int id,
+                                            IVideoHost* host, const FrameParams* in1, const FrameParams* in2,
+                                            const FrameParams* out, const RenderInfo* info,
+                                            IFrameProcessor* processor) {
+  if (!effect || !in1 || !out) return TW::Outcome::Failure("the render was given no effect, first input or output");
+  if (!m_server) return TW::Outcome::Failure("the renderer has no render server");
   CAutoLock renderLock(&m_renderLock);
 
   // Frame requests of the server reach this render's host until the call ends.
@@ -29,34 +31,44 @@ bool InterProcessVideoEffect::Render(IVideoEffect* effect, const char* family, u
   if (m_frameService) m_frameService->SetVideoHost(host);
 
   Tarrow::RenderParams request;
-  const bool built = BuildRequest(effect, family, id, host, in1, in2, out, info, processor, &request);
+  TW::Outcome built = BuildRequest(effect, family, id, host, in1, in2, out, info, processor, &request);
   RecordSegments();
-  if (!built) return false;
+  if (!built.ok()) return built;
 
   Tarrow::Status reply;
-  grpc::Status status = m_server->Render(request, &reply);
-  if (!status.ok() || reply.code() != 0) return false;
+  const grpc::Status status = m_server->Render(request, &reply);
+  TW::Outcome answer = TW::Outcome::FromReply(status, reply);
+  if (!answer.ok()) return answer;
 
   // The result comes back in the address order the inputs went out in.
   FrameParams result = TW::Utility::ConvertToVFXFrameParams(request.frameout().frameparams());
   result.buffer = m_out.GetBuffer();
-  return TW::Utility::CopyFrames(result, AscendingRowsView(*out), processor);
+  if (!TW::Utility::CopyFrames(result, AscendingRowsView(*out), processor)) {
+    return TW::Outcome::Failure("the rendered frame could not be copied into the host's output");
+  }
+  return TW::Outcome::Success();
 }
 
-bool InterProcessVideoEffect::BuildRequest(IVideoEffect* effect, const char* family, unsigned int id,
-                                           IVideoHost* host, const FrameParams* in1, const FrameParams* in2,
-                                           const FrameParams* out, const RenderInfo* info,
-                                           IFrameProcessor* processor, Tarrow::RenderParams* request) {
+TW::Outcome InterProcessVideoEffect::BuildRequest(IVideoEffect* effect, const char* family, unsigned int id,
+                                                  IVideoHost* host, const FrameParams* in1, const FrameParams* in2,
+                                                  const FrameParams* out, const RenderInfo* info,
+                                                  IFrameProcessor* processor, Tarrow::RenderParams* request) {
   Tarrow::EffectInfo* effectInfo = request->mutable_effectinfo();
   effectInfo->set_family(family ? family : "");
   effectInfo->set_effectid(id);
 
-  if (!TW::Utility::SetFrameBufferParams(*in1, request->mutable_framein1(), &m_in1, processor, true)) return false;
-  if (in2 && !TW::Utility::SetFrameBufferParams(*in2, request->mutable_framein2(), &m_in2, processor, true)) {
-    return false;
+  TW::Outcome placed = TW::Utility::SetFrameBufferParams(*in1, request->mutable_framein1(), &m_in1, processor, true,
+                                                         "first input frame");
+  if (placed.ok() && in2) {
+    placed = TW::Utility::SetFrameBufferParams(*in2, request->mutable_framein2(), &m_in2, processor, true,
+                                               "second input frame");
   }
   // The output segment is only reserved and described; the server fills it.
-  if (!TW::Utility::SetFrameBufferParams(*out, request->mutable_frameout(), &m_out, nullptr, false)) return false;
+  if (placed.ok()) {
+    placed = TW::Utility::SetFrameBufferParams(*out, request->mutable_frameout(), &m_out, nullptr, false,
+                                               "output frame");
+  }
+  if (!placed.ok()) return placed;
 
   if (info) TW::Utility::ConvertToGrpcRenderInfo(*info, request->mutable_renderinfo());
   if (host) FillEffectParameters(effect, host, request);
@@ -64,7 +76,7 @@ bool InterProcessVideoEffect::BuildRequest(IVideoEffect* effect, const char* fam
   ComSmartPtr<IVideoEffect> self = ComSmartPtr<IVideoEffect>::Share(effect);
   ComSmartPtr<IEffectUniqueId> uniqueId = self.Query<IEffectUniqueId>(IID_EffectUniqueId);
   request->set_uniqueeffectid(uniqueId ? uniqueId->GetId() : 0);
-  return true;
+  return TW::Outcome::Success();
 }
 
 void InterProcessVideoEffect::RecordSegments() const {

@@ -8,6 +8,7 @@
 #include "Common/ComSupport.h"
 #include "Common/SharedMemory.h"
 #include "Contract/ZoetraInterfaces.h"
+#include "Tarrow/Common/Outcome.h"
 #include "Tarrow/proto/tarrow.pb.h"
 
 namespace TWC {
@@ -30,10 +31,12 @@ class InterProcessVideoEffect {
   // Renders `effect` (of `family` and `id`) in the server: copies the inputs
   // into the segments, sends the parameters the host gives, and on the
   // server's success copies the result into `out`. `in2`, `info`, `host` and
-  // `processor` may be null. True only when the server rendered and the
-  // result reached `out`.
-  bool Render(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host, const FrameParams* in1,
-              const FrameParams* in2, const FrameParams* out, const RenderInfo* info, IFrameProcessor* processor);
+  // `processor` may be null. Succeeds only when the server rendered and the
+  // result reached `out`; a failure carries the reason, the server's own when
+  // it refused.
+  TW::Outcome Render(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
+                     const FrameParams* in1, const FrameParams* in2, const FrameParams* out, const RenderInfo* info,
+                     IFrameProcessor* processor);
 
   // Appends a parameter value for every parameter of `effect` that is not a
   // group and whose value `host` gives.
@@ -42,10 +45,10 @@ class InterProcessVideoEffect {
   const std::shared_ptr<TarrowServerObject>& Server() const { return m_server; }
 
  private:
-  // Fills every part of the request; false when a frame could not be placed.
-  bool BuildRequest(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
-                    const FrameParams* in1, const FrameParams* in2, const FrameParams* out, const RenderInfo* info,
-                    IFrameProcessor* processor, Tarrow::RenderParams* request);
+  // Fills every part of the request; fails when a frame could not be placed.
+  TW::Outcome BuildRequest(IVideoEffect* effect, const char* family, unsigned int id, IVideoHost* host,
+                           const FrameParams* in1, const FrameParams* in2, const FrameParams* out,
+                           const RenderInfo* info, IFrameProcessor* processor, Tarrow::RenderParams* request);
   // Keeps the names of the current segments for the exit handler.
   void RecordSegments() const;
 

@@ -11,10 +11,6 @@ namespace TWC {
 
 namespace {
 
-constexpr uint32_t kSuccess = 0;
-constexpr uint32_t kFail = 1;
-constexpr uint32_t kMemoryIsNotEnough = 4;
-
 // Only the server on this machine ever dials the frame service.
 std::string ListeningAddress(unsigned int port) { return "127.0.0.1:" + std::to_string(port); }
 
@@ -113,32 +109,34 @@ grpc::Status InterProcessVideoHost::GetFrame(grpc::ServerContext*, const Tarrow:
 
 uint32_t InterProcessVideoHost::DeliverFrame(IVideoHost* host, const Tarrow::GetFrameParams& request,
                                              Tarrow::GetFrameResponse* response) {
-  if (!request.has_renderinfo() || !request.has_framebuffer()) return kFail;
+  if (!request.has_renderinfo() || !request.has_framebuffer()) return Tarrow::EC_Fail;
   const Tarrow::FrameBuffer& target = request.framebuffer();
-  if (!target.has_sharedmemory() || !target.has_frameparams()) return kFail;
+  if (!target.has_sharedmemory() || !target.has_frameparams()) return Tarrow::EC_Fail;
 
   RenderInfo info = TW::Utility::ConvertToVFXRenderInfo(request.renderinfo());
   FrameParams params = TW::Utility::ConvertToVFXFrameParams(target.frameparams());
   HostFrame frame(host, &info, &params);
-  if (!frame.HasPixels()) return kFail;
+  if (!frame.HasPixels()) return Tarrow::EC_Fail;
   const FrameParams source = AscendingRowsView(params);
 
   CSharedMemory segment;
-  if (!segment.InitSharedMemory(target.sharedmemory().id(), false, target.sharedmemory().size())) return kFail;
+  if (!segment.InitSharedMemory(target.sharedmemory().id(), false, target.sharedmemory().size())) {
+    return Tarrow::EC_Fail;
+  }
 
   // The frame goes into the segment packed: span = width x depth.
   const int64_t rowBytes = static_cast<int64_t>(source.width) * source.depth;
-  if (rowBytes < 1 || rowBytes > INT32_MAX) return kFail;
+  if (rowBytes < 1 || rowBytes > INT32_MAX) return Tarrow::EC_Fail;
   FrameParams delivered = source;
   delivered.span = static_cast<int32_t>(rowBytes);
   delivered.buffer = segment.GetBuffer();
   Tarrow::FrameParams geometry;
   TW::Utility::ConvertToGrpcFrameParams(delivered, &geometry);
   // A geometry that would not fit even an unbounded segment is malformed.
-  if (!TW::Utility::FrameFitsSegment(geometry, UINT64_MAX)) return kFail;
+  if (!TW::Utility::FrameFitsSegment(geometry, UINT64_MAX).ok()) return Tarrow::EC_Fail;
   *response->mutable_outputframeparams() = geometry;
-  if (!TW::Utility::FrameFitsSegment(geometry, segment.GetCurrentSize())) return kMemoryIsNotEnough;
-  return TW::Utility::CopyFrames(source, delivered, m_processor.Get()) ? kSuccess : kFail;
+  if (!TW::Utility::FrameFitsSegment(geometry, segment.GetCurrentSize()).ok()) return Tarrow::EC_MemoryIsNotEnough;
+  return TW::Utility::CopyFrames(source, delivered, m_processor.Get()) ? Tarrow::EC_Success : Tarrow::EC_Fail;
 }
 
 }  // namespace TWC

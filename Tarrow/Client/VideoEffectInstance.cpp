@@ -19,6 +19,7 @@ VideoEffectInstance::VideoEffectInstance(std::shared_ptr<InterProcessVideoEffect
   AnswerInterface(IID_VideoEffect, static_cast<IVideoEffect*>(this));
   if (m_uniqueId) AnswerInterface(IID_EffectUniqueId, static_cast<IEffectUniqueId*>(this));
   if (m_toolTips) AnswerInterface(IID_ParamToolTip, static_cast<IParamToolTip*>(this));
+  AnswerInterface(IID_EffectErrorInfo, static_cast<IEffectErrorInfo*>(this));
 }
 
 VideoEffectInstance::~VideoEffectInstance() = default;
@@ -47,21 +48,34 @@ const char* VideoEffectInstance::EnumToolTip(unsigned int index) {
   return m_toolTips ? m_toolTips->EnumToolTip(index) : nullptr;
 }
 
+const char* VideoEffectInstance::GetLastErrorText() {
+  std::lock_guard<std::mutex> lock(m_failureMutex);
+  return m_failure.empty() ? nullptr : m_failure.c_str();
+}
+
+void VideoEffectInstance::KeepFailure(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_failureMutex);
+  if (m_failure.empty()) m_failure = reason;
+}
+
 bool VideoEffectInstance::Render(IVideoHost* host, FrameParams* in1, FrameParams* in2, FrameParams* out,
                                  RenderInfo* info) {
   if (!m_inProcess.load()) {
-    if (RenderRemotely(host, in1, in2, out, info)) return true;
+    const TW::Outcome remote = RenderRemotely(host, in1, in2, out, info);
+    if (remote.ok()) return true;
     // One failed attempt: this frame and every later one render in process.
+    KeepFailure(remote.message());
     m_inProcess.store(true);
   }
   return m_effect->Render(host, in1, in2, out, info);
 }
 
-bool VideoEffectInstance::RenderRemotely(IVideoHost* host, FrameParams* in1, FrameParams* in2, FrameParams* out,
-                                         RenderInfo* info) {
+TW::Outcome VideoEffectInstance::RenderRemotely(IVideoHost* host, FrameParams* in1, FrameParams* in2,
+                                                FrameParams* out, RenderInfo* info) {
   // The handle goes back to the pool when this function returns.
   std::shared_ptr<InterProcessVideoEffect> renderer = m_pool ? m_pool->GetRenderer(this) : nullptr;
-  return renderer && renderer->Render(this, m_family.c_str(), m_id, host, in1, in2, out, info, m_processor.Get());
+  if (!renderer) return TW::Outcome::Failure("no render server could be started");
+  return renderer->Render(this, m_family.c_str(), m_id, host, in1, in2, out, info, m_processor.Get());
 }
 
 }  // namespace TWC

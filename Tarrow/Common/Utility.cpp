@@ -30,6 +30,11 @@ bool CreateUniqueSegment(CSharedMemory* segment, void* salt, unsigned int size) 
   return false;
 }
 
+// "output frame 1920x1080": what a reason says of a frame before the check.
+std::string Described(std::string_view what, int64_t width, int64_t height) {
+  return std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
+}
+
 }  // namespace
 
 RenderInfo ConvertToVFXRenderInfo(const Tarrow::RenderInfo& message) {
@@ -134,21 +139,28 @@ bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor*
   return true;
 }
 
-bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
-                          IFrameProcessor* processor, bool copy) {
-  if (!buffer || !segment) return false;
+Outcome SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
+                             IFrameProcessor* processor, bool copy, std::string_view what) {
+  if (!buffer || !segment) return Outcome::Failure(std::string(what) + " has no message or segment to go into");
   // Each factor is checked on its own: two negative factors would otherwise
   // give a positive size for a frame that has no pixels.
-  if (frame.width <= 0 || frame.height <= 0 || frame.depth <= 0) return false;
+  if (frame.width <= 0 || frame.height <= 0 || frame.depth <= 0) {
+    return Outcome::Failure(Described(what, frame.width, frame.height) + " of depth " + std::to_string(frame.depth) +
+                            " has no pixels");
+  }
   const int64_t packedRowSize = static_cast<int64_t>(frame.width) * frame.depth;
   const int64_t needed = packedRowSize * frame.height;
   if (packedRowSize > std::numeric_limits<int32_t>::max() || needed > std::numeric_limits<uint32_t>::max()) {
-    return false;  // a size the message cannot describe
+    return Outcome::Failure(Described(what, frame.width, frame.height) + " of depth " + std::to_string(frame.depth) +
+                            " needs " + std::to_string(needed) + " bytes, more than a segment can hold");
   }
 
   if (segment->GetCurrentSize() < needed) {
     segment->FreeSharedMemory();
-    if (!CreateUniqueSegment(segment, &segment, static_cast<unsigned int>(needed))) return false;
+    if (!CreateUniqueSegment(segment, &segment, static_cast<unsigned int>(needed))) {
+      return Outcome::Failure("no segment of " + std::to_string(needed) + " bytes could be made for the " +
+                              std::string(what));
+    }
   }
 
   Tarrow::SharedMemoryParams* shared = buffer->mutable_sharedmemory();
@@ -165,18 +177,38 @@ bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer,
   packed.span = static_cast<int32_t>(packedRowSize);
 
   ConvertToGrpcFrameParams(packed, buffer->mutable_frameparams());
-  if (!copy) return true;
-  return CopyFrames(source, packed, processor);
+  if (copy && !CopyFrames(source, packed, processor)) {
+    return Outcome::Failure("the pixels of the " + std::string(what) + " could not be copied into its segment");
+  }
+  return Outcome::Success();
 }
 
-bool FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize) {
+Outcome FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize, std::string_view what) {
   const int pixelSize = PixelFormatDepth(frame.format());
-  if (pixelSize == 0 || frame.depth() != pixelSize) return false;
-  if (frame.width() <= 0 || frame.height() <= 0 || frame.span() <= 0) return false;
+  if (pixelSize == 0) {
+    return Outcome::Failure(std::string(what) + " has unknown pixel format " + std::to_string(frame.format()));
+  }
+  if (frame.depth() != pixelSize) {
+    return Outcome::Failure(std::string(what) + " has depth " + std::to_string(frame.depth()) + " but pixel format " +
+                            std::to_string(frame.format()) + " takes " + std::to_string(pixelSize) +
+                            " bytes per pixel");
+  }
+  if (frame.width() <= 0 || frame.height() <= 0) {
+    return Outcome::Failure(Described(what, frame.width(), frame.height()) + " has no pixels");
+  }
   const uint64_t rowBytes = static_cast<uint64_t>(frame.width()) * static_cast<uint64_t>(pixelSize);
-  const uint64_t span = static_cast<uint64_t>(frame.span());
-  if (span < rowBytes) return false;
-  return span * static_cast<uint64_t>(frame.height() - 1) + rowBytes <= segmentSize;
+  if (frame.span() <= 0 || static_cast<uint64_t>(frame.span()) < rowBytes) {
+    return Outcome::Failure(Described(what, frame.width(), frame.height()) + " with span " +
+                            std::to_string(frame.span()) + " has rows of " + std::to_string(rowBytes) +
+                            " bytes, longer than its span");
+  }
+  const uint64_t needed = static_cast<uint64_t>(frame.span()) * static_cast<uint64_t>(frame.height() - 1) + rowBytes;
+  if (needed > segmentSize) {
+    return Outcome::Failure(Described(what, frame.width(), frame.height()) + " with span " +
+                            std::to_string(frame.span()) + " does not fit segment of " +
+                            std::to_string(segmentSize) + " bytes (it needs " + std::to_string(needed) + ")");
+  }
+  return Outcome::Success();
 }
 
 }  // namespace TW::Utility

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Contract/EffectRecords.h"
 #include "Common/SharedMemory.h"
 #include "Contract/ZoetraInterfaces.h"
+#include "Tarrow/Common/Outcome.h"
 #include "Tarrow/proto/tarrow.pb.h"
 
 namespace TW::Utility {
@@ -50,14 +52,16 @@ bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor*
 // replaced by a new segment of exactly the packed size under a fresh name.
 // The frame is stored packed (span = width x depth), rows in ascending address
 // order; with `copy` false the pixels are left alone (an output the other side
-// fills). False for an empty frame or when no segment can be made.
-bool SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
-                          IFrameProcessor* processor, bool copy);
+// fills). Fails for an empty frame, a size the message cannot describe, or
+// when no segment can be made; `what` names the frame in the reason.
+Outcome SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,
+                             IFrameProcessor* processor, bool copy, std::string_view what = "frame");
 
 // Whether a frame of this geometry lies wholly inside a segment of
 // `segmentSize` bytes that starts at its first row: known format, depth equal
 // to the format's pixel size, positive width and height, a positive span that
-// holds a row, and the last row ending within the segment.
-bool FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize);
+// holds a row, and the last row ending within the segment. A failure names the
+// first check that failed, with `what` for the frame, and carries EC_Fail.
+Outcome FrameFitsSegment(const Tarrow::FrameParams& frame, uint64_t segmentSize, std::string_view what = "frame");
 
 }  // namespace TW::Utility

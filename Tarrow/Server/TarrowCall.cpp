@@ -38,7 +38,7 @@ int Shutdown(Tarrow::TarrowServer::Stub& stub) {
   grpc::Status status = stub.Shutdown(&context, Tarrow::ShutdownParams(), &reply);
   if (!status.ok()) return Fail(status);
   if (reply.code() != Tarrow::EC_Success) {
-    std::fprintf(stderr, "tarrow-call: shutdown answered code %u\n", reply.code());
+    std::fprintf(stderr, "tarrow-call: shutdown answered code %u: %s\n", reply.code(), reply.message().c_str());
     return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "Tarrow/Server/TarrowRpcServerImpl.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -31,6 +32,18 @@ uint64_t SegmentBytes(int64_t rows, int64_t span) {
   return bytes > std::numeric_limits<uint32_t>::max() ? 0 : static_cast<uint64_t>(bytes);
 }
 
+// The effect's name for a reason; an effect may answer null.
+std::string SafeName(IVideoEffect* effect) {
+  const char* name = effect ? effect->GetName() : nullptr;
+  return name ? std::string(name, strnlen(name, 256)) : std::string();
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
 }  // namespace
 
 TarrowRpcServerImpl::TarrowRpcServerImpl(TarrowStandaloneHost* host, int serverPort, int clientPort)
@@ -53,7 +66,7 @@ grpc::Status TarrowRpcServerImpl::SetHostInformation(grpc::ServerContext*, const
                                                      Tarrow::Status* reply) {
   std::lock_guard<std::mutex> turn(m_callMutex);
   reply->set_code(Tarrow::EC_Fail);
-  if (!m_manager) return grpc::Status(grpc::StatusCode::CANCELLED, "Plugin manager is null");
+  if (!m_manager) return grpc::Status(grpc::StatusCode::CANCELLED, "the render server has no plug-in manager");
 
   HostInfoEx info{};
   info.size = kHostInfoExSize;
@@ -72,7 +85,7 @@ grpc::Status TarrowRpcServerImpl::SetHostInformation(grpc::ServerContext*, const
   }
   m_hostInfo.SetHostInfoEx(&info);
   if (!m_manager->SetHostInformation(&info)) {
-    return grpc::Status(grpc::StatusCode::CANCELLED, "Failed to set host info");
+    return grpc::Status(grpc::StatusCode::CANCELLED, "the plug-in manager refused the host information");
   }
   reply->set_code(Tarrow::EC_Success);
   return grpc::Status::OK;
@@ -89,6 +102,11 @@ grpc::Status TarrowRpcServerImpl::GetServerInformation(grpc::ServerContext*, con
 grpc::Status TarrowRpcServerImpl::Render(grpc::ServerContext* context, const Tarrow::RenderParams* request,
                                          Tarrow::Status* reply) {
   std::lock_guard<std::mutex> turn(m_callMutex);
+  if (!m_host->IsRunning()) {
+    // Asked to shut down: the program ends within a moment, so nothing new is started.
+    TW::Outcome::Failure("the render server is shutting down", Tarrow::EC_ServerShutDown).WriteTo(reply);
+    return grpc::Status::OK;
+  }
   {
     std::lock_guard<std::mutex> lock(m_requestMutex);
     m_request = Request{context, request, reply};
@@ -128,19 +146,29 @@ void TarrowRpcServerImpl::RenderThreadFunction() {
 
 grpc::Status TarrowRpcServerImpl::RenderInternal(grpc::ServerContext*, const Tarrow::RenderParams* request,
                                                  Tarrow::Status* reply) {
-  Outcome outcome = request ? RenderEffect(*request) : Outcome::kFail;
+  TW::Outcome outcome = request ? RenderEffect(*request) : TW::Outcome::Failure("the call carried no request");
   FreeFetchedFrames();  // the effect is gone; no frame it fetched can be used any more
-  if (reply) reply->set_code(static_cast<uint32_t>(outcome));
+  outcome.WriteTo(reply);
   return grpc::Status::OK;
 }
 
-TarrowRpcServerImpl::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& request) {
-  if (!request.has_effectinfo() || !m_manager) return Outcome::kFail;
-  CreatedEffect created = CreateEffect(request.effectinfo().family(), request.effectinfo().effectid());
-  if (!created.effect || !created.host) return Outcome::kFail;
+TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& request) {
+  if (!request.has_effectinfo()) return TW::Outcome::Failure("the request names no effect");
+  if (!m_manager) return TW::Outcome::Failure("the render server has no plug-in manager");
+  const Tarrow::EffectInfo& effectInfo = request.effectinfo();
+  CreatedEffect created = CreateEffect(effectInfo.family(), effectInfo.effectid());
+  if (!created.effect || !created.host) {
+    return TW::Outcome::Failure("the plug-in manager has no effect " + std::to_string(effectInfo.effectid()) +
+                                " in family " + TW::Quoted(effectInfo.family()));
+  }
 
   ComSmartPtr<IVideoGPUEffect> gpu;
-  if (!IsSupportedGL(created.effect.Get(), gpu.Receive(), nullptr) || !gpu) return Outcome::kNoGPU;
+  if (!IsSupportedGL(created.effect.Get(), gpu.Receive(), nullptr) || !gpu) {
+    return TW::Outcome::Failure("effect " + std::to_string(effectInfo.effectid()) + " " +
+                                    TW::Quoted(SafeName(created.effect.Get())) + " of family " +
+                                    TW::Quoted(effectInfo.family()) + " does not render on the GPU",
+                                Tarrow::EC_EffectDoesNotWorkOnGPU);
+  }
 
   for (const Tarrow::EffectParam& param : request.param()) {
     if (param.index() >= created.defaults.size()) continue;
@@ -153,22 +181,24 @@ TarrowRpcServerImpl::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::Ren
     uniqueId->SetId(request.uniqueeffectid());
   }
 
-  if (!request.has_framein1() || !request.has_frameout() || !request.has_renderinfo()) return Outcome::kFail;
+  if (!request.has_framein1()) return TW::Outcome::Failure("the request has no first input frame");
+  if (!request.has_frameout()) return TW::Outcome::Failure("the request has no output frame");
+  if (!request.has_renderinfo()) return TW::Outcome::Failure("the request has no render information");
   AttachedFrame in1, out, in2;
-  if (!CreateFrameParams(request.framein1(), &in1) || !CreateFrameParams(request.frameout(), &out)) {
-    return Outcome::kFail;
-  }
-  if (request.has_framein2() && !CreateFrameParams(request.framein2(), &in2)) {
+  TW::Outcome attached = CreateFrameParams(request.framein1(), "first input frame", &in1);
+  if (attached.ok()) attached = CreateFrameParams(request.frameout(), "output frame", &out);
+  if (!attached.ok()) return attached;
+  if (request.has_framein2()) {
+    attached = CreateFrameParams(request.framein2(), "second input frame", &in2);
     // A second frame that cannot be attached is left out; one that was
     // attached but does not fit its segment is refused like any other.
-    if (in2.segment) return Outcome::kFail;
-    in2.frame = FrameParams{};
+    if (!attached.ok() && in2.segment) return attached;
+    if (!attached.ok()) in2.frame = FrameParams{};
   }
   RenderInfo info = TW::Utility::ConvertToVFXRenderInfo(request.renderinfo());
 
-  HRESULT result = RenderGL(gpu.Get(), created.host.Get(), &in1.frame, in2.frame.buffer ? &in2.frame : nullptr,
-                            &out.frame, &info);
-  return result >= 0 ? Outcome::kSuccess : Outcome::kFail;
+  return RenderGL(gpu.Get(), created.host.Get(), &in1.frame, in2.frame.buffer ? &in2.frame : nullptr, &out.frame,
+                  &info);
 }
 
 TarrowRpcServerImpl::CreatedEffect TarrowRpcServerImpl::CreateEffect(const std::string& family, uint32_t effectId) {
@@ -185,23 +215,34 @@ TarrowRpcServerImpl::CreatedEffect TarrowRpcServerImpl::CreateEffect(const std::
   return created;
 }
 
-HRESULT TarrowRpcServerImpl::RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1,
-                                      const FrameParams* in2, FrameParams* out, RenderInfo* info) {
+TW::Outcome TarrowRpcServerImpl::RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1,
+                                          const FrameParams* in2, FrameParams* out, RenderInfo* info) {
   // The manager's own context: the server has none of its own.
   GPURender::Session session(*this, GLSessionInfo{}, true);
-  return GPURender::RenderFrames(*this, host, session.Context(), effect, in1, in2, out, info);
+  if (!session.Context()) return TW::Outcome::Failure("the render server could not get an OpenGL context");
+  const HRESULT result = GPURender::RenderFrames(*this, host, session.Context(), effect, in1, in2, out, info);
+  if (result >= 0) return TW::Outcome::Success();
+  return TW::Outcome::Failure("the GPU render of effect " + TW::Quoted(SafeName(effect)) + " failed (" +
+                              Hex(static_cast<uint32_t>(result)) + ")");
 }
 
-bool TarrowRpcServerImpl::CreateFrameParams(const Tarrow::FrameBuffer& buffer, AttachedFrame* attached) {
-  if (!buffer.has_frameparams() || !buffer.has_sharedmemory()) return false;
+TW::Outcome TarrowRpcServerImpl::CreateFrameParams(const Tarrow::FrameBuffer& buffer, const char* what,
+                                                   AttachedFrame* attached) {
+  if (!buffer.has_frameparams()) return TW::Outcome::Failure(std::string(what) + " has no geometry");
+  if (!buffer.has_sharedmemory()) return TW::Outcome::Failure(std::string(what) + " names no segment");
   auto segment = std::make_unique<CSharedMemory>();
   const Tarrow::SharedMemoryParams& shared = buffer.sharedmemory();
-  if (!segment->InitSharedMemory(shared.id(), false, shared.size())) return false;
+  if (!segment->InitSharedMemory(shared.id(), false, shared.size())) {
+    return TW::Outcome::Failure(std::string(what) + ": segment " + TW::Quoted(shared.id()) + " of " +
+                                std::to_string(shared.size()) + " bytes cannot be attached");
+  }
   attached->segment = std::move(segment);
-  if (!TW::Utility::FrameFitsSegment(buffer.frameparams(), attached->segment->GetCurrentSize())) return false;
+  TW::Outcome fits =
+      TW::Utility::FrameFitsSegment(buffer.frameparams(), attached->segment->GetCurrentSize(), what);
+  if (!fits.ok()) return fits;
   attached->frame = TW::Utility::ConvertToVFXFrameParams(buffer.frameparams());
   attached->frame.buffer = attached->segment->GetBuffer();
-  return true;
+  return TW::Outcome::Success();
 }
 
 void TarrowRpcServerImpl::CleanUp() {
@@ -260,7 +301,7 @@ void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
 
   // The client says where the frame lies in our segment; it must lie inside.
   const Tarrow::FrameParams& written = reply.outputframeparams();
-  if (!TW::Utility::FrameFitsSegment(written, m_frameSegment.GetCurrentSize())) return nullptr;
+  if (!TW::Utility::FrameFitsSegment(written, m_frameSegment.GetCurrentSize()).ok()) return nullptr;
   const size_t bytes = static_cast<size_t>(written.height()) * static_cast<size_t>(written.span());
   auto* pixels = new unsigned char[bytes];
   std::memcpy(pixels, m_frameSegment.GetBuffer(), bytes);

@@ -12,7 +12,9 @@
 // server owns.
 //
 // Nothing the client sends is trusted: every frame geometry is checked
-// against the segment that holds it before a pixel is read or written.
+// against the segment that holds it before a pixel is read or written. A
+// refused render is answered with the check that failed, in the reply's
+// message, so that the client can tell its host why.
 #pragma once
 
 #include <condition_variable>
@@ -29,6 +31,7 @@
 #include "Common/OpenGLHelpers/VideoHostGL.h"
 #include "Common/Posix/LibLinkPosix.h"
 #include "Common/SharedMemory.h"
+#include "Tarrow/Common/Outcome.h"
 #include "Tarrow/proto/tarrow.grpc.pb.h"
 
 class TarrowStandaloneHost;
@@ -54,7 +57,9 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   grpc::Status GetServerInformation(grpc::ServerContext* context, const Tarrow::GetServerInformationParams* request,
                                     Tarrow::ServerInformation* reply) override;
   // Renders on the render thread; the outcome is the code of the reply
-  // (0, 1 or 2) and the gRPC status is OK. Overlapping calls take turns.
+  // (EC_Success, EC_Fail or EC_EffectDoesNotWorkOnGPU, or EC_ServerShutDown
+  // once the server was asked to end) with, for every refusal, the reason in
+  // its message; the gRPC status is OK. Overlapping calls take turns.
   grpc::Status Render(grpc::ServerContext* context, const Tarrow::RenderParams* request,
                       Tarrow::Status* reply) override;
   grpc::Status Shutdown(grpc::ServerContext* context, const Tarrow::ShutdownParams* request,
@@ -91,18 +96,19 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
     std::unique_ptr<CSharedMemory> segment;
   };
 
-  // Result codes written into the reply's Status.
-  enum class Outcome : uint32_t { kSuccess = 0, kFail = 1, kNoGPU = 2 };
-
   CreatedEffect CreateEffect(const std::string& family, uint32_t effectId);
   grpc::Status RenderInternal(grpc::ServerContext* context, const Tarrow::RenderParams* request,
                               Tarrow::Status* reply);
-  Outcome RenderEffect(const Tarrow::RenderParams& request);
-  HRESULT RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1, const FrameParams* in2,
-                   FrameParams* out, RenderInfo* info);
+  // Every check of the request, then the render; a failure says which check
+  // failed.
+  TW::Outcome RenderEffect(const Tarrow::RenderParams& request);
+  TW::Outcome RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1, const FrameParams* in2,
+                       FrameParams* out, RenderInfo* info);
   // Attaches to the segment a frame of the request names and checks that the
-  // frame's geometry lies inside it. False when either fails.
-  static bool CreateFrameParams(const Tarrow::FrameBuffer& buffer, AttachedFrame* attached);
+  // frame's geometry lies inside it; `what` names the frame in the reason.
+  // `attached` holds the segment when only the geometry check failed.
+  static TW::Outcome CreateFrameParams(const Tarrow::FrameBuffer& buffer, const char* what,
+                                       AttachedFrame* attached);
   // Asks the client for a frame into the frame segment, with one more try in
   // a larger segment when the client says the frame does not fit.
   bool RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/Renderers.h"
 #include "Tools/TestPattern.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Client/EditorHost.h"
@@ -123,11 +124,18 @@ TEST_F(OutOfProcessTest, AfterTheServerIsKilledTheProxyRendersInProcessForGood) 
   ClientTest::KillTarrowProcesses(getpid());
   ASSERT_TRUE(ClientTest::WaitUntil([] { return Servers().empty(); }, 5s));
 
-  // The render that meets the dead server still gives a correct frame.
+  // The render that meets the dead server still gives a correct frame, and
+  // the host can ask why it was made in process.
+  ComSmartPtr<IEffectErrorInfo> error = proxy.Query<IEffectErrorInfo>(IID_EffectErrorInfo);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->GetLastErrorText(), nullptr);
   const Picture cpu = CpuReference(0, 0.3);
   out = Blank();
   ASSERT_TRUE(m_editor->Render(proxy.Get(), m_a, m_b, out, 0.3));
   EXPECT_LE(ClientTest::MaxDifference(out, cpu), 1);
+  ASSERT_NE(error->GetLastErrorText(), nullptr);
+  EXPECT_EQ(std::string(error->GetLastErrorText()).rfind("the call to the render server failed: ", 0), 0u)
+      << error->GetLastErrorText();
 
   // From now on nothing dials the server's port, and no server is started.
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -150,6 +158,24 @@ TEST_F(OutOfProcessTest, AfterTheServerIsKilledTheProxyRendersInProcessForGood) 
   EXPECT_LT(accept(listener, nullptr, nullptr), 0);
   close(listener);
   EXPECT_TRUE(Servers().empty());
+}
+
+// A host that describes its output wrongly (a depth unlike its pixel format):
+// the server refuses the frame, and its reason reaches the host.
+TEST_F(OutOfProcessTest, AFrameTheServerRefusesLeavesTheServersReasonWithTheProxy) {
+  ComSmartPtr<IVideoEffect> proxy = Proxy(0);
+  ASSERT_TRUE(proxy);
+  ComSmartPtr<IEffectErrorInfo> error = proxy.Query<IEffectErrorInfo>(IID_EffectErrorInfo);
+  ASSERT_TRUE(error);
+  Picture out = Blank();
+  FrameParams in1 = m_a.Frame(), in2 = m_b.Frame(), result = out.Frame();
+  result.depth = 3;
+  RenderInfo info = Tools::MakeRenderInfo(0.5, 0, 1, 25.0);
+  proxy->Render(m_editor->Host(), &in1, &in2, &result, &info);  // rendered in process, if the effect can
+  ASSERT_NE(error->GetLastErrorText(), nullptr);
+  EXPECT_STREQ(error->GetLastErrorText(),
+               "the render server refused: output frame has depth 3 but pixel format 0 takes 4 bytes per pixel");
+  EXPECT_EQ(Servers().size(), 1u);  // a running server answered
 }
 
 TEST_F(OutOfProcessTest, RendersAtTheSameTimeStartASecondServer) {

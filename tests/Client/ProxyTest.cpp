@@ -132,11 +132,20 @@ TEST_F(ProxyTest, WhenNoServerCanBeHadTheFrameIsRenderedInProcess) {
   RenderInfo info{};
   info.size = 64;
 
+  // The host can ask why the render did not go out of process.
+  ComSmartPtr<IEffectErrorInfo> error = proxy.Query<IEffectErrorInfo>(IID_EffectErrorInfo);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->GetLastErrorText(), nullptr);
+
   EXPECT_FALSE(instance->IsInProcess());
   ASSERT_TRUE(proxy->Render(host.Get(), &in1.frame, nullptr, &out.frame, &info));
   EXPECT_TRUE(instance->IsInProcess());
   EXPECT_EQ(out.pixels, std::vector<uint8_t>(out.pixels.size(), 0x5A));
+  ASSERT_NE(error->GetLastErrorText(), nullptr);
+  const std::string reason = error->GetLastErrorText();
+  EXPECT_EQ(reason, "no render server could be started");
   ASSERT_TRUE(proxy->Render(host.Get(), &in1.frame, nullptr, &out.frame, &info));
+  EXPECT_EQ(error->GetLastErrorText(), reason);  // the reason stays
   EXPECT_TRUE(ClientTest::TarrowProcesses(getpid()).empty());
 }
 

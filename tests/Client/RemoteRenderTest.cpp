@@ -41,6 +41,7 @@ class RecordingServer final : public Tarrow::TarrowServer::Service {
     last = *request;
     in1 = SegmentBytes(request->framein1());
     uint32_t answer = request->has_renderinfo() ? code : 1;
+    reply->set_message(message);
     if (answer == 0) {
       CSharedMemory out;
       if (out.InitSharedMemory(request->frameout().sharedmemory().id(), false,
@@ -54,6 +55,7 @@ class RecordingServer final : public Tarrow::TarrowServer::Service {
 
   std::mutex mutex;
   uint32_t code = 0;
+  std::string message;
   Tarrow::RenderParams last;
   std::vector<uint8_t> in1;
 };
@@ -79,7 +81,7 @@ class RemoteRenderTest : public ::testing::Test {
     if (m_grpc) m_grpc->Shutdown();
   }
 
-  bool Render(FrameParams* in1, FrameParams* in2, FrameParams* out, RenderInfo* info) {
+  TW::Outcome Render(FrameParams* in1, FrameParams* in2, FrameParams* out, RenderInfo* info) {
     return m_renderer->Render(m_effect.Get(), "Transitions", 12, m_host.Get(), in1, in2, out, info, nullptr);
   }
 
@@ -101,7 +103,7 @@ TEST_F(RemoteRenderTest, OneCallCarriesEffectFramesParametersAndTimeAndTheResult
   m_host->params[2] = MakeParam(-9, kParamSlider);
   // No value for parameter 3: the server keeps its default.
 
-  ASSERT_TRUE(Render(&in1.frame, &in2.frame, &out.frame, &m_info));
+  ASSERT_TRUE(Render(&in1.frame, &in2.frame, &out.frame, &m_info).ok());
   const Tarrow::RenderParams& sent = m_server.last;
   EXPECT_EQ(sent.effectinfo().family(), "Transitions");
   EXPECT_EQ(sent.effectinfo().effectid(), 12u);
@@ -121,29 +123,53 @@ TEST_F(RemoteRenderTest, OneCallCarriesEffectFramesParametersAndTimeAndTheResult
 
 TEST_F(RemoteRenderTest, WithoutSecondInputOrTimeNeitherIsSentAndTheServerRefuses) {
   TestFrame in1(4, 2, 1), out(4, 2, 0);
-  EXPECT_FALSE(Render(&in1.frame, nullptr, &out.frame, nullptr));
+  EXPECT_FALSE(Render(&in1.frame, nullptr, &out.frame, nullptr).ok());
   EXPECT_FALSE(m_server.last.has_framein2());
   EXPECT_FALSE(m_server.last.has_renderinfo());
   EXPECT_EQ(m_server.last.uniqueeffectid(), 0u);
 }
 
-TEST_F(RemoteRenderTest, ANonZeroCodeOrAnAbsentServerFails) {
+TEST_F(RemoteRenderTest, ANonZeroCodeOrAnAbsentServerFailsAndSaysWhy) {
   TestFrame in1(4, 2, 1), out(4, 2, 0);
-  m_server.code = 2;
-  EXPECT_FALSE(Render(&in1.frame, nullptr, &out.frame, &m_info));
+  struct Case {
+    uint32_t code;
+    const char* message;
+    Tarrow::ErrorCode expectedCode;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Tarrow::EC_EffectDoesNotWorkOnGPU, "effect 12 does not render on the GPU", Tarrow::EC_EffectDoesNotWorkOnGPU,
+       "the render server refused: effect 12 does not render on the GPU"},
+      {Tarrow::EC_Fail, "", Tarrow::EC_Fail, "the render server refused with code 1"},
+      {9, "", Tarrow::EC_Fail, "the render server refused with code 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    m_server.code = c.code;
+    m_server.message = c.message;
+    const TW::Outcome outcome = Render(&in1.frame, nullptr, &out.frame, &m_info);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.code(), c.expectedCode);
+    EXPECT_EQ(outcome.message(), c.expected);
+  }
   m_grpc->Shutdown();
   m_grpc.reset();
   m_server.code = 0;
-  EXPECT_FALSE(Render(&in1.frame, nullptr, &out.frame, &m_info));
+  const TW::Outcome absent = Render(&in1.frame, nullptr, &out.frame, &m_info);
+  EXPECT_FALSE(absent.ok());
+  EXPECT_EQ(absent.message().rfind("the call to the render server failed: ", 0), 0u) << absent.message();
+  EXPECT_NE(absent.message().find("(gRPC code 14)"), std::string::npos) << absent.message();  // UNAVAILABLE
 }
 
 TEST_F(RemoteRenderTest, MissingFramesFailWithoutACall) {
   TestFrame in1(4, 2, 1), out(4, 2, 0);
   FrameParams empty = out.frame;
   empty.height = 0;
-  EXPECT_FALSE(Render(nullptr, nullptr, &out.frame, &m_info));
-  EXPECT_FALSE(Render(&in1.frame, nullptr, nullptr, &m_info));
-  EXPECT_FALSE(Render(&in1.frame, nullptr, &empty, &m_info));
+  EXPECT_FALSE(Render(nullptr, nullptr, &out.frame, &m_info).ok());
+  EXPECT_FALSE(Render(&in1.frame, nullptr, nullptr, &m_info).ok());
+  const TW::Outcome refused = Render(&in1.frame, nullptr, &empty, &m_info);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), "output frame 4x0 of depth 4 has no pixels");
   EXPECT_FALSE(m_server.last.has_effectinfo());
 }
 
@@ -152,15 +178,15 @@ TEST_F(RemoteRenderTest, MissingFramesFailWithoutACall) {
 TEST_F(RemoteRenderTest, ABottomUpOutputKeepsThePictureTheRightWayUp) {
   TestFrame in1(5, 4, 1, true), out(5, 4, 0, true);
   std::memset(out.pixels.data(), 0, out.pixels.size());
-  ASSERT_TRUE(Render(&in1.frame, nullptr, &out.frame, &m_info));
+  ASSERT_TRUE(Render(&in1.frame, nullptr, &out.frame, &m_info).ok());
   EXPECT_EQ(out.pixels, in1.pixels);
 }
 
 TEST_F(RemoteRenderTest, SegmentsAreReusedBetweenRendersAndUnlinkedWithTheRenderer) {
   TestFrame big(8, 8, 1), small(4, 4, 2), out(8, 8, 0), smallOut(4, 4, 0);
-  ASSERT_TRUE(Render(&big.frame, nullptr, &out.frame, &m_info));
+  ASSERT_TRUE(Render(&big.frame, nullptr, &out.frame, &m_info).ok());
   const std::string first = m_server.last.framein1().sharedmemory().id();
-  ASSERT_TRUE(Render(&small.frame, nullptr, &smallOut.frame, &m_info));
+  ASSERT_TRUE(Render(&small.frame, nullptr, &smallOut.frame, &m_info).ok());
   EXPECT_EQ(m_server.last.framein1().sharedmemory().id(), first);
   EXPECT_EQ(m_server.last.framein1().sharedmemory().size(), 8u * 8u * 4u);
   EXPECT_EQ(smallOut.pixels, small.pixels);

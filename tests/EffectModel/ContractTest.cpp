@@ -254,6 +254,26 @@ TEST(InterfaceSlots, VideoEffectAndGPUEffect) {
   ExpectHit(rec, 12, 1012);
 }
 
+// The faces that say why something failed: one operation each, in slot 5.
+class RecordingReasons : public ComObject<IEffectErrorInfo, IZoetraLibraryReport> {
+ public:
+  RecordingReasons() {
+    AnswerInterface(IID_EffectErrorInfo, static_cast<IEffectErrorInfo*>(this));
+    AnswerInterface(IID_ZoetraLibraryReport, static_cast<IZoetraLibraryReport*>(this));
+  }
+  const char* GetLastErrorText() override { return rec.Hit(5, 1), "why"; }
+  const char* GetLibraryReport() override { return rec.Hit(5, 2), "libraries"; }
+  SlotRecord rec;
+};
+
+TEST(InterfaceSlots, EffectErrorInfoAndLibraryReport) {
+  ComSmartPtr<RecordingReasons> reasons(new RecordingReasons);
+  EXPECT_STREQ(CallSlot<const char*>(static_cast<IEffectErrorInfo*>(reasons.Get()), 5), "why");
+  ExpectHit(reasons->rec, 5, 1);
+  EXPECT_STREQ(CallSlot<const char*>(static_cast<IZoetraLibraryReport*>(reasons.Get()), 5), "libraries");
+  ExpectHit(reasons->rec, 5, 2);
+}
+
 TEST(InterfaceSlots, VideoHostAndGLServicesUpToSlot28) {
   ComSmartPtr<RecordingHost> host(new RecordingHost);
   void* object = static_cast<IVideoHostGL*>(host.Get());

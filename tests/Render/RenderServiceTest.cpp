@@ -27,7 +27,7 @@ using namespace RenderTest;
 namespace {
 
 constexpr char kProbeFamily[] = "RenderProbe";
-enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHostProbe = 3 };
+enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHostProbe = 3, kGpuFailure = 4 };
 constexpr unsigned char kFetchFailed = 0x11;
 constexpr uint32_t kFail = Tarrow::EC_Fail;
 
@@ -111,13 +111,17 @@ class RenderServiceTest : public ::testing::Test {
     return m_server->Stub().Render(&context, request, reply);
   }
 
-  // The code of a render that must be answered with gRPC OK.
-  uint32_t Render(const Tarrow::RenderParams& request) {
+  // The reply of a render that must be answered with gRPC OK.
+  Tarrow::Status Answer(const Tarrow::RenderParams& request) {
     Tarrow::Status reply;
     grpc::Status status = Call(request, &reply);
     EXPECT_TRUE(status.ok()) << status.error_message();
-    return status.ok() ? reply.code() : 0xFFFFFFFFu;
+    if (!status.ok()) reply.set_code(0xFFFFFFFFu);
+    return reply;
   }
+
+  // The code of a render that must be answered with gRPC OK.
+  uint32_t Render(const Tarrow::RenderParams& request) { return Answer(request).code(); }
 
   // Renders the probe `id` from two small pictures and answers the output.
   Picture RenderProbe(uint32_t id, uint32_t* code, int width = 16, int height = 8) {
@@ -544,7 +548,7 @@ class MalformedRequests : public RenderServiceTest {
                            r.mutable_effectinfo()->set_family(std::string(100000, 'T'));
                          }),
                          kFail});
-    for (uint32_t id : {4u, 1000u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {5u, 1000u, 0xFFFFFFFFu}) {
       mutations.push_back({"effect id " + std::to_string(id),
                            change([id](Tarrow::RenderParams& r) { r.mutable_effectinfo()->set_effectid(id); }), kFail});
     }
@@ -588,7 +592,12 @@ TEST_F(MalformedRequests, EveryOneIsAnsweredWithACodeAndTheServerKeepsServing) {
     mutation.apply(request);
     std::fill(m_output.bytes.begin(), m_output.bytes.end(), 0);
     std::memcpy(m_out.segment.GetBuffer(), m_output.bytes.data(), m_output.bytes.size());
-    EXPECT_EQ(Render(request), mutation.code);
+    const Tarrow::Status reply = Answer(request);
+    EXPECT_EQ(reply.code(), mutation.code);
+    // Every refusal says why, in one line; a success says nothing.
+    EXPECT_EQ(reply.message().empty(), mutation.code == 0) << reply.message();
+    EXPECT_EQ(reply.message().find('\n'), std::string::npos) << reply.message();
+    EXPECT_LE(reply.message().size(), 300u);
     if (mutation.code != 0) {
       EXPECT_TRUE(Filled(m_out.Read(), {0, 0, 0, 0}));  // nothing written
     }
@@ -611,6 +620,87 @@ TEST_F(MalformedRequests, EveryOneIsAnsweredWithACodeAndTheServerKeepsServing) {
   EXPECT_TRUE(m_server->Running());
   EXPECT_EQ(Render(Valid()), 0u);
   EXPECT_TRUE(Filled(m_out.Read(), {3, 200, 25, 255}));
+}
+
+// A refusal, the code it is answered with and the words of its reason.
+struct Refusal {
+  std::string name;
+  std::function<void(Tarrow::RenderParams&)> apply;
+  uint32_t code;
+  std::string reason;
+};
+
+TEST_F(MalformedRequests, EachRefusalSaysWhichCheckFailedWithItsNumbers) {
+  auto on = [](Tarrow::FrameBuffer* (Tarrow::RenderParams::*access)(), auto change) {
+    return [access, change](Tarrow::RenderParams& request) { change(*(request.*access)()); };
+  };
+  using R = Tarrow::RenderParams;
+  const Tarrow::SharedMemoryParams small = m_small.message.sharedmemory();  // 2 x 2 pixels, 16 bytes
+  const std::vector<Refusal> refusals = {
+      {"no effect", [](R& r) { r.clear_effectinfo(); }, kFail, "the request names no effect"},
+      {"unknown family", [](R& r) { r.mutable_effectinfo()->set_family("NoSuchFamily"); }, kFail,
+       "the plug-in manager has no effect 1 in family \"NoSuchFamily\""},
+      {"unknown id", [](R& r) { r.mutable_effectinfo()->set_effectid(99); }, kFail,
+       "the plug-in manager has no effect 99 in family \"RenderProbe\""},
+      {"long family", [](R& r) { r.mutable_effectinfo()->set_family(std::string(100000, 'T')); }, kFail,
+       "in family \"" + std::string(80, 'T') + "...\""},
+      {"no GPU face", [](R& r) { r.mutable_effectinfo()->set_effectid(kCpuOnly); },
+       Tarrow::EC_EffectDoesNotWorkOnGPU, "effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU"},
+      {"failing GPU render", [](R& r) { r.mutable_effectinfo()->set_effectid(kGpuFailure); }, kFail,
+       "the GPU render of effect \"GPU failure\" failed (0x80004005)"},
+      {"no first input", [](R& r) { r.clear_framein1(); }, kFail, "the request has no first input frame"},
+      {"no output", [](R& r) { r.clear_frameout(); }, kFail, "the request has no output frame"},
+      {"no render info", [](R& r) { r.clear_renderinfo(); }, kFail, "the request has no render information"},
+      {"first input without geometry", on(&R::mutable_framein1, [](Tarrow::FrameBuffer& b) { b.clear_frameparams(); }),
+       kFail, "first input frame has no geometry"},
+      {"output without segment", on(&R::mutable_frameout, [](Tarrow::FrameBuffer& b) { b.clear_sharedmemory(); }),
+       kFail, "output frame names no segment"},
+      {"first input in a missing segment",
+       on(&R::mutable_framein1, [](Tarrow::FrameBuffer& b) { b.mutable_sharedmemory()->set_id("no such\nsegment"); }),
+       kFail, "first input frame: segment \"no such?segment\" of 256 bytes cannot be attached"},
+      {"output larger than its segment",
+       on(&R::mutable_frameout, [small](Tarrow::FrameBuffer& b) { *b.mutable_sharedmemory() = small; }), kFail,
+       "output frame 8x8 with span 32 does not fit segment of 16 bytes (it needs 256)"},
+      {"output of unknown format",
+       on(&R::mutable_frameout, [](Tarrow::FrameBuffer& b) { b.mutable_frameparams()->set_format(77); }), kFail,
+       "output frame has unknown pixel format 77"},
+      {"second input of the wrong depth",
+       on(&R::mutable_framein2, [](Tarrow::FrameBuffer& b) { b.mutable_frameparams()->set_depth(3); }), kFail,
+       "second input frame has depth 3 but pixel format 0 takes 4 bytes per pixel"},
+      {"first input with a short span",
+       on(&R::mutable_framein1, [](Tarrow::FrameBuffer& b) { b.mutable_frameparams()->set_span(16); }), kFail,
+       "first input frame 8x8 with span 16 has rows of 32 bytes, longer than its span"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    Tarrow::RenderParams request = Valid();
+    refusal.apply(request);
+    const Tarrow::Status reply = Answer(request);
+    EXPECT_EQ(reply.code(), refusal.code);
+    EXPECT_NE(reply.message().find(refusal.reason), std::string::npos) << reply.message();
+  }
+  const Tarrow::Status rendered = Answer(Valid());
+  EXPECT_EQ(rendered.code(), static_cast<uint32_t>(Tarrow::EC_Success));
+  EXPECT_EQ(rendered.message(), "");
+}
+
+TEST_F(RenderServiceTest, ARenderAfterShutdownIsRefusedAsShuttingDown) {
+  grpc::ClientContext context;
+  Tarrow::Status answer;
+  ASSERT_TRUE(m_server->Stub().Shutdown(&context, Tarrow::ShutdownParams(), &answer).ok());
+  Picture first = Picture::Pattern(8, 8, 1), output(8, 8);
+  ClientFrame in1, out;
+  ASSERT_TRUE(in1.Place(first, true) && out.Place(output, false));
+  Tarrow::Status reply;
+  // The program stops serving a moment after it was asked to end; a call that
+  // still reaches it must not start a render.
+  if (Call(Request(kProbeFamily, kParameters, &in1, nullptr, &out), &reply).ok()) {
+    EXPECT_EQ(reply.code(), static_cast<uint32_t>(Tarrow::EC_ServerShutDown));
+    EXPECT_EQ(reply.message(), "the render server is shutting down");
+    EXPECT_TRUE(Filled(out.Read(), {0, 0, 0, 0}));
+  }
+  EXPECT_EQ(m_server->ShutDown(10s), 0);
+  m_server.reset();
 }
 
 }  // namespace

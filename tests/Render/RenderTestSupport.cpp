@@ -41,7 +41,7 @@ FrameParams Picture::Frame() {
 bool ClientFrame::Place(Picture& picture, bool copy) {
   width = picture.width;
   height = picture.height;
-  return TW::Utility::SetFrameBufferParams(picture.Frame(), &message, &segment, nullptr, copy);
+  return TW::Utility::SetFrameBufferParams(picture.Frame(), &message, &segment, nullptr, copy).ok();
 }
 
 Picture ClientFrame::Read() const {

@@ -334,7 +334,7 @@ TEST(SetFrameBufferParams, APackedCopyOfTheFrameLandsInANewSegment) {
   picture.frame.premultAlpha = true;
   CSharedMemory segment;
   Tarrow::FrameBuffer message;
-  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true));
+  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true).ok());
   ASSERT_TRUE(segment.IsInited());
   EXPECT_TRUE(segment.IsOwner());
   EXPECT_EQ(segment.GetCurrentSize(), 80u);
@@ -357,7 +357,7 @@ TEST(SetFrameBufferParams, RowsOfANegativeSpanAreStoredInAscendingAddressOrder) 
   picture.frame.flipped = true;
   CSharedMemory segment;
   Tarrow::FrameBuffer message;
-  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true));
+  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true).ok());
   EXPECT_EQ(message.frameparams().span(), 12);
   EXPECT_TRUE(message.frameparams().flipped());
   // The segment holds the source memory as it lies, lowest address first.
@@ -368,7 +368,7 @@ TEST(SetFrameBufferParams, WithoutCopyThePixelsAreLeftAlone) {
   Picture picture(4, 4, 4, 16);
   CSharedMemory segment;
   Tarrow::FrameBuffer message;
-  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, false));
+  ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, false).ok());
   std::vector<unsigned char> zeros(64, 0);
   EXPECT_EQ(std::memcmp(segment.GetBuffer(), zeros.data(), 64), 0);
 }
@@ -376,6 +376,7 @@ TEST(SetFrameBufferParams, WithoutCopyThePixelsAreLeftAlone) {
 struct EmptyFrameCase {
   const char* name;
   int width, height, depth;
+  const char* reason;  // a part of the refusal's message
 };
 
 class SetFrameBufferParamsRefuses : public testing::TestWithParam<EmptyFrameCase> {};
@@ -385,7 +386,7 @@ TEST_P(SetFrameBufferParamsRefuses, AFrameWithoutPixelsAndChangesNothing) {
   Picture held(2, 2, 4, 8);
   CSharedMemory segment;
   Tarrow::FrameBuffer message;
-  ASSERT_TRUE(SetFrameBufferParams(held.frame, &message, &segment, nullptr, true));
+  ASSERT_TRUE(SetFrameBufferParams(held.frame, &message, &segment, nullptr, true).ok());
   const std::string name = segment.GetName();
 
   Picture picture(4, 4, 4, 16);
@@ -393,18 +394,24 @@ TEST_P(SetFrameBufferParamsRefuses, AFrameWithoutPixelsAndChangesNothing) {
   picture.frame.height = c.height;
   picture.frame.depth = c.depth;
   Tarrow::FrameBuffer second;
-  EXPECT_FALSE(SetFrameBufferParams(picture.frame, &second, &segment, nullptr, true));
+  const TW::Outcome placed = SetFrameBufferParams(picture.frame, &second, &segment, nullptr, true, "first input frame");
+  EXPECT_FALSE(placed.ok());
+  EXPECT_EQ(placed.code(), Tarrow::EC_Fail);
+  EXPECT_NE(placed.message().find(c.reason), std::string::npos) << placed.message();
   EXPECT_EQ(segment.GetName(), name);
   EXPECT_EQ(segment.GetCurrentSize(), 16u);
   EXPECT_FALSE(second.has_sharedmemory());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetFrameBufferParamsRefuses,
-                         testing::Values(EmptyFrameCase{"ZeroWidth", 0, 4, 4}, EmptyFrameCase{"ZeroHeight", 4, 0, 4},
-                                         EmptyFrameCase{"ZeroDepth", 4, 4, 0},
-                                         EmptyFrameCase{"TwoNegativeFactors", -4, 4, -4},
-                                         EmptyFrameCase{"LargerThanASegment", 65536, 65536, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetFrameBufferParamsRefuses,
+    testing::Values(EmptyFrameCase{"ZeroWidth", 0, 4, 4, "first input frame 0x4 of depth 4 has no pixels"},
+                    EmptyFrameCase{"ZeroHeight", 4, 0, 4, "first input frame 4x0 of depth 4 has no pixels"},
+                    EmptyFrameCase{"ZeroDepth", 4, 4, 0, "first input frame 4x4 of depth 0 has no pixels"},
+                    EmptyFrameCase{"TwoNegativeFactors", -4, 4, -4, "-4x4 of depth -4 has no pixels"},
+                    EmptyFrameCase{"LargerThanASegment", 65536, 65536, 4,
+                                   "65536x65536 of depth 4 needs 17179869184 bytes, more than a segment can hold"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A sequence of frames placed one after another through the same segment:
 // each step says whether the segment was kept and the size reported.
@@ -428,7 +435,7 @@ TEST_P(SegmentReuse, ALargeEnoughSegmentIsKeptAndASmallerOneReplaced) {
   for (const ReuseStep& step : GetParam().steps) {
     Picture picture(step.width, step.height, 4, step.width * 4);
     Tarrow::FrameBuffer message;
-    ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true));
+    ASSERT_TRUE(SetFrameBufferParams(picture.frame, &message, &segment, nullptr, true).ok());
     if (step.kept) {
       EXPECT_EQ(segment.GetName(), previous);
     } else {
@@ -463,12 +470,12 @@ struct FitCase {
   int width, height, span, depth;
   uint32_t format;
   uint64_t segmentSize;
-  bool fits;
+  const char* reason;  // a part of the refusal's message; null when the frame fits
 };
 
 class FrameFits : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FrameFits, OnlyWhenEveryRowLiesInsideTheSegment) {
+TEST_P(FrameFits, OnlyWhenEveryRowLiesInsideTheSegmentAndOtherwiseSaysWhy) {
   const FitCase& c = GetParam();
   Tarrow::FrameParams frame;
   frame.set_width(c.width);
@@ -476,24 +483,35 @@ TEST_P(FrameFits, OnlyWhenEveryRowLiesInsideTheSegment) {
   frame.set_span(c.span);
   frame.set_depth(c.depth);
   frame.set_format(c.format);
-  EXPECT_EQ(FrameFitsSegment(frame, c.segmentSize), c.fits);
+  const TW::Outcome fits = FrameFitsSegment(frame, c.segmentSize, "output frame");
+  EXPECT_EQ(fits.ok(), c.reason == nullptr);
+  if (c.reason == nullptr) {
+    EXPECT_EQ(fits.message(), "");
+    return;
+  }
+  EXPECT_EQ(fits.code(), Tarrow::EC_Fail);
+  EXPECT_NE(fits.message().find(c.reason), std::string::npos) << fits.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameFits,
-    testing::Values(FitCase{"Packed", 4, 4, 16, 4, kPixelFormatBGRA8, 64, true},
-                    FitCase{"PackedFloat", 4, 4, 64, 16, kPixelFormatARGB32, 256, true},
-                    FitCase{"PaddedLastRowUnpadded", 4, 4, 20, 4, kPixelFormatARGB8, 76, true},
-                    FitCase{"OneByteShort", 4, 4, 16, 4, kPixelFormatBGRA8, 63, false},
-                    FitCase{"SpanShorterThanARow", 4, 4, 12, 4, kPixelFormatBGRA8, 64, false},
-                    FitCase{"NegativeSpan", 4, 4, -16, 4, kPixelFormatBGRA8, 64, false},
-                    FitCase{"ZeroWidth", 0, 4, 16, 4, kPixelFormatBGRA8, 64, false},
-                    FitCase{"NegativeHeight", 4, -4, 16, 4, kPixelFormatBGRA8, 64, false},
-                    FitCase{"DepthUnlikeTheFormat", 4, 4, 16, 1, kPixelFormatBGRA8, 64, false},
-                    FitCase{"FloatFormatWithByteDepth", 4, 4, 16, 4, kPixelFormatBGRA32, 64, false},
-                    FitCase{"UnknownFormat", 4, 4, 16, 4, 2, 64, false},
-                    FitCase{"HugeGeometry", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 4, kPixelFormatBGRA8,
-                            0xFFFFFFFFu, false}),
+    testing::Values(FitCase{"Packed", 4, 4, 16, 4, kPixelFormatBGRA8, 64, nullptr},
+                    FitCase{"PackedFloat", 4, 4, 64, 16, kPixelFormatARGB32, 256, nullptr},
+                    FitCase{"PaddedLastRowUnpadded", 4, 4, 20, 4, kPixelFormatARGB8, 76, nullptr},
+                    FitCase{"OneByteShort", 4, 4, 16, 4, kPixelFormatBGRA8, 63,
+                            "output frame 4x4 with span 16 does not fit segment of 63 bytes (it needs 64)"},
+                    FitCase{"SpanShorterThanARow", 4, 4, 12, 4, kPixelFormatBGRA8, 64,
+                            "output frame 4x4 with span 12 has rows of 16 bytes, longer than its span"},
+                    FitCase{"NegativeSpan", 4, 4, -16, 4, kPixelFormatBGRA8, 64, "with span -16 has rows of 16 bytes"},
+                    FitCase{"ZeroWidth", 0, 4, 16, 4, kPixelFormatBGRA8, 64, "output frame 0x4 has no pixels"},
+                    FitCase{"NegativeHeight", 4, -4, 16, 4, kPixelFormatBGRA8, 64, "output frame 4x-4 has no pixels"},
+                    FitCase{"DepthUnlikeTheFormat", 4, 4, 16, 1, kPixelFormatBGRA8, 64,
+                            "output frame has depth 1 but pixel format 0 takes 4 bytes per pixel"},
+                    FitCase{"FloatFormatWithByteDepth", 4, 4, 16, 4, kPixelFormatBGRA32, 64,
+                            "has depth 4 but pixel format 3 takes 16 bytes per pixel"},
+                    FitCase{"UnknownFormat", 4, 4, 16, 4, 2, 64, "output frame has unknown pixel format 2"},
+                    FitCase{"HugeGeometry", 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 4, kPixelFormatBGRA8, 0xFFFFFFFFu,
+                            "output frame 2147483647x2147483647 with span 2147483647 has rows of 8589934588 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

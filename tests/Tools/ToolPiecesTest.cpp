@@ -131,6 +131,8 @@ TEST(CommandLine, RefusesMalformedCommands) {
       {"transitions", "bench", "--size", "10x"},
       {"transitions", "bench", "--modes", "cpu,fast"},
       {"transitions", "list", "--out", "o.png"},
+      {"transitions", "list", "--verbose=yes"},
+      {"transitions", "bench", "--verbose"},
       {"transitions", "info"},
   };
   for (const auto& argv : cases) {

@@ -70,8 +70,8 @@ class TransitionsOutOfProcess : public ::testing::Test {
   }
   // Runs the program. When it has exited its servers are told to shut down:
   // none may stay until its watcher finds the program gone (seconds later).
-  ToolTest::RunResult Run(const std::vector<std::string>& args) {
-    ToolTest::RunResult result = ToolTest::RunTransitions(args, dir.Path());
+  ToolTest::RunResult Run(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
+    ToolTest::RunResult result = ToolTest::RunTransitions(args, dir.Path(), prefix);
     EXPECT_TRUE(ClientTest::WaitUntil([] { return ServersOfOurRuns().empty(); }, 2s))
         << "a server outlived the program";
     ReapEndedServers();
@@ -96,6 +96,21 @@ TEST_F(TransitionsOutOfProcess, IsTheDefaultModeAndRendersSequences) {
                                     "f%d.png", "--frames", "3", "--preset", "Star", "--contact-sheet", "s.png"});
   ASSERT_EQ(result.exitCode, 0) << result.errorLine;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "f0.png", "f1.png", "f2.png", "s.png"}));
+}
+
+// The server refuses the probe effect "CPU only" of the render tests' root (it
+// has no GPU render): the frames are made in process, and the server's reason
+// is printed once.
+TEST_F(TransitionsOutOfProcess, AServersRefusalIsPrintedAndTheFramesAreRenderedInProcess) {
+  ToolTest::RunResult result =
+      Run({"render", "--family", "RenderProbe", "--effect", "CPU only", "--from", "a.png", "--to", "b.png", "--out",
+           "c%d.png", "--frames", "2", "--mode", "oop"},
+          {"CORVANE_ROOT=" CORVANE_RENDER_TEST_ROOT});
+  ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+  EXPECT_EQ(result.errorLine,
+            "transitions: CPU only was rendered in process because the out-of-process render failed: the render "
+            "server refused: effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU");
+  EXPECT_EQ(result.output, "wrote 2 frames c0.png .. c1.png\n");
 }
 
 TEST_F(TransitionsOutOfProcess, ClipWithFramesAtOtherTimes) {

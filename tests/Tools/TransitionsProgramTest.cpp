@@ -44,6 +44,15 @@ TEST_F(TransitionsProgram, ListNamesEveryEffectWithItsParameters) {
   EXPECT_NE(result.output.find("transition"), std::string::npos);
 }
 
+TEST_F(TransitionsProgram, ListVerboseFirstTellsWhatBecameOfEachLibraryBundle) {
+  ToolTest::RunResult result = Run({"list", "--verbose"});
+  ASSERT_EQ(result.exitCode, 0) << result.errorLine;
+  EXPECT_EQ(result.output.rfind("Effect libraries in ", 0), 0u) << result.output;
+  const size_t library = result.output.find("\n  Transitions.bundle: family \"Transitions\", ");
+  EXPECT_NE(library, std::string::npos) << result.output;
+  EXPECT_GT(result.output.find("0  Cross Dissolve"), library);
+}
+
 TEST_F(TransitionsProgram, InfoShowsPresetsWithTheirValues) {
   ToolTest::RunResult result = Run({"info", "linear-wipe"});
   ASSERT_EQ(result.exitCode, 0) << result.errorLine;

@@ -105,7 +105,8 @@ TEST_F(ManagerTest, UnknownFamiliesIdsAndMalformedLibrariesGiveNoEffect) {
     unsigned int id;
   };
   const Case cases[] = {{kFamily, 2}, {kFamily, 0xFFFFFFFF}, {"Unknown", 0}, {"zoetratest", 0},
-                        {"Malformed", 0}, {"NoEntry", 0}, {"", 0}, {nullptr, 0}};
+                        {"Malformed", 0}, {"NoEntry", 0}, {"NoCreate", 0}, {"NoEffects", 0},
+                        {"NullDescriptor", 0}, {"", 0}, {nullptr, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(Create(c.family, c.id), nullptr) << (c.family ? c.family : "null") << " " << c.id;
   }
@@ -197,8 +198,49 @@ TEST_F(ManagerTest, ShowInfoAndShowHelpWriteTheEffectToStandardError) {
   for (const char* part : {"Effect: Test Mix", "A transition", "How the two pictures meet", "Factory Default"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part << " in\n" << help;
   }
-  EXPECT_FALSE(manager->ShowInfo(nullptr, nullptr, 0, 0));
   EXPECT_FALSE(manager->ShowHelp(nullptr, nullptr, 0, 0));
+}
+
+TEST_F(ManagerTest, TheLibraryReportSaysWhyEachRefusedBundleWasRefused) {
+  ComSmartPtr<IZoetra2> shared = ComSmartPtr<IZoetra2>::Share(manager);
+  ComSmartPtr<IZoetraLibraryReport> face = shared.Query<IZoetraLibraryReport>(IID_ZoetraLibraryReport);
+  ASSERT_TRUE(face);
+  const char* text = face->GetLibraryReport();
+  ASSERT_NE(text, nullptr);
+  const std::string report = text;
+  EXPECT_EQ(report.rfind("Effect libraries in ", 0), 0u) << report;
+
+  struct Line {
+    const char* bundle;
+    std::string says;  // the start of what follows "<bundle>: "
+  };
+  const Line lines[] = {
+      {"ZoetraTestEffects.bundle", "family \"ZoetraTest\", 2 effects"},
+      {"ZoetraTestLater.bundle", "refused: family \"ZoetraTest\" is already answered by ZoetraTestEffects.bundle"},
+      {"Malformed.bundle", "refused: its descriptor has version 99, this manager reads version 1"},
+      {"NoEntry.bundle", "refused: it exports no \"GetEffectLibrary\""},
+      {"NullDescriptor.bundle", "refused: \"GetEffectLibrary\" answered no descriptor"},
+      {"NullFamily.bundle", "refused: its descriptor names no family"},
+      {"EmptyFamily.bundle", "refused: its descriptor's family name is empty"},
+      {"NoCreate.bundle", "refused: its descriptor has no create function"},
+      {"NoEffects.bundle", "refused: its descriptor declares no effects"},
+      {"NoPlist.bundle", "refused: it has no Contents/Info.plist naming its executable"},
+      {"NotLoadable.bundle", "refused: its executable does not load: "},
+  };
+  for (const Line& line : lines) {
+    const std::string start = std::string("\n  ") + line.bundle + ": " + line.says;
+    EXPECT_NE(report.find(start), std::string::npos) << start << " in\n" << report;
+  }
+  // The loader says what is wrong with the executable, on the same line.
+  const size_t loader = report.find("NotLoadable.bundle: refused: its executable does not load: ");
+  ASSERT_NE(loader, std::string::npos);
+  const std::string line = report.substr(loader, report.find('\n', loader) - loader);
+  EXPECT_NE(line.find("NotLoadable.bundle/Contents/Linux/NotLoadable: "), std::string::npos) << line;
+  // Made once: the same text for the life of the manager, and ShowInfo without an effect writes it.
+  EXPECT_EQ(face->GetLibraryReport(), text);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(manager->ShowInfo(nullptr, nullptr, 0, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), report);
 }
 
 // ---- settings ----

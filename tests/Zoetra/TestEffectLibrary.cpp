@@ -76,11 +76,20 @@ class TestEffect : public ComObject<IVideoEffect, IParamToolTip> {
   const unsigned int m_id;
 };
 
-IVideoEffect* CreateTestEffect(uint32_t effectId) {
+[[maybe_unused]] IVideoEffect* CreateTestEffect(uint32_t effectId) {
   return effectId < 2 ? new TestEffect(effectId) : nullptr;
 }
 
 bool CanUnloadTestEffects() { return g_liveEffects.load() == 0; }
+
+// Refused variants of the library change one field (TEST_LIBRARY_FAMILY may
+// be nullptr or "", TEST_LIBRARY_COUNT 0, TEST_LIBRARY_CREATE nullptr).
+#ifndef TEST_LIBRARY_COUNT
+#define TEST_LIBRARY_COUNT 2
+#endif
+#ifndef TEST_LIBRARY_CREATE
+#define TEST_LIBRARY_CREATE CreateTestEffect
+#endif
 
 [[maybe_unused]] const EffectLibraryDescriptor kDescriptor = {
 #ifdef TEST_LIBRARY_BAD_VERSION
@@ -88,13 +97,17 @@ bool CanUnloadTestEffects() { return g_liveEffects.load() == 0; }
 #else
     kEffectLibraryVersion,
 #endif
-    TEST_LIBRARY_FAMILY, 2, CreateTestEffect, CanUnloadTestEffects};
+    TEST_LIBRARY_FAMILY, TEST_LIBRARY_COUNT, TEST_LIBRARY_CREATE, CanUnloadTestEffects};
 
 }  // namespace
 
 #ifndef TEST_LIBRARY_NO_ENTRY
 extern "C" __attribute__((visibility("default"))) const EffectLibraryDescriptor* GetEffectLibrary() {
+#ifdef TEST_LIBRARY_NULL_DESCRIPTOR
+  return nullptr;
+#else
   return &kDescriptor;
+#endif
 }
 #endif
 

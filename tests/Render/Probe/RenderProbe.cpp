@@ -8,6 +8,7 @@
 //   2 "Frame fetcher"  asks its host for a frame of the output's size and
 //                      writes it into the output; kFetchFailed bytes when none came
 //   3 "Host"           B = length of the host name, G = caps, R = instance id, A = 255
+//   4 "GPU failure"    has a GPU face whose render always fails
 #include <GL/gl.h>
 
 #include <atomic>
@@ -24,9 +25,16 @@ constexpr unsigned char kFetchFailed = 0x11;
 
 std::atomic<int> g_liveObjects{0};
 
-enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHost = 3, kProbeCount = 4 };
+enum ProbeId : uint32_t {
+  kCpuOnly = 0,
+  kParameters = 1,
+  kFrameFetcher = 2,
+  kHost = 3,
+  kGpuFailure = 4,
+  kProbeCount = 5
+};
 
-const char* const kNames[kProbeCount] = {"CPU only", "Parameters", "Frame fetcher", "Host"};
+const char* const kNames[kProbeCount] = {"CPU only", "Parameters", "Frame fetcher", "Host", "GPU failure"};
 
 // Writes `width` x `height` pixels of memory rows (`rowPixels` apart) into a texture.
 void WriteTexture(const TextureParams& tex, int width, int height, const void* pixels, int rowPixels) {
