@@ -10,23 +10,12 @@ namespace {
 // Active uniforms of a program as a caller names them: arrays by their base
 // name, GL's own built-in uniforms left out.
 std::vector<std::string> ReadUniformNames(GLuint program) {
-  GLint count = 0;
-  GLint longest = 0;
-  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
   std::vector<std::string> names;
-  std::vector<char> buffer(static_cast<size_t>(std::max(longest, 1)) + 1);
-  for (GLint i = 0; i < count; ++i) {
-    GLsizei length = 0;
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
-                       buffer.data());
-    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
-    if (name.compare(0, 3, "gl_") == 0) continue;
+  ForEachActiveUniform(program, [&names](std::string name, GLint, GLenum) {
+    if (name.compare(0, 3, "gl_") == 0) return;
     if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0) name.resize(name.size() - 3);
     names.push_back(std::move(name));
-  }
+  });
   return names;
 }
 

@@ -86,8 +86,8 @@ std::vector<GLint> ElementLocations(GLuint program, std::string name, GLint size
 
 }  // namespace
 
-bool UniformValues::Read(GLuint program) {
-  m_values.clear();
+void ForEachActiveUniform(GLuint program,
+                          const std::function<void(const std::string& name, GLint size, GLenum type)>& visit) {
   GLint count = 0;
   GLint longest = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -99,9 +99,19 @@ bool UniformValues::Read(GLuint program) {
     GLenum type = 0;
     glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
                        buffer.data());
+    visit(std::string(buffer.data(), static_cast<size_t>(std::max(length, 0))), size, type);
+  }
+}
+
+bool UniformValues::Read(GLuint program) {
+  m_values.clear();
+  bool readable = true;
+  ForEachActiveUniform(program, [&](const std::string& name, GLint size, GLenum type) {
     TypeInfo info;
-    if (!DescribeType(type, &info)) return false;
-    const std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
+    if (!DescribeType(type, &info)) {
+      readable = false;
+      return;
+    }
     for (GLint location : ElementLocations(program, name, size)) {
       if (location < 0) continue;  // a built-in uniform
       Value value{location, type, {}, {}};
@@ -112,8 +122,8 @@ bool UniformValues::Read(GLuint program) {
       }
       m_values.push_back(value);
     }
-  }
-  return true;
+  });
+  return readable;
 }
 
 void UniformValues::Restore(GLuint program) const {

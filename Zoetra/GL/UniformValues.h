@@ -5,11 +5,18 @@
 // after linking, so that no value a previous user set is seen by the next.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Zoetra/GL/GLState.h"
 
 namespace ZoetraGL {
+
+// Calls `visit` with the name (as GL reports it, arrays as "name[0]"), array
+// size and type of every active uniform of `program`, built-ins included.
+void ForEachActiveUniform(GLuint program,
+                          const std::function<void(const std::string& name, GLint size, GLenum type)>& visit);
 
 class UniformValues {
  public:
