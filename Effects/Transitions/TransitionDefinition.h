@@ -7,18 +7,20 @@
 //   struct Fade {
 //     static constexpr ParamSpec kParams[] = {Slider("Softness", 0.1f, 0.0f, 1.0f, "...")};
 //     static constexpr PresetSpec kPresets[] = {{"Soft", {}}, {"Hard", {{"Softness", 0.0f}}}};
-//     static constexpr int kSoftness = SlotOf(kParams, "Softness");
-//     static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s);  // reads k.prm[kSoftness]
+//     static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+//       ... k.prm[SlotOf(kParams, "Softness")] ...
+//     }
 //     static constexpr const char* kGlsl = "vec4 transition(vec2 uv, vec2 px) { ... SOFTNESS ... }";
 //   };
 //   const TransitionDefinition kFade = MakeDefinition<Fade>();
 //
-// Shade reads a parameter through the slot constant SlotOf works out from its
-// name (k.Point and k.OpaqueColor for points and colours); the GLSL body reads
-// it by the name the fragment program defines: the parameter's name in capitals
-// with spaces as underscores, a float, or a vec2 for a point and a vec3 for a
-// colour (GlslProgram.cpp). The rest of the struct is described in
-// TransitionCode.h.
+// Shade reads a parameter at the slot SlotOf works out from its name when the
+// code is compiled (k.Point and k.OpaqueColor read points and colours); the
+// GLSL body reads it by the name the fragment program defines: the
+// parameter's name in capitals with spaces as underscores, a float, or a vec2
+// for a point and a vec3 for a colour (GlslProgram.h). A name that is not in
+// the list, or a preset that names a parameter wrongly, does not compile.
+// The rest of the struct is described in TransitionCode.h.
 #pragma once
 
 #include <span>

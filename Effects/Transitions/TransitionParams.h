@@ -123,7 +123,7 @@ constexpr int FirstSlot(std::span<const ParamSpec> params, std::size_t index) {
 }
 
 // Called by SlotOf when no parameter with a value has the name asked for. It
-// is not constexpr, so the slot constant that asked does not compile.
+// is not constexpr, so the code that asked does not compile.
 inline void NoParameterWithThatName() {}
 
 // The first number of the parameter called `name`, worked out when the code
