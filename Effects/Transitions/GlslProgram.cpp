@@ -1,5 +1,7 @@
 #include "Effects/Transitions/GlslProgram.h"
 
+#include <cctype>
+
 namespace Transitions {
 namespace {
 
@@ -203,14 +205,41 @@ void main() {
 }
 )";
 
+// The name a parameter goes by in GLSL: "Border Color" is BORDER_COLOR.
+std::string GlslName(const char* name) {
+  std::string text;
+  for (const char* c = name; *c; ++c)
+    text += *c == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  return text;
+}
+
+// The value of a parameter of `type` whose numbers start at prm[first].
+std::string GlslValue(ParamType type, int first) {
+  std::string numbers;
+  for (int i = 0; i < ValueCount(type); ++i) numbers += (i ? ", prm[" : "prm[") + std::to_string(first + i) + "]";
+  if (type == kParamPoint) return "vec2(" + numbers + ")";
+  if (type == kParamColor) return "vec3(" + numbers + ")";
+  return numbers;
+}
+
 }  // namespace
+
+std::string ParamDefines(std::span<const ParamSpec> params) {
+  std::string text;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (params[i].type == kParamGroup) continue;
+    text += "#define " + GlslName(params[i].name) + " " + GlslValue(params[i].type, FirstSlot(params, i)) + "\n";
+  }
+  return text;
+}
 
 const char kTransitionVertexShader[] = R"(#version 120
 void main() { gl_Position = gl_Vertex; }
 )";
 
-std::string BuildFragmentShader(const char* body) {
+std::string BuildFragmentShader(std::span<const ParamSpec> params, const char* body) {
   std::string text = kPrelude;
+  text += ParamDefines(params);
   text += body;
   text += kMain;
   return text;

@@ -1,19 +1,33 @@
 // Light and blur: the change-over hides behind a blur or a burst of light.
-#include <cmath>
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Lights.h"
 
-#include "Effects/Transitions/TransitionFunctions.h"
+#include <cmath>
 
 namespace Transitions {
 namespace {
 
-// Dissolve through a blur. prm: 0 amount (share of the height), 1 which
-// pictures blur (0 both, 1 outgoing, 2 incoming).
+constexpr const char* kBlurTargets[] = {"Both", "Outgoing", "Incoming"};
+
+// Dissolve through a blur of both pictures, or of one of them.
 struct BlurDissolve {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Amount", 0.03f, 0.0f, 0.1f, "Largest blur radius, as a share of the picture height."),
+      Popup("Blur", 0, kBlurTargets, "Which pictures are blurred."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Soft Blur", {}},
+      {"Heavy Blur", {{"Amount", 0.08f}}},
+      {"Blur Out", {{"Blur", 1}}},
+      {"Blur In", {{"Blur", 2}}},
+  };
+
   static BlurRadii Blur(const ShadeConstants& k) {
-    const float most = k.prm[0] * k.size.y;
+    const float most = k.prm[SlotOf(kParams, "Amount")] * k.size.y;
     const float p = k.progress;
-    return {k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? most * p : 0.0f),
-            k.prm[1] < 0.5f ? most * Bump(p) : (k.prm[1] < 1.5f ? 0.0f : most * (1.0f - p))};
+    const float which = k.prm[SlotOf(kParams, "Blur")];
+    return {which < 0.5f ? most * Bump(p) : (which < 1.5f ? most * p : 0.0f),
+            which < 0.5f ? most * Bump(p) : (which < 1.5f ? 0.0f : most * (1.0f - p))};
   }
   // A() and B() are the blurred pictures (see Blur).
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
@@ -21,39 +35,51 @@ struct BlurDissolve {
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float most = prm[0] * size.y;
+  float most = AMOUNT * size.y;
   float p = progress;
-  float radiusA = prm[1] < 0.5 ? most * bump(p) : (prm[1] < 1.5 ? most * p : 0.0);
-  float radiusB = prm[1] < 0.5 ? most * bump(p) : (prm[1] < 1.5 ? 0.0 : most * (1.0 - p));
+  float which = BLUR;
+  float radiusA = which < 0.5 ? most * bump(p) : (which < 1.5 ? most * p : 0.0);
+  float radiusB = which < 0.5 ? most * bump(p) : (which < 1.5 ? 0.0 : most * (1.0 - p));
   return mix(discBlurA(uv, radiusA), discBlurB(uv, radiusB), ease(p, 4.0));
 }
 )";
 };
 
 // A burst of coloured light covers the change-over.
-// prm: 0-2 colour, 3 intensity, 4 length (share of the transition).
 struct Flash {
+  static constexpr ParamSpec kParams[] = {
+      Color("Color", 1.0f, 1.0f, 1.0f, "Color of the light."),
+      Slider("Intensity", 1.0f, 0.0f, 3.0f, "Brightness the light adds at its peak."),
+      Slider("Length", 0.5f, 0.1f, 1.0f, "Share of the transition the light lasts."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"White Flash", {}},
+      {"Warm Flash", {{"Color", 1.0f, 0.8f, 0.5f}}},
+      {"Quick Flash", {{"Length", 0.2f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
-    const float length = k.prm[4];
+    const float length = k.prm[SlotOf(kParams, "Length")];
     const float p = k.progress;
-    const float light = k.prm[3] * (1.0f - Ramp(0.0f, 0.5f * length, Abs(p - 0.5f)));
+    const float light = k.prm[SlotOf(kParams, "Intensity")] * (1.0f - Ramp(0.0f, 0.5f * length, Abs(p - 0.5f)));
     const Vec4 base = Mix(s.A(), s.B(), Ramp(0.5f - 0.125f * length, 0.5f + 0.125f * length, p));
-    return {base.r + k.prm[0] * light, base.g + k.prm[1] * light, base.b + k.prm[2] * light, base.a};
+    const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Color"));
+    return {base.r + colour.r * light, base.g + colour.g * light, base.b + colour.b * light, base.a};
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float len = prm[4];
+  float len = LENGTH;
   float p = progress;
-  float light = prm[3] * (1.0 - ramp(0.0, 0.5 * len, abs(p - 0.5)));
+  float light = INTENSITY * (1.0 - ramp(0.0, 0.5 * len, abs(p - 0.5)));
   vec4 base = mix(curA(), curB(), ramp(0.5 - 0.125 * len, 0.5 + 0.125 * len, p));
-  return vec4(base.rgb + vec3(prm[0], prm[1], prm[2]) * light, base.a);
+  return vec4(base.rgb + COLOR * light, base.a);
 }
 )";
 };
 
 }  // namespace
 
-const TransitionCode kBlurDissolveCode = MakeCode<BlurDissolve>();
-const TransitionCode kFlashCode = MakeCode<Flash>();
+const TransitionDefinition kBlurDissolve = MakeDefinition<BlurDissolve>();
+const TransitionDefinition kFlash = MakeDefinition<Flash>();
 
 }  // namespace Transitions

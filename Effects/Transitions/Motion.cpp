@@ -1,10 +1,17 @@
 // Motion: the pictures themselves move, scale or change places.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Motion.h"
+
 #include <cmath>
 
-#include "Effects/Transitions/TransitionFunctions.h"
+#include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
 namespace {
+
+constexpr const char* kSplitModes[] = {"Open Across", "Open Down", "Close Across", "Close Down"};
+
+constexpr const char* kDirectionTip = "The way the pictures move.";
 
 // The pop-up "Direction" (left, right, up, down) as the motion's unit vector.
 inline Vec2 DirectionVector(float direction) {
@@ -27,19 +34,30 @@ inline float InsideLeading(Vec2 q, Vec2 direction, Vec2 size) {
   return InsideTrailing(Vec2{1.0f, 1.0f} - q, direction, size);
 }
 
-// The outgoing picture pushed out by the incoming one. prm: 0 direction, 1 curve.
+// The outgoing picture pushed out by the incoming one.
 struct Push {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Direction", 0, kDirections, kDirectionTip),
+      Popup("Curve", 3, kCurves, kCurveTip),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Push Left", {}},
+      {"Push Right", {{"Direction", 1}}},
+      {"Push Up", {{"Direction", 2}}},
+      {"Push Down", {{"Direction", 3}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction = DirectionVector(k.prm[0]);
-    const float travel = Ease(k.progress, k.prm[1]);
+    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
+    const float travel = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
     const Vec2 inA = uv - direction * travel;
     const Vec2 inB = inA + direction;
     return Mix(s.B(inB), s.A(inA), Edge(InsideTrailing(inA, direction, k.size), 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 direction = directionVector(prm[0]);
-  float travel = ease(progress, prm[1]);
+  vec2 direction = directionVector(DIRECTION);
+  float travel = ease(progress, CURVE);
   vec2 inA = uv - direction * travel;
   vec2 inB = inA + direction;
   return mix(sampleB(inB), sampleA(inA), edge(insideTrailing(inA, direction), 1.0));
@@ -48,36 +66,57 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // The incoming picture slides in over the outgoing one and casts a shadow.
-// prm: 0 direction, 1 curve, 2 shadow.
 struct Slide {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Direction", 0, kDirections, kDirectionTip),
+      Popup("Curve", 2, kCurves, kCurveTip),
+      Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow the incoming picture casts."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Slide Left", {}},
+      {"Slide Up", {{"Direction", 2}}},
+      {"No Shadow", {{"Shadow", 0.0f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction = DirectionVector(k.prm[0]);
-    const Vec2 inB = uv - direction * (Ease(k.progress, k.prm[1]) - 1.0f);
+    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
+    const Vec2 inB = uv - direction * (Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]) - 1.0f);
     const float inside = InsideLeading(inB, direction, k.size);
     const float shadowWidth = 0.04f * k.size.y;
-    const float shadow = k.prm[2] * Ramp(0.0f, 0.15f, k.progress) * (1.0f - Ramp(0.0f, shadowWidth, -inside));
+    const float darkness = k.prm[SlotOf(kParams, "Shadow")];
+    const float shadow = darkness * Ramp(0.0f, 0.15f, k.progress) * (1.0f - Ramp(0.0f, shadowWidth, -inside));
     return Mix(ScaleRgb(s.A(), 1.0f - 0.6f * shadow), s.B(inB), Edge(inside, 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 direction = directionVector(prm[0]);
-  vec2 inB = uv - direction * (ease(progress, prm[1]) - 1.0);
+  vec2 direction = directionVector(DIRECTION);
+  vec2 inB = uv - direction * (ease(progress, CURVE) - 1.0);
   float inside = insideLeading(inB, direction);
   float shadowWidth = 0.04 * size.y;
-  float shadow = prm[2] * ramp(0.0, 0.15, progress) * (1.0 - ramp(0.0, shadowWidth, -inside));
+  float shadow = SHADOW * ramp(0.0, 0.15, progress) * (1.0 - ramp(0.0, shadowWidth, -inside));
   return mix(scaleRgb(curA(), 1.0 - 0.6 * shadow), sampleB(inB), edge(inside, 1.0));
 }
 )";
 };
 
-// The outgoing picture parts in the middle (or the incoming one closes over
-// it). prm: 0 mode (open across, open down, close across, close down), 1 curve.
+// The outgoing picture parts in the middle (or the incoming one closes over it).
 struct Split {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Mode", 0, kSplitModes,
+            "Whether the outgoing picture parts or the incoming one closes, and along which axis."),
+      Popup("Curve", 3, kCurves, kCurveTip),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Barn Door Open", {}},
+      {"Barn Door Close", {{"Mode", 2}}},
+      {"Vertical Open", {{"Mode", 1}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float mode = k.prm[0];
+    const float mode = k.prm[SlotOf(kParams, "Mode")];
     const bool close = mode > 1.5f;
     const bool down = (mode > 0.5f && mode < 1.5f) || mode > 2.5f;
-    const float open = 0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[1]);
+    const float open = 0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[SlotOf(kParams, "Curve")]);
     const Vec2 axis = down ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
     const float extent = down ? k.size.y : k.size.x;
     const float along = Dot(uv, axis);
@@ -89,10 +128,10 @@ struct Split {
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float mode = prm[0];
+  float mode = MODE;
   bool close = mode > 1.5;
   bool down = (mode > 0.5 && mode < 1.5) || mode > 2.5;
-  float open = 0.5 * ease(close ? 1.0 - progress : progress, prm[1]);
+  float open = 0.5 * ease(close ? 1.0 - progress : progress, CURVE);
   vec2 axis = down ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
   float extent = down ? size.y : size.x;
   float along = dot(uv, axis);
@@ -108,8 +147,19 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // The outgoing picture zooms in towards a point while the incoming one zooms
-// out from it; optionally blurred along the zoom. prm: 0-1 centre, 2 scale, 3 blur.
+// out from it; optionally blurred along the zoom.
 struct Zoom {
+  static constexpr ParamSpec kParams[] = {
+      Point("Center", 0.5f, 0.5f, kCenterTip),
+      Slider("Scale", 4.0f, 1.5f, 10.0f, "How far the pictures zoom."),
+      Checkbox("Blur", true, "Blur the pictures along the zoom."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Zoom", {}},
+      {"Strong Zoom", {{"Scale", 8.0f}}},
+      {"Sharp Zoom", {{"Blur", 0}}},
+  };
+
   template <class Sampler>
   static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, float scale, float blur) {
     if (blur <= 0.0f) return sample(centre + (uv - centre) * (1.0f / scale));
@@ -121,11 +171,12 @@ struct Zoom {
     return sum * 0.2f;
   }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre{k.prm[0], k.prm[1]};
+    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
     const float e = Ease(k.progress, 4.0f);
-    const float blur = k.prm[3] > 0.5f ? 0.15f * Bump(k.progress) : 0.0f;
-    const Vec4 a = Zoomed([&s](Vec2 q) { return s.A(q); }, uv, centre, std::pow(k.prm[2], e), blur);
-    const Vec4 b = Zoomed([&s](Vec2 q) { return s.B(q); }, uv, centre, std::pow(k.prm[2], 1.0f - e), blur);
+    const float blur = k.prm[SlotOf(kParams, "Blur")] > 0.5f ? 0.15f * Bump(k.progress) : 0.0f;
+    const float scale = k.prm[SlotOf(kParams, "Scale")];
+    const Vec4 a = Zoomed([&s](Vec2 q) { return s.A(q); }, uv, centre, std::pow(scale, e), blur);
+    const Vec4 b = Zoomed([&s](Vec2 q) { return s.B(q); }, uv, centre, std::pow(scale, 1.0f - e), blur);
     return Mix(a, b, Ramp(0.25f, 0.75f, k.progress));
   }
   static constexpr const char* kGlsl = R"(
@@ -148,19 +199,30 @@ vec4 zoomedB(vec2 uv, vec2 centre, float scale, float blur) {
   return sum * 0.2;
 }
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 centre = vec2(prm[0], prm[1]);
+  vec2 centre = CENTER;
   float e = ease(progress, 4.0);
-  float blur = prm[3] > 0.5 ? 0.15 * bump(progress) : 0.0;
-  vec4 a = zoomedA(uv, centre, pow(prm[2], e), blur);
-  vec4 b = zoomedB(uv, centre, pow(prm[2], 1.0 - e), blur);
+  float blur = BLUR > 0.5 ? 0.15 * bump(progress) : 0.0;
+  vec4 a = zoomedA(uv, centre, pow(SCALE, e), blur);
+  vec4 b = zoomedB(uv, centre, pow(SCALE, 1.0 - e), blur);
   return mix(a, b, ramp(0.25, 0.75, progress));
 }
 )";
 };
 
 // The two pictures shrink, pass each other and change places.
-// prm: 0 direction (0 across, 1 down), 1 shrink, 2-4 background colour, 5 transparent background.
 struct Swap {
+  static constexpr auto kParams = Join(
+      {
+          Popup("Direction", 0, kAcrossDown, "The axis along which the pictures pass each other."),
+          Slider("Shrink", 0.3f, 0.0f, 0.8f, "How much the pictures shrink while they pass."),
+      },
+      kBackgroundParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Swap Across", {}},
+      {"Swap Down", {{"Direction", 1}}},
+      {"Deep Swap", {{"Shrink", 0.6f}}},
+  };
+
   // Where uv falls in a picture scaled by `scale` about its centre and moved
   // by `offset`, and how much of the pixel the picture covers.
   static Vec2 Place(Vec2 uv, Vec2 offset, float scale) {
@@ -173,12 +235,12 @@ struct Swap {
   }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
     const float m = Bump(k.progress);
-    const float scale = 1.0f - k.prm[1] * m;
-    const Vec2 axis = k.prm[0] > 0.5f ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
+    const float scale = 1.0f - k.prm[SlotOf(kParams, "Shrink")] * m;
+    const Vec2 axis = k.prm[SlotOf(kParams, "Direction")] > 0.5f ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
     const Vec2 offset = axis * (0.55f * m);
     const Vec2 inA = Place(uv, Vec2{} - offset, scale), inB = Place(uv, offset, scale);
     const Vec4 a = s.A(inA), b = s.B(inB);
-    const Vec4 background = k.prm[5] > 0.5f ? Vec4{} : Vec4{k.prm[2], k.prm[3], k.prm[4], 1.0f};
+    const Vec4 background = Background<Swap>(k);
     if (k.progress < 0.5f)
       return Mix(Mix(background, b, Cover(inB, scale, k.size)), a, Cover(inA, scale, k.size));
     return Mix(Mix(background, a, Cover(inA, scale, k.size)), b, Cover(inB, scale, k.size));
@@ -194,14 +256,14 @@ float cover(vec2 q, float scale) {
 }
 vec4 transition(vec2 uv, vec2 px) {
   float m = bump(progress);
-  float scale = 1.0 - prm[1] * m;
-  vec2 axis = prm[0] > 0.5 ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+  float scale = 1.0 - SHRINK * m;
+  vec2 axis = DIRECTION > 0.5 ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
   vec2 offset = axis * (0.55 * m);
   vec2 inA = place(uv, vec2(0.0) - offset, scale);
   vec2 inB = place(uv, offset, scale);
   vec4 a = sampleA(inA);
   vec4 b = sampleB(inB);
-  vec4 background = prm[5] > 0.5 ? vec4(0.0) : vec4(prm[2], prm[3], prm[4], 1.0);
+  vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
   if (progress < 0.5) return mix(mix(background, b, cover(inB, scale)), a, cover(inA, scale));
   return mix(mix(background, a, cover(inA, scale)), b, cover(inB, scale));
 }
@@ -210,10 +272,10 @@ vec4 transition(vec2 uv, vec2 px) {
 
 }  // namespace
 
-const TransitionCode kPushCode = MakeCode<Push>();
-const TransitionCode kSlideCode = MakeCode<Slide>();
-const TransitionCode kSplitCode = MakeCode<Split>();
-const TransitionCode kZoomCode = MakeCode<Zoom>();
-const TransitionCode kSwapCode = MakeCode<Swap>();
+const TransitionDefinition kPush = MakeDefinition<Push>();
+const TransitionDefinition kSlide = MakeDefinition<Slide>();
+const TransitionDefinition kSplit = MakeDefinition<Split>();
+const TransitionDefinition kZoom = MakeDefinition<Zoom>();
+const TransitionDefinition kSwap = MakeDefinition<Swap>();
 
 }  // namespace Transitions

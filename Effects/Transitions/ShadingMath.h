@@ -1,11 +1,11 @@
 // Vector and scalar helpers of the transition functions.
 //
-// Each helper mirrors a function of the GLSL prelude (GlslPrelude.cpp) with the
-// same formula, so that the CPU function of a transition reads like its
-// fragment shader and both give the same numbers: Mix is GLSL mix, Ramp is the
-// prelude's ramp, Hash is hash3, and so on. Helpers that GLSL leaves undefined
-// at some inputs (smoothstep with equal edges, atan(0, 0)) are written so both
-// sides agree there too.
+// Each helper mirrors a function of the GLSL prelude (kPrelude in
+// GlslProgram.cpp) with the same formula, so that the CPU function of a
+// transition reads like its fragment shader and both give the same numbers:
+// Mix is GLSL mix, Ramp is the prelude's ramp, Hash is hash3, and so on.
+// Helpers that GLSL leaves undefined at some inputs (smoothstep with equal
+// edges, atan(0, 0)) are written so both sides agree there too.
 #pragma once
 
 #include <cmath>

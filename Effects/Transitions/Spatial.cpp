@@ -1,12 +1,22 @@
 // Spatial transitions: the pictures are surfaces in 3D, found per pixel by
 // casting a ray from the eye through the pixel. Lengths are in units of the
 // picture height; the eye looks down the -z axis at the picture plane z = 0.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Spatial.h"
+
 #include <cmath>
 
-#include "Effects/Transitions/TransitionFunctions.h"
+#include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
 namespace {
+
+constexpr const char* kFlipAxes[] = {"Upright Axis", "Level Axis"};
+constexpr const char* kPageBacks[] = {"Picture", "Color"};
+
+constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
+constexpr const char* kLightingTip = "How much the surfaces darken as they turn away from the viewer.";
+constexpr const char* kBackOfPageTip = "How the back of the turning page looks.";
 
 struct Vec3 {
   float x = 0.0f;
@@ -49,20 +59,34 @@ inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* o
 
 inline Vec3 Along(Vec3 o, Vec3 d, float t) { return {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t}; }
 
-// A box whose right face turns to the front. prm: 0 direction (left, right,
-// up, down), 1 perspective, 2 lighting, 3-5 background colour, 6 transparent background.
+// A box whose right face turns to the front.
 struct Cube {
+  static constexpr auto kParams = Join(
+      {
+          Popup("Direction", 0, kDirections, "The way the cube turns."),
+          Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
+          Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
+      },
+      kBackgroundParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Cube Left", {}},
+      {"Cube Right", {{"Direction", 1}}},
+      {"Cube Up", {{"Direction", 2}}},
+      {"Flat Cube", {{"Perspective", 0.0f}, {"Lighting", 0.0f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float direction = k.prm[0];
+    const float direction = k.prm[SlotOf(kParams, "Direction")];
     const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
     const Vec2 half = frame.half;
     const float depth = half.x;
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
-    const float eye = Mix(8.0f, 1.5f, k.prm[1]);
+    const float eye = Mix(8.0f, 1.5f, k.prm[SlotOf(kParams, "Perspective")]);
+    const float lighting = k.prm[SlotOf(kParams, "Lighting")];
     const float turnedAway = std::sin(angle), facing = std::cos(angle);
     Vec3 o, d;
     TurnedRay(frame.point, eye, -(half.x * turnedAway + depth * facing), angle, &o, &d);
-    const Vec4 background = k.prm[6] > 0.5f ? Vec4{} : Vec4{k.prm[3], k.prm[4], k.prm[5], 1.0f};
+    const Vec4 background = Background<Cube>(k);
 
     // The front face (z = depth) shows the outgoing picture, the right face (x = half.x) the incoming one.
     float tFront = -1.0f, tRight = -1.0f;
@@ -82,35 +106,35 @@ struct Cube {
       const Vec3 h = Along(o, d, tFront);
       const Vec2 face{(h.x + half.x) / (2.0f * half.x), (h.y + half.y) / (2.0f * half.y)};
       const float inside = Min(half.y - Abs(h.y), h.x + half.x) * k.size.y / tFront;
-      const Vec4 colour = ScaleRgb(s.A(frame.ToPicture(face)), 1.0f - k.prm[2] * (1.0f - facing));
+      const Vec4 colour = ScaleRgb(s.A(frame.ToPicture(face)), 1.0f - lighting * (1.0f - facing));
       return Mix(background, colour, Edge(inside, 1.0f));
     }
     if (tRight > 0.0f) {
       const Vec3 h = Along(o, d, tRight);
       const Vec2 face{(depth - h.z) / (2.0f * depth), (h.y + half.y) / (2.0f * half.y)};
       const float inside = Min(half.y - Abs(h.y), h.z + depth) * k.size.y / tRight;
-      const Vec4 colour = ScaleRgb(s.B(frame.ToPicture(face)), 1.0f - k.prm[2] * (1.0f - turnedAway));
+      const Vec4 colour = ScaleRgb(s.B(frame.ToPicture(face)), 1.0f - lighting * (1.0f - turnedAway));
       return Mix(background, colour, Edge(inside, 1.0f));
     }
     return background;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float direction = prm[0];
+  float direction = DIRECTION;
   bool level = direction > 1.5;
   bool mirrored = (direction > 0.5 && direction < 1.5) || direction > 2.5;
   vec2 point;
-  vec2 half_;
-  turnFrame(uv, level, mirrored, point, half_);
-  float depth = half_.x;
+  vec2 halfExtent;
+  turnFrame(uv, level, mirrored, point, halfExtent);
+  float depth = halfExtent.x;
   float angle = 0.5 * PI * ease(progress, 4.0);
-  float eye = mix(8.0, 1.5, prm[1]);
+  float eye = mix(8.0, 1.5, PERSPECTIVE);
   float turnedAway = sin(angle);
   float facing = cos(angle);
   vec3 o;
   vec3 d;
-  turnedRay(point, eye, -(half_.x * turnedAway + depth * facing), angle, o, d);
-  vec4 background = prm[6] > 0.5 ? vec4(0.0) : vec4(prm[3], prm[4], prm[5], 1.0);
+  turnedRay(point, eye, -(halfExtent.x * turnedAway + depth * facing), angle, o, d);
+  vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
 
   float tFront = -1.0;
   float tRight = -1.0;
@@ -118,26 +142,27 @@ vec4 transition(vec2 uv, vec2 px) {
     float t = (depth - o.z) / d.z;
     vec3 h = o + d * t;
     float margin = t / size.y;
-    if (t > 0.0 && h.x >= -half_.x - margin && h.x <= half_.x && abs(h.y) <= half_.y + margin) tFront = t;
+    if (t > 0.0 && h.x >= -halfExtent.x - margin && h.x <= halfExtent.x && abs(h.y) <= halfExtent.y + margin)
+      tFront = t;
   }
   if (d.x < 0.0) {
-    float t = (half_.x - o.x) / d.x;
+    float t = (halfExtent.x - o.x) / d.x;
     vec3 h = o + d * t;
     float margin = t / size.y;
-    if (t > 0.0 && h.z >= -depth - margin && h.z <= depth && abs(h.y) <= half_.y + margin) tRight = t;
+    if (t > 0.0 && h.z >= -depth - margin && h.z <= depth && abs(h.y) <= halfExtent.y + margin) tRight = t;
   }
   if (tFront > 0.0 && (tRight <= 0.0 || tFront <= tRight)) {
     vec3 h = o + d * tFront;
-    vec2 face = vec2((h.x + half_.x) / (2.0 * half_.x), (h.y + half_.y) / (2.0 * half_.y));
-    float inside = min(half_.y - abs(h.y), h.x + half_.x) * size.y / tFront;
-    vec4 colour = scaleRgb(sampleA(turnedToPicture(face, level, mirrored)), 1.0 - prm[2] * (1.0 - facing));
+    vec2 face = vec2((h.x + halfExtent.x) / (2.0 * halfExtent.x), (h.y + halfExtent.y) / (2.0 * halfExtent.y));
+    float inside = min(halfExtent.y - abs(h.y), h.x + halfExtent.x) * size.y / tFront;
+    vec4 colour = scaleRgb(sampleA(turnedToPicture(face, level, mirrored)), 1.0 - LIGHTING * (1.0 - facing));
     return mix(background, colour, edge(inside, 1.0));
   }
   if (tRight > 0.0) {
     vec3 h = o + d * tRight;
-    vec2 face = vec2((depth - h.z) / (2.0 * depth), (h.y + half_.y) / (2.0 * half_.y));
-    float inside = min(half_.y - abs(h.y), h.z + depth) * size.y / tRight;
-    vec4 colour = scaleRgb(sampleB(turnedToPicture(face, level, mirrored)), 1.0 - prm[2] * (1.0 - turnedAway));
+    vec2 face = vec2((depth - h.z) / (2.0 * depth), (h.y + halfExtent.y) / (2.0 * halfExtent.y));
+    float inside = min(halfExtent.y - abs(h.y), h.z + depth) * size.y / tRight;
+    vec4 colour = scaleRgb(sampleB(turnedToPicture(face, level, mirrored)), 1.0 - LIGHTING * (1.0 - turnedAway));
     return mix(background, colour, edge(inside, 1.0));
   }
   return background;
@@ -146,17 +171,29 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // A card turning over about its middle: the outgoing picture on its front,
-// the incoming one on its back. prm: 0 axis (0 upright, 1 level), 1
-// perspective, 2 lighting, 3-5 background colour, 6 transparent background.
+// the incoming one on its back.
 struct Flip {
+  static constexpr auto kParams = Join(
+      {
+          Popup("Axis", 0, kFlipAxes, "The axis the picture turns about."),
+          Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
+          Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
+      },
+      kBackgroundParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Flip Across", {}},
+      {"Flip Over", {{"Axis", 1}}},
+      {"Strong Perspective", {{"Perspective", 1.0f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const TurnFrame frame(uv, k.aspect, k.prm[0] > 0.5f, false);
+    const TurnFrame frame(uv, k.aspect, k.prm[SlotOf(kParams, "Axis")] > 0.5f, false);
     const Vec2 half = frame.half;
     const float angle = kPi * Ease(k.progress, 4.0f);
-    const float eye = Mix(8.0f, 1.5f, k.prm[1]);
+    const float eye = Mix(8.0f, 1.5f, k.prm[SlotOf(kParams, "Perspective")]);
     Vec3 o, d;
     TurnedRay(frame.point, eye, -half.x * Abs(std::sin(angle)), angle, &o, &d);
-    const Vec4 background = k.prm[6] > 0.5f ? Vec4{} : Vec4{k.prm[3], k.prm[4], k.prm[5], 1.0f};
+    const Vec4 background = Background<Flip>(k);
     if (Abs(d.z) < 1e-6f) return background;
     const float t = -o.z / d.z;
     const Vec3 h = Along(o, d, t);
@@ -166,47 +203,64 @@ struct Flip {
     const Vec2 face{front ? (h.x + half.x) / (2.0f * half.x) : (half.x - h.x) / (2.0f * half.x),
                     (h.y + half.y) / (2.0f * half.y)};
     const Vec2 q = frame.ToPicture(face);
-    const Vec4 colour = ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - k.prm[2] * (1.0f - Abs(std::cos(angle))));
+    const float lighting = k.prm[SlotOf(kParams, "Lighting")];
+    const Vec4 colour = ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - lighting * (1.0f - Abs(std::cos(angle))));
     const float inside = Min(half.x - Abs(h.x), half.y - Abs(h.y)) * k.size.y / t;
     return Mix(background, colour, Edge(inside, 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  bool level = prm[0] > 0.5;
+  bool level = AXIS > 0.5;
   vec2 point;
-  vec2 half_;
-  turnFrame(uv, level, false, point, half_);
+  vec2 halfExtent;
+  turnFrame(uv, level, false, point, halfExtent);
   float angle = PI * ease(progress, 4.0);
-  float eye = mix(8.0, 1.5, prm[1]);
+  float eye = mix(8.0, 1.5, PERSPECTIVE);
   vec3 o;
   vec3 d;
-  turnedRay(point, eye, -half_.x * abs(sin(angle)), angle, o, d);
-  vec4 background = prm[6] > 0.5 ? vec4(0.0) : vec4(prm[3], prm[4], prm[5], 1.0);
+  turnedRay(point, eye, -halfExtent.x * abs(sin(angle)), angle, o, d);
+  vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
   if (abs(d.z) < 1e-6) return background;
   float t = -o.z / d.z;
   vec3 h = o + d * t;
   float margin = t / size.y;
-  if (t <= 0.0 || abs(h.x) > half_.x + margin || abs(h.y) > half_.y + margin) return background;
+  if (t <= 0.0 || abs(h.x) > halfExtent.x + margin || abs(h.y) > halfExtent.y + margin) return background;
   bool front = d.z < 0.0;
-  vec2 face = vec2(front ? (h.x + half_.x) / (2.0 * half_.x) : (half_.x - h.x) / (2.0 * half_.x),
-                   (h.y + half_.y) / (2.0 * half_.y));
+  vec2 face = vec2(front ? (h.x + halfExtent.x) / (2.0 * halfExtent.x) : (halfExtent.x - h.x) / (2.0 * halfExtent.x),
+                   (h.y + halfExtent.y) / (2.0 * halfExtent.y));
   vec2 q = turnedToPicture(face, level, false);
-  vec4 colour = scaleRgb(front ? sampleA(q) : sampleB(q), 1.0 - prm[2] * (1.0 - abs(cos(angle))));
-  float inside = min(half_.x - abs(h.x), half_.y - abs(h.y)) * size.y / t;
+  vec4 colour = scaleRgb(front ? sampleA(q) : sampleB(q), 1.0 - LIGHTING * (1.0 - abs(cos(angle))));
+  float inside = min(halfExtent.x - abs(h.x), halfExtent.y - abs(h.y)) * size.y / t;
   return mix(background, colour, edge(inside, 1.0));
 }
 )";
 };
 
 // The outgoing picture curls away like a page round a cylinder whose axis
-// (the fold line) moves across the picture. prm: 0 angle of travel (radians),
-// 1 curl radius, 2 shadow, 3 back of page (0 picture, 1 colour), 4-6 back colour.
+// (the fold line) moves across the picture at an angle (radians).
 struct PageTurn {
+  static constexpr ParamSpec kParams[] = {
+      Angle("Angle", 225.0f, 0.0f, 360.0f, "Direction the fold travels: 225 starts at the bottom right corner."),
+      Slider("Radius", 0.08f, 0.02f, 0.3f, "Radius of the curl, as a share of the picture height."),
+      Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow under the curl."),
+      Group("Back of Page", false, kBackOfPageTip),
+      Popup("Back", 0, kPageBacks, "Show the picture faintly through the paper, or a plain color."),
+      Color("Back Color", 0.95f, 0.93f, 0.88f, "Color of the back of the page when Back is set to Color."),
+      Group("Back of Page", true, kBackOfPageTip),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"From Bottom Right", {}},
+      {"From the Right", {{"Angle", 180.0f}}},
+      {"Tight Curl", {{"Radius", 0.04f}}},
+      {"Plain Back", {{"Back", 1}}},
+  };
+
   // Signed distance from a point to the page [0, aspect] x [0, 1]; positive inside.
   static float InsidePage(Vec2 p, float aspect) { return Min(Min(p.x, aspect - p.x), Min(p.y, 1.0f - p.y)); }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 toStart{-std::cos(k.prm[0]), -std::sin(k.prm[0])};
-    const float radius = k.prm[1];
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 toStart{-std::cos(angle), -std::sin(angle)};
+    const float radius = k.prm[SlotOf(kParams, "Radius")];
     const Vec2 stretch{k.aspect, 1.0f};
     const Vec2 point = uv * stretch;
     const float farEnd = Max(0.0f, k.aspect * toStart.x) + Max(0.0f, toStart.y);
@@ -219,8 +273,8 @@ struct PageTurn {
     const float cylinder = Edge((radius - dist) * k.size.y, 1.0f);
 
     // The incoming picture, in the curl's shadow, which fades as the page leaves.
-    const float shadow =
-        k.prm[2] * Ramp(0.0f, 0.1f, 1.0f - k.progress) * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
+    const float shadow = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) *
+                         (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
     Vec4 colour = ScaleRgb(s.B(), 1.0f - 0.5f * shadow);
     // The front of the page: flat before the fold, on the lower half of the curl after it.
     if (dist < 0.0f) {
@@ -234,8 +288,9 @@ struct PageTurn {
     const float backAt = dist < 0.0f ? 2.0f * fold + kPi * radius - q : fold + radius * (kPi - std::asin(onCurl));
     const Vec2 back = point + toStart * (backAt - q);
     const float coverBack = Min(Edge(InsidePage(back, k.aspect) * k.size.y, 1.0f), dist < 0.0f ? 1.0f : cylinder);
-    const Vec4 paper = k.prm[3] < 0.5f ? Mix(s.A(back / stretch), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.65f)
-                                       : Vec4{k.prm[4], k.prm[5], k.prm[6], 1.0f};
+    const Vec4 paper = k.prm[SlotOf(kParams, "Back")] < 0.5f
+                           ? Mix(s.A(back / stretch), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.65f)
+                           : k.OpaqueColor(SlotOf(kParams, "Back Color"));
     const float light = dist < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
     return Mix(colour, ScaleRgb(paper, light), coverBack);
   }
@@ -244,8 +299,8 @@ float insidePage(vec2 p) {
   return min(min(p.x, aspect - p.x), min(p.y, 1.0 - p.y));
 }
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 toStart = vec2(-cos(prm[0]), -sin(prm[0]));
-  float radius = prm[1];
+  vec2 toStart = vec2(-cos(ANGLE), -sin(ANGLE));
+  float radius = RADIUS;
   vec2 stretch = vec2(aspect, 1.0);
   vec2 point = uv * stretch;
   float farEnd = max(0.0, aspect * toStart.x) + max(0.0, toStart.y);
@@ -257,7 +312,7 @@ vec4 transition(vec2 uv, vec2 px) {
   float onCurl = min(dist, radius) / radius;
   float cylinder = edge((radius - dist) * size.y, 1.0);
 
-  float shadow = prm[2] * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius + 0.02, dist - radius));
+  float shadow = SHADOW * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius + 0.02, dist - radius));
   vec4 colour = scaleRgb(curB(), 1.0 - 0.5 * shadow);
   if (dist < 0.0) {
     colour = curA();
@@ -269,7 +324,7 @@ vec4 transition(vec2 uv, vec2 px) {
   float backAt = dist < 0.0 ? 2.0 * fold + PI * radius - q : fold + radius * (PI - asin(onCurl));
   vec2 back = point + toStart * (backAt - q);
   float coverBack = min(edge(insidePage(back) * size.y, 1.0), dist < 0.0 ? 1.0 : cylinder);
-  vec4 paper = prm[3] < 0.5 ? mix(sampleA(back / stretch), vec4(1.0), 0.65) : vec4(prm[4], prm[5], prm[6], 1.0);
+  vec4 paper = BACK < 0.5 ? mix(sampleA(back / stretch), vec4(1.0), 0.65) : vec4(BACK_COLOR, 1.0);
   float light = dist < 0.0 ? 0.95 : mix(0.95, 0.7, onCurl);
   return mix(colour, scaleRgb(paper, light), coverBack);
 }
@@ -278,8 +333,8 @@ vec4 transition(vec2 uv, vec2 px) {
 
 }  // namespace
 
-const TransitionCode kCubeCode = MakeCode<Cube>();
-const TransitionCode kFlipCode = MakeCode<Flip>();
-const TransitionCode kPageTurnCode = MakeCode<PageTurn>();
+const TransitionDefinition kCube = MakeDefinition<Cube>();
+const TransitionDefinition kFlip = MakeDefinition<Flip>();
+const TransitionDefinition kPageTurn = MakeDefinition<PageTurn>();
 
 }  // namespace Transitions

@@ -1,20 +1,19 @@
-// The code of one transition: its CPU function and its GLSL body, and the
+// The code of one transition (its CPU function and its GLSL body) and the
 // shared per-pixel plumbing that runs the CPU function over a frame.
 //
-// A transition is written once as a small struct:
+// The struct a transition is written as (TransitionDefinition.h) gives
 //
-//   struct Fade {
-//     static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s);
-//     static constexpr const char* kGlsl = "vec4 transition(vec2 uv, vec2 px) { ... }";
-//   };
+//   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s);
+//   static constexpr const char* kGlsl = "vec4 transition(vec2 uv, vec2 px) { ... }";
 //
 // Shade answers the colour of one output pixel: `uv` is its centre in
 // normalised picture coordinates (0..1, y down), `px` its integer pixel index,
 // `k` the per-frame constants and `s` the sources (the current pixel of each
 // input, bilinear samples anywhere, frames at other times). kGlsl is the same
-// function in GLSL 1.20 against the prelude (GlslPrelude.cpp), which offers
-// the same names: progress, size, aspect, prm[], curA(), sampleA(uv) and so on.
-// MakeCode<T>() instantiates the CPU plumbing for the four pixel formats.
+// function in GLSL 1.20 against the prelude (kPrelude in GlslProgram.cpp),
+// which offers the same names: progress, size, aspect, curA(), sampleA(uv) and
+// so on, and the parameters by name. MakeCode<T>() instantiates the CPU
+// plumbing for the four pixel formats.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +38,14 @@ struct ShadeConstants {
   float progress = 0.0f;  // 0..1
   Vec2 size;              // output size in pixels
   float aspect = 1.0f;    // displayed width / height of the picture
-  float prm[kMaxParamValues] = {};
+  float prm[kMaxParamValues] = {};       // parameter values, at the slots SlotOf gives
   bool hasB = false;                     // a second input was given
   bool hasExtra[kMaxExtraFrames] = {};   // the host answered that frame request
+
+  // The point parameter whose values start at `slot`.
+  Vec2 Point(int slot) const { return {prm[slot], prm[slot + 1]}; }
+  // The colour parameter whose values start at `slot`, as an opaque colour.
+  Vec4 OpaqueColor(int slot) const { return {prm[slot], prm[slot + 1], prm[slot + 2], 1.0f}; }
 };
 
 // One CPU render: checked frames of one format and the constants.
@@ -110,49 +114,55 @@ class CpuSources {
  public:
   // `blur` gives the disc blur radii the current pixels are read through.
   CpuSources(const CpuJob& job, BlurRadii blur)
-      : a_(job.a), b_(job.b), sampleA_(job.a), sampleB_(job.b), blurA_(blur.a), blurB_(blur.b), outSize_(job.k.size) {
-    for (int i = 0; i < kMaxExtraFrames; ++i) extra_[i] = Pixel::SampleFrame(job.extra[i]);
+      : m_a(job.a),
+        m_b(job.b),
+        m_sampleA(job.a),
+        m_sampleB(job.b),
+        m_blurA(blur.a),
+        m_blurB(blur.b),
+        m_outSize(job.k.size) {
+    for (int i = 0; i < kMaxExtraFrames; ++i) m_extra[i] = Pixel::SampleFrame(job.extra[i]);
   }
 
   // Converts the inputs' pixels under output pixels [first, first + count) of picture row y.
   void LoadChunk(int y, int first, int count) {
-    if (blurA_.active) {
-      DiscBlurSpan<Format>(sampleA_, blurA_, outSize_, y, first, count, chunkA_);
+    if (m_blurA.active) {
+      DiscBlurSpan<Format>(m_sampleA, m_blurA, m_outSize, y, first, count, m_chunkA);
     } else {
-      LoadSpan<Format>(a_.PictureRow(y < a_.height ? y : a_.height - 1), a_.width, first, count, chunkA_);
+      LoadSpan<Format>(m_a.PictureRow(y < m_a.height ? y : m_a.height - 1), m_a.width, first, count, m_chunkA);
     }
-    if (b_.Empty()) {
-      for (int i = 0; i < 4 * count; ++i) chunkB_[i] = 0.0f;
-    } else if (blurB_.active) {
-      DiscBlurSpan<Format>(sampleB_, blurB_, outSize_, y, first, count, chunkB_);
+    if (m_b.Empty()) {
+      for (int i = 0; i < 4 * count; ++i) m_chunkB[i] = 0.0f;
+    } else if (m_blurB.active) {
+      DiscBlurSpan<Format>(m_sampleB, m_blurB, m_outSize, y, first, count, m_chunkB);
     } else {
-      LoadSpan<Format>(b_.PictureRow(y < b_.height ? y : b_.height - 1), b_.width, first, count, chunkB_);
+      LoadSpan<Format>(m_b.PictureRow(y < m_b.height ? y : m_b.height - 1), m_b.width, first, count, m_chunkB);
     }
   }
-  void SetColumn(int i) { at_ = i; }
+  void SetColumn(int i) { m_at = i; }
 
   // The pixel of each input at the output pixel's index (clamped to the
   // input), through the disc blur when the transition asks for one.
-  Vec4 A() const { return Format::FromMemoryOrder(chunkA_ + 4 * at_); }
-  Vec4 B() const { return Format::FromMemoryOrder(chunkB_ + 4 * at_); }
+  Vec4 A() const { return Format::FromMemoryOrder(m_chunkA + 4 * m_at); }
+  Vec4 B() const { return Format::FromMemoryOrder(m_chunkB + 4 * m_at); }
   // Bilinear samples at normalised picture coordinates.
-  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(sampleA_, uv); }
-  Vec4 B(Vec2 uv) const { return sampleB_.Empty() ? Vec4{} : Pixel::Sample<Format>(sampleB_, uv); }
+  Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(m_sampleA, uv); }
+  Vec4 B(Vec2 uv) const { return m_sampleB.Empty() ? Vec4{} : Pixel::Sample<Format>(m_sampleB, uv); }
   // Frame `i` of the transition's request; the first input when the host had none.
-  Vec4 Extra(int i, Vec2 uv) const { return extra_[i].Empty() ? A(uv) : Pixel::Sample<Format>(extra_[i], uv); }
+  Vec4 Extra(int i, Vec2 uv) const { return m_extra[i].Empty() ? A(uv) : Pixel::Sample<Format>(m_extra[i], uv); }
 
  private:
-  const FrameView a_;
-  const FrameView b_;
-  const Pixel::SampleFrame sampleA_;
-  const Pixel::SampleFrame sampleB_;
-  const DiscKernel blurA_;
-  const DiscKernel blurB_;
-  const Vec2 outSize_;
-  Pixel::SampleFrame extra_[kMaxExtraFrames];
-  float chunkA_[4 * kChunk];
-  float chunkB_[4 * kChunk];
-  int at_ = 0;
+  const FrameView m_a;
+  const FrameView m_b;
+  const Pixel::SampleFrame m_sampleA;
+  const Pixel::SampleFrame m_sampleB;
+  const DiscKernel m_blurA;
+  const DiscKernel m_blurB;
+  const Vec2 m_outSize;
+  Pixel::SampleFrame m_extra[kMaxExtraFrames];
+  float m_chunkA[4 * kChunk];
+  float m_chunkB[4 * kChunk];
+  int m_at = 0;
 };
 
 template <class T, class Format>

@@ -51,14 +51,13 @@ ShadeConstants MakeShadeConstants(const TransitionInfo& info, IVideoHost* host, 
     pixelAspect = static_cast<float>(render.aspectRatio);
   k.aspect = k.size.x / k.size.y * pixelAspect;
 
-  int slot = 0;
-  for (unsigned int i = 0; i < info.params.size(); ++i) {
-    const ParamSpec& spec = info.params[i];
+  const std::span<const ParamSpec> params = info.definition.params;
+  for (unsigned int i = 0; i < params.size(); ++i) {
+    const ParamSpec& spec = params[i];
     EffectParam value = EncodeParam(spec, spec.value);
     EffectParam fromHost{};
     if (host && spec.type != kParamGroup && host->GetParam(i, &fromHost, spec.type)) value = fromHost;
-    DecodeParam(spec, value, flipped, &k.prm[slot]);
-    slot += ValueCount(spec.type);
+    DecodeParam(spec, value, flipped, &k.prm[FirstSlot(params, i)]);
   }
   return k;
 }
@@ -78,8 +77,8 @@ const char* TransitionEffect::GetName() { return m_info.name; }
 uint32_t TransitionEffect::GetCaps() { return m_info.caps; }
 
 bool TransitionEffect::EnumParam(unsigned int index, EffectParamSetup* setup) {
-  if (!setup || index >= m_info.params.size()) return false;
-  const ParamSpec& spec = m_info.params[index];
+  if (!setup || index >= m_info.definition.params.size()) return false;
+  const ParamSpec& spec = m_info.definition.params[index];
   std::memset(setup, 0, sizeof *setup);
   setup->defaultValue = EncodeParam(spec, spec.value);
   switch (spec.type) {
@@ -103,17 +102,13 @@ bool TransitionEffect::EnumParam(unsigned int index, EffectParamSetup* setup) {
 }
 
 const char* TransitionEffect::EnumPreset(unsigned int index) {
-  return index < m_info.presets.size() ? m_info.presets[index].name : nullptr;
+  return index < m_info.definition.presets.size() ? m_info.definition.presets[index].name : nullptr;
 }
 
 bool TransitionEffect::EnumPresetData(unsigned int preset, unsigned int param, EffectParam* value) {
-  if (!value || preset >= m_info.presets.size() || param >= m_info.params.size()) return false;
-  const ParamSpec& spec = m_info.params[param];
-  const float* chosen = spec.value;
-  for (const PresetValue& v : m_info.presets[preset].values) {
-    if (v.param == static_cast<int>(param)) chosen = v.value;
-  }
-  *value = EncodeParam(spec, chosen);
+  if (!value || preset >= m_info.definition.presets.size() || param >= m_info.definition.params.size()) return false;
+  const ParamSpec& spec = m_info.definition.params[param];
+  *value = EncodeParam(spec, PresetOrDefault(spec, m_info.definition.presets[preset]));
   return true;
 }
 
@@ -122,7 +117,7 @@ void TransitionEffect::SetId(unsigned int id) { m_nUniqueId = id; }
 unsigned int TransitionEffect::GetId() { return m_nUniqueId; }
 
 const char* TransitionEffect::EnumToolTip(unsigned int index) {
-  return index < m_info.params.size() ? m_info.params[index].toolTip : nullptr;
+  return index < m_info.definition.params.size() ? m_info.definition.params[index].toolTip : nullptr;
 }
 
 bool TransitionEffect::Render(IVideoHost* host, FrameParams* in1, FrameParams* in2, FrameParams* out,
@@ -138,8 +133,8 @@ bool TransitionEffect::Render(IVideoHost* host, FrameParams* in1, FrameParams* i
   job.k.hasB = hasB;
 
   HostFrames extra(host);
-  if (m_info.code->requestFrames) {
-    const FrameRequest request = m_info.code->requestFrames(job.k.prm);
+  if (m_info.definition.code.requestFrames) {
+    const FrameRequest request = m_info.definition.code.requestFrames(job.k.prm);
     for (int i = 0; i < request.count && i < kMaxExtraFrames; ++i) {
       const FrameParams* frame = extra.Fetch(*info, request.offsets[i], *in1);
       job.k.hasExtra[i] = frame && MakeFrameView(*frame, &job.extra[i]);
@@ -152,7 +147,7 @@ bool TransitionEffect::Render(IVideoHost* host, FrameParams* in1, FrameParams* i
   SeparateFromOutput(job.b, job.out, depth, copies[1]);
   for (int i = 0; i < kMaxExtraFrames; ++i) SeparateFromOutput(job.extra[i], job.out, depth, copies[2 + i]);
 
-  if (!m_info.code->renderCpu(job)) return false;
+  if (!m_info.definition.code.renderCpu(job)) return false;
   if (m_info.caps & kEffectCapPremultOutput) out->premultAlpha = in1->premultAlpha;
   return true;
 }

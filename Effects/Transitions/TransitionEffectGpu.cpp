@@ -51,8 +51,8 @@ class HostTextures {
 // A shader made through the host and freed through it.
 class HostShader {
  public:
-  HostShader(IVideoHostGL* host, IGLContext* ctx, const char* body) : m_host(host) {
-    const std::string fragment = BuildFragmentShader(body);
+  HostShader(IVideoHostGL* host, IGLContext* ctx, const TransitionDefinition& definition) : m_host(host) {
+    const std::string fragment = BuildFragmentShader(definition.params, definition.code.glsl);
     const int vertexBytes = static_cast<int>(std::strlen(kTransitionVertexShader)) + 1;
     const int fragmentBytes = static_cast<int>(fragment.size()) + 1;
     if (!host->CreateShader(ctx, m_shader, kTransitionVertexShader, fragment.c_str(), "Transitions", vertexBytes,
@@ -162,8 +162,8 @@ bool TransitionEffect::RenderOnGPU(int, IVideoHostGL* host, IGLContext* ctx, Tex
   HostFrames frames(host);
   HostTextures textures(host, ctx);
   const TextureParams* extra[kMaxExtraFrames] = {};
-  if (m_info.code->requestFrames) {
-    const FrameRequest request = m_info.code->requestFrames(k.prm);
+  if (m_info.definition.code.requestFrames) {
+    const FrameRequest request = m_info.definition.code.requestFrames(k.prm);
     const FrameParams like = FrameLike(*in1);
     for (int i = 0; i < request.count && i < kMaxExtraFrames; ++i) {
       const FrameParams* frame = frames.Fetch(*info, request.offsets[i], like);
@@ -172,7 +172,7 @@ bool TransitionEffect::RenderOnGPU(int, IVideoHostGL* host, IGLContext* ctx, Tex
     }
   }
 
-  HostShader shader(host, ctx, m_info.code->glsl);
+  HostShader shader(host, ctx, m_info.definition);
   IGLShader* program = shader.Get();
   if (!program || !host->SetRenderTarget(ctx, out, 0, false, false)) return false;
   bool drawn = program->Bind();

@@ -1,12 +1,29 @@
 // Wipes: a moving boundary separates the outgoing picture from the incoming
 // one. Every boundary is anti-aliased over at least one pixel, which is also
 // what keeps the CPU and the GPU results equal along it.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Wipes.h"
+
 #include <cmath>
 
-#include "Effects/Transitions/TransitionFunctions.h"
+#include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
 namespace {
+
+constexpr const char* kClockDirections[] = {"Clockwise", "Counterclockwise"};
+constexpr const char* kIrisShapes[] = {"Circle", "Oval", "Diamond", "Square", "Star"};
+
+constexpr const char* kSoftnessTip = "Width of the soft edge, as a share of the picture height.";
+
+// A coloured band along the moving edge: the last parameters of the wipes that offer one.
+constexpr const char* kBorderTip = "A coloured band along the moving edge.";
+constexpr ParamSpec kBorderParams[] = {
+    Group("Border", false, kBorderTip),
+    Slider("Border Width", 0.0f, 0.0f, 0.1f, "Width of the band, as a share of the picture height; 0 for none."),
+    Color("Border Color", 1.0f, 1.0f, 1.0f, "Color of the band."),
+    Group("Border", true, kBorderTip),
+};
 
 // The outgoing picture, a border band and the incoming picture, from the
 // coverages of the incoming side with and without the band.
@@ -14,38 +31,63 @@ inline Vec4 Bordered(Vec4 outgoing, Vec4 border, Vec4 incoming, float coverIncom
   return outgoing * (1.0f - coverWithBorder) + border * (coverWithBorder - coverIncoming) + incoming * coverIncoming;
 }
 
-// A straight edge at an angle, with an optional coloured border.
-// prm: 0 angle (radians, 0 moves right, clockwise), 1 softness, 2 border width, 3-5 border colour.
+// A straight edge at an angle (radians, 0 moves right, clockwise), with an
+// optional coloured border.
 struct LinearWipe {
+  static constexpr auto kParams = Join(
+      {
+          Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the edge travels: 0 moves right, 90 moves down."),
+          Slider("Softness", 0.02f, 0.0f, 0.5f, kSoftnessTip),
+      },
+      kBorderParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Left to Right", {}},
+      {"Top to Bottom", {{"Angle", 90.0f}}},
+      {"Soft Diagonal", {{"Angle", 45.0f}, {"Softness", 0.2f}}},
+      {"White Border", {{"Softness", 0.0f}, {"Border Width", 0.01f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction{std::cos(k.prm[0]), std::sin(k.prm[0])};
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 direction{std::cos(angle), std::sin(angle)};
     const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
-    const float w = Max(k.prm[1], 1.0f / k.size.y);
-    const float border = k.prm[2];
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
+    const float border = k.prm[SlotOf(kParams, "Border Width")];
     const float front = Mix(-reach - border - 0.5f * w, reach + 0.5f * w, k.progress);
     const float along = Dot(v, direction);
-    const Vec4 borderColour{k.prm[3], k.prm[4], k.prm[5], 1.0f};
+    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
     return Bordered(s.A(), borderColour, s.B(), Edge(front - along, w), Edge(front + border - along, w));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 direction = vec2(cos(prm[0]), sin(prm[0]));
+  vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
   vec2 v = (uv - vec2(0.5)) * vec2(aspect, 1.0);
   float reach = 0.5 * (aspect * abs(direction.x) + abs(direction.y));
-  float w = max(prm[1], 1.0 / size.y);
-  float border = prm[2];
+  float w = max(SOFTNESS, 1.0 / size.y);
+  float border = BORDER_WIDTH;
   float front = mix(-reach - border - 0.5 * w, reach + 0.5 * w, progress);
   float along = dot(v, direction);
-  vec4 borderColour = vec4(prm[3], prm[4], prm[5], 1.0);
+  vec4 borderColour = vec4(BORDER_COLOR, 1.0);
   return bordered(curA(), borderColour, curB(), edge(front - along, w), edge(front + border - along, w));
 }
 )";
 };
 
-// A hand sweeping round a centre. prm: 0-1 centre, 2 start angle (radians
-// from 12 o'clock), 3 direction (0 clockwise, 1 counterclockwise), 4 softness.
+// A hand sweeping round a centre, from a start angle (radians from 12 o'clock).
 struct ClockWipe {
+  static constexpr ParamSpec kParams[] = {
+      Point("Center", 0.5f, 0.5f, kCenterTip),
+      Angle("Start Angle", 0.0f, 0.0f, 360.0f, "Where the hand starts, clockwise from twelve o'clock."),
+      Popup("Direction", 0, kClockDirections, "The way the hand turns."),
+      Slider("Softness", 0.01f, 0.0f, 0.3f, kSoftnessTip),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Clockwise", {}},
+      {"Counterclockwise", {{"Direction", 1}}},
+      {"From Three O'Clock", {{"Start Angle", 90.0f}}},
+  };
+
   // Coverage of the angular interval [0, width) (fractions of a turn) at
   // position `turn`, where one turn is `arc` long and edges are `w` wide.
   static float Wedge(float turn, float width, float arc, float w) {
@@ -53,11 +95,11 @@ struct ClockWipe {
     return Min(Edge(inside * arc, w), width * arc / w);
   }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 v = (uv - Vec2{k.prm[0], k.prm[1]}) * Vec2{k.aspect, 1.0f};
+    const Vec2 v = (uv - k.Point(SlotOf(kParams, "Center"))) * Vec2{k.aspect, 1.0f};
     const float arc = 2.0f * kPi * Length(v);
-    const float w = Max(k.prm[4], 1.0f / k.size.y);
-    const float sweep = (ClockAngle(v) - k.prm[2]) / (2.0f * kPi);
-    const float turn = Fract(k.prm[3] < 0.5f ? sweep : -sweep);
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
+    const float sweep = (ClockAngle(v) - k.prm[SlotOf(kParams, "Start Angle")]) / (2.0f * kPi);
+    const float turn = Fract(k.prm[SlotOf(kParams, "Direction")] < 0.5f ? sweep : -sweep);
     const float p = k.progress;
     const float cover = p <= 0.5f ? Wedge(turn, p, arc, w) : 1.0f - Wedge(Fract(turn - p), 1.0f - p, arc, w);
     return Mix(s.A(), s.B(), cover);
@@ -68,11 +110,11 @@ float wedge(float turn, float width, float arc, float w) {
   return min(edge(inside * arc, w), width * arc / w);
 }
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 v = (uv - vec2(prm[0], prm[1])) * vec2(aspect, 1.0);
+  vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
   float arc = 2.0 * PI * length(v);
-  float w = max(prm[4], 1.0 / size.y);
-  float sweep = (clockAngle(v) - prm[2]) / (2.0 * PI);
-  float turn = fract(prm[3] < 0.5 ? sweep : -sweep);
+  float w = max(SOFTNESS, 1.0 / size.y);
+  float sweep = (clockAngle(v) - START_ANGLE) / (2.0 * PI);
+  float turn = fract(DIRECTION < 0.5 ? sweep : -sweep);
   float p = progress;
   float cover = p <= 0.5 ? wedge(turn, p, arc, w) : 1.0 - wedge(fract(turn - p), 1.0 - p, arc, w);
   return mix(curA(), curB(), cover);
@@ -81,9 +123,23 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // A shape opening from (or closing to) a centre, with an optional border.
-// prm: 0 shape (circle, oval, diamond, square, star), 1-2 centre, 3 softness,
-// 4 close, 5 border width, 6-8 border colour.
 struct Iris {
+  static constexpr auto kParams = Join(
+      {
+          Popup("Shape", 0, kIrisShapes, "Shape of the opening."),
+          Point("Center", 0.5f, 0.5f, kCenterTip),
+          Slider("Softness", 0.01f, 0.0f, 0.3f, kSoftnessTip),
+          Checkbox("Close", false, "Close the shape over the outgoing picture instead of opening it."),
+      },
+      kBorderParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Circle", {}},
+      {"Diamond", {{"Shape", 2}}},
+      {"Star", {{"Shape", 4}}},
+      {"Closing Circle", {{"Close", 1}}},
+      {"Bordered Oval", {{"Shape", 1}, {"Border Width", 0.01f}}},
+  };
+
   // Distance-like size of offset v (height units) in the shape's own measure.
   static float Gauge(Vec2 v, float shape, float aspect) {
     if (shape < 0.5f) return Length(v);
@@ -106,16 +162,16 @@ struct Iris {
     return farthest;
   }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float shape = k.prm[0];
-    const Vec2 centre{k.prm[1], k.prm[2]};
-    const float w = Max(k.prm[3], 1.0f / k.size.y);
-    const bool close = k.prm[4] > 0.5f;
-    const float border = k.prm[5];
+    const float shape = k.prm[SlotOf(kParams, "Shape")];
+    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
+    const bool close = k.prm[SlotOf(kParams, "Close")] > 0.5f;
+    const float border = k.prm[SlotOf(kParams, "Border Width")];
     const float p = close ? 1.0f - k.progress : k.progress;
     const float radius = Mix(-border - 0.5f * w, Farthest(centre, shape, k.aspect) + 0.5f * w, p);
     const float g = Gauge((uv - centre) * Vec2{k.aspect, 1.0f}, shape, k.aspect);
     const Vec4 a = s.A(), b = s.B();
-    const Vec4 borderColour{k.prm[6], k.prm[7], k.prm[8], 1.0f};
+    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
     return Bordered(close ? b : a, borderColour, close ? a : b, Edge(radius - g, w), Edge(radius + border - g, w));
   }
   static constexpr const char* kGlsl = R"(
@@ -138,49 +194,59 @@ float farthest(vec2 centre, float shape) {
   return result;
 }
 vec4 transition(vec2 uv, vec2 px) {
-  float shape = prm[0];
-  vec2 centre = vec2(prm[1], prm[2]);
-  float w = max(prm[3], 1.0 / size.y);
-  bool close = prm[4] > 0.5;
-  float border = prm[5];
+  float shape = SHAPE;
+  vec2 centre = CENTER;
+  float w = max(SOFTNESS, 1.0 / size.y);
+  bool close = CLOSE > 0.5;
+  float border = BORDER_WIDTH;
   float p = close ? 1.0 - progress : progress;
   float radius = mix(-border - 0.5 * w, farthest(centre, shape) + 0.5 * w, p);
   float g = gauge((uv - centre) * vec2(aspect, 1.0), shape);
   vec4 a = curA();
   vec4 b = curB();
-  vec4 borderColour = vec4(prm[6], prm[7], prm[8], 1.0);
+  vec4 borderColour = vec4(BORDER_COLOR, 1.0);
   return bordered(close ? b : a, borderColour, close ? a : b, edge(radius - g, w), edge(radius + border - g, w));
 }
 )";
 };
 
 // Squares of a checkerboard wipe in two waves, white squares first.
-// prm: 0 squares across, 1 softness (fraction of a square), 2 direction (0 across, 1 down).
 struct Checkerboard {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Squares", 8.0f, 2.0f, 32.0f, "Number of squares across the picture."),
+      Slider("Softness", 0.1f, 0.0f, 1.0f, "Width of the soft edge, as a share of a square."),
+      Popup("Direction", 0, kAcrossDown, "The way each square is wiped."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Classic", {}},
+      {"Fine", {{"Squares", 16.0f}}},
+      {"Down", {{"Direction", 1}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
-    const float columns = Max(std::floor(k.prm[0] + 0.5f), 1.0f);
+    const float columns = Max(std::floor(k.prm[SlotOf(kParams, "Squares")] + 0.5f), 1.0f);
     const float rows = Max(std::floor(columns / k.aspect + 0.5f), 1.0f);
     const Vec2 cell{CellIndex(px.x, columns, k.size.x), CellIndex(px.y, rows, k.size.y)};
     const float wave = ModPositive(cell.x + cell.y, 2.0f);
     const float phase = Clamp((k.progress - 0.4f * wave) / 0.6f, 0.0f, 1.0f);
-    const bool down = k.prm[2] > 0.5f;
+    const bool down = k.prm[SlotOf(kParams, "Direction")] > 0.5f;
     const float length = down ? k.size.y / rows : k.size.x / columns;
     const float position = down ? px.y + 0.5f - cell.y * length : px.x + 0.5f - cell.x * length;
-    const float w = Max(k.prm[1] * length, 1.0f);
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * length, 1.0f);
     const float front = Mix(-0.5f * w, length + 0.5f * w, phase);
     return Mix(s.A(), s.B(), Edge(front - position, w));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float columns = max(floor(prm[0] + 0.5), 1.0);
+  float columns = max(floor(SQUARES + 0.5), 1.0);
   float rows = max(floor(columns / aspect + 0.5), 1.0);
   vec2 cell = vec2(cellIndex(px.x, columns, size.x), cellIndex(px.y, rows, size.y));
   float wave = modPositive(cell.x + cell.y, 2.0);
   float phase = clamp((progress - 0.4 * wave) / 0.6, 0.0, 1.0);
-  bool down = prm[2] > 0.5;
+  bool down = DIRECTION > 0.5;
   float len = down ? size.y / rows : size.x / columns;
   float position = down ? px.y + 0.5 - cell.y * len : px.x + 0.5 - cell.x * len;
-  float w = max(prm[1] * len, 1.0);
+  float w = max(SOFTNESS * len, 1.0);
   float front = mix(-0.5 * w, len + 0.5 * w, phase);
   return mix(curA(), curB(), edge(front - position, w));
 }
@@ -188,16 +254,27 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // Parallel slats at an angle, each wiping across its own width.
-// prm: 0 slats, 1 angle (radians), 2 softness (fraction of a slat).
 struct Blinds {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Slats", 10.0f, 2.0f, 50.0f, "Number of slats."),
+      Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction each slat is wiped: 0 moves right, 90 moves down."),
+      Slider("Softness", 0.1f, 0.0f, 1.0f, "Width of the soft edge, as a share of a slat."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Vertical Blinds", {}},
+      {"Horizontal Blinds", {{"Angle", 90.0f}}},
+      {"Diagonal", {{"Slats", 16.0f}, {"Angle", 45.0f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction{std::cos(k.prm[1]), std::sin(k.prm[1])};
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 direction{std::cos(angle), std::sin(angle)};
     const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
-    const float slat = 2.0f * reach * k.size.y / Max(std::floor(k.prm[0] + 0.5f), 1.0f);
+    const float slat = 2.0f * reach * k.size.y / Max(std::floor(k.prm[SlotOf(kParams, "Slats")] + 0.5f), 1.0f);
     const float position = (Dot(v, direction) + reach) * k.size.y;
     const float local = position - std::floor(position / slat) * slat;
-    const float w = Max(k.prm[2] * slat, 1.0f);
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * slat, 1.0f);
     const float front = Mix(-0.5f * w, slat + 0.5f * w, k.progress);
     const float cover = IntervalCoverage(local, 0.0f, front, w) + IntervalCoverage(local, slat, slat + front, w) +
                         IntervalCoverage(local, -slat, front - slat, w);
@@ -205,13 +282,13 @@ struct Blinds {
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 direction = vec2(cos(prm[1]), sin(prm[1]));
+  vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
   vec2 v = (uv - vec2(0.5)) * vec2(aspect, 1.0);
   float reach = 0.5 * (aspect * abs(direction.x) + abs(direction.y));
-  float slat = 2.0 * reach * size.y / max(floor(prm[0] + 0.5), 1.0);
+  float slat = 2.0 * reach * size.y / max(floor(SLATS + 0.5), 1.0);
   float position = (dot(v, direction) + reach) * size.y;
   float local = position - floor(position / slat) * slat;
-  float w = max(prm[2] * slat, 1.0);
+  float w = max(SOFTNESS * slat, 1.0);
   float front = mix(-0.5 * w, slat + 0.5 * w, progress);
   float cover = intervalCoverage(local, 0.0, front, w) + intervalCoverage(local, slat, slat + front, w) +
                 intervalCoverage(local, -slat, front - slat, w);
@@ -221,23 +298,34 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // Blocks change over one by one in a random order.
-// prm: 0 columns, 1 rows, 2 seed, 3 softness (share of the transition one block takes).
 struct RandomBlocks {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Columns", 16.0f, 2.0f, 64.0f, "Number of blocks across the picture."),
+      Slider("Rows", 9.0f, 2.0f, 64.0f, "Number of blocks down the picture."),
+      Slider("Seed", 0.0f, 0.0f, 100.0f, "Chooses another random order of the blocks."),
+      Slider("Softness", 0.2f, 0.0f, 1.0f, "Share of the transition each block takes to fade over."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Blocks", {}},
+      {"Fine Dissolve", {{"Columns", 64.0f}, {"Rows", 36.0f}}},
+      {"Large Tiles", {{"Columns", 6.0f}, {"Rows", 4.0f}, {"Softness", 0.4f}}},
+  };
+
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
-    const float columns = Max(std::floor(k.prm[0] + 0.5f), 1.0f);
-    const float rows = Max(std::floor(k.prm[1] + 0.5f), 1.0f);
+    const float columns = Max(std::floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f);
+    const float rows = Max(std::floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f);
     const float order = Hash(CellIndex(px.x, columns, k.size.x), CellIndex(px.y, rows, k.size.y),
-                             std::floor(k.prm[2] + 0.5f));
-    const float fade = Max(k.prm[3], 0.02f);
+                             std::floor(k.prm[SlotOf(kParams, "Seed")] + 0.5f));
+    const float fade = Max(k.prm[SlotOf(kParams, "Softness")], 0.02f);
     const float start = order * (1.0f - fade);
     return Mix(s.A(), s.B(), Ramp(start, start + fade, k.progress));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float columns = max(floor(prm[0] + 0.5), 1.0);
-  float rows = max(floor(prm[1] + 0.5), 1.0);
-  float order = hash3(cellIndex(px.x, columns, size.x), cellIndex(px.y, rows, size.y), floor(prm[2] + 0.5));
-  float fade = max(prm[3], 0.02);
+  float columns = max(floor(COLUMNS + 0.5), 1.0);
+  float rows = max(floor(ROWS + 0.5), 1.0);
+  float order = hash3(cellIndex(px.x, columns, size.x), cellIndex(px.y, rows, size.y), floor(SEED + 0.5));
+  float fade = max(SOFTNESS, 0.02);
   float start = order * (1.0 - fade);
   return mix(curA(), curB(), ramp(start, start + fade, progress));
 }
@@ -246,11 +334,11 @@ vec4 transition(vec2 uv, vec2 px) {
 
 }  // namespace
 
-const TransitionCode kLinearWipeCode = MakeCode<LinearWipe>();
-const TransitionCode kClockWipeCode = MakeCode<ClockWipe>();
-const TransitionCode kIrisCode = MakeCode<Iris>();
-const TransitionCode kCheckerboardCode = MakeCode<Checkerboard>();
-const TransitionCode kBlindsCode = MakeCode<Blinds>();
-const TransitionCode kRandomBlocksCode = MakeCode<RandomBlocks>();
+const TransitionDefinition kLinearWipe = MakeDefinition<LinearWipe>();
+const TransitionDefinition kClockWipe = MakeDefinition<ClockWipe>();
+const TransitionDefinition kIris = MakeDefinition<Iris>();
+const TransitionDefinition kCheckerboard = MakeDefinition<Checkerboard>();
+const TransitionDefinition kBlinds = MakeDefinition<Blinds>();
+const TransitionDefinition kRandomBlocks = MakeDefinition<RandomBlocks>();
 
 }  // namespace Transitions

@@ -142,8 +142,8 @@ TEST_P(EveryTransition, SurvivesNonsenseParameterValues) {
   TestHost* host = new TestHost();
   ComSmartPtr<IVideoHost> owner(host);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (unsigned int i = 0; i < Info().params.size(); ++i) {
-    const ParamType type = Info().params[i].type;
+  for (unsigned int i = 0; i < Info().definition.params.size(); ++i) {
+    const ParamType type = Info().definition.params[i].type;
     EffectParam bad{};
     if (type == kParamPoint) bad = MakePointParam(nan, 1e30f);
     if (type == kParamPopup) bad = MakeIntParam(kParamPopup, 1000);
@@ -166,15 +166,15 @@ TEST_P(EveryTransition, PresetsDescribeEveryParameter) {
   auto effect = MakeEffect(Info());
   unsigned int presets = 0;
   while (effect->EnumPreset(presets)) ++presets;
-  EXPECT_EQ(presets, Info().presets.size());
+  EXPECT_EQ(presets, Info().definition.presets.size());
   for (unsigned int p = 0; p < presets; ++p) {
-    for (unsigned int i = 0; i < Info().params.size(); ++i) {
+    for (unsigned int i = 0; i < Info().definition.params.size(); ++i) {
       EffectParam value{};
       ASSERT_TRUE(effect->EnumPresetData(p, i, &value));
-      EXPECT_EQ(value.type, static_cast<uint32_t>(Info().params[i].type));
+      EXPECT_EQ(value.type, static_cast<uint32_t>(Info().definition.params[i].type));
     }
     EffectParam value{};
-    EXPECT_FALSE(effect->EnumPresetData(p, static_cast<unsigned int>(Info().params.size()), &value));
+    EXPECT_FALSE(effect->EnumPresetData(p, static_cast<unsigned int>(Info().definition.params.size()), &value));
   }
   EffectParam value{};
   EXPECT_FALSE(effect->EnumPresetData(presets, 0, &value));
@@ -190,17 +190,17 @@ TEST_P(EveryTransition, PresetsChangeTheRender) {
   plain->ServeFrames(true);
   ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.4, plain));
   const auto defaults = out.Picture8();
-  for (unsigned int p = 1; p < Info().presets.size(); ++p) {
+  for (unsigned int p = 1; p < Info().definition.presets.size(); ++p) {
     TestHost* host = new TestHost();
     ComSmartPtr<IVideoHost> owner(host);
     host->ServeFrames(true);
-    for (unsigned int i = 0; i < Info().params.size(); ++i) {
+    for (unsigned int i = 0; i < Info().definition.params.size(); ++i) {
       EffectParam value{};
       ASSERT_TRUE(effect->EnumPresetData(p, i, &value));
       host->SetValue(i, value);
     }
     ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.4, host));
-    EXPECT_NE(out.Picture8(), defaults) << "preset " << Info().presets[p].name;
+    EXPECT_NE(out.Picture8(), defaults) << "preset " << Info().definition.presets[p].name;
   }
 }
 
@@ -307,7 +307,7 @@ TEST(PairTables, FilmDissolveGivesTheFloatResultForEveryPairOfBytes) {
 // The host's value reaches the function: a wipe at 90 degrees differs from one at 0.
 TEST(HostParameters, ValuesFromTheHostAreUsed) {
   const TransitionInfo& wipe = *FindTransition(6);
-  ASSERT_STREQ(wipe.params[0].name, "Angle");
+  ASSERT_STREQ(wipe.definition.params[0].name, "Angle");
   TestFrame a(48, 27, kPixelFormatBGRA8), b(48, 27, kPixelFormatBGRA8), out(48, 27, kPixelFormatBGRA8);
   FillInputs(a, b, false);
   auto effect = MakeEffect(wipe);
@@ -327,7 +327,7 @@ TEST(HostParameters, ValuesFromTheHostAreUsed) {
 // first it names the mirrored picture position.
 TEST(HostParameters, PointsFollowTheFramesRowOrder) {
   const TransitionInfo& iris = *FindTransition(8);
-  ASSERT_EQ(iris.params[1].type, kParamPoint);
+  ASSERT_EQ(iris.definition.params[1].type, kParamPoint);
   TestHost* host = new TestHost();
   ComSmartPtr<IVideoHost> owner(host);
   host->SetValue(1, MakePointParam(0.5f, 0.1f));

@@ -1,14 +1,18 @@
 // The table and the library's face to hosts: ids, names, parameter
-// descriptions, tool tips, capability bits, interfaces and the exported
-// descriptor, in the built bundle as the plug-in manager loads it.
+// descriptions, presets, tool tips, capability bits, interfaces and the
+// exported descriptor, in the built bundle as the plug-in manager loads it;
+// and the checks a transition's presets and GLSL parameter names go through.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
+#include <span>
 #include <string>
 
 #include "Contract/EffectLibrary.h"
+#include "Effects/Transitions/GlslProgram.h"
 #include "tests/Transitions/TransitionTestSupport.h"
 
 namespace transition_test {
@@ -16,7 +20,19 @@ namespace {
 
 using Transitions::AllTransitions;
 using Transitions::FindTransition;
+using Transitions::ParamSpec;
+using Transitions::PresetFault;
+using Transitions::PresetSpec;
 using Transitions::TransitionInfo;
+
+// Words of letters and digits with single spaces between them.
+bool IsWordName(const char* name) {
+  const std::string text = name;
+  if (text.empty() || text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string::npos) return false;
+  for (char c : text)
+    if (c != ' ' && !std::isalnum(static_cast<unsigned char>(c))) return false;
+  return std::isalpha(static_cast<unsigned char>(text.front()));
+}
 
 TEST(TransitionTable, IdsAreDenseAndNamesDistinct) {
   std::set<std::string> names;
@@ -26,26 +42,31 @@ TEST(TransitionTable, IdsAreDenseAndNamesDistinct) {
     EXPECT_EQ(FindTransition(info.id), &info);
     EXPECT_LT(std::strlen(info.name), 60u);
     EXPECT_TRUE(names.insert(info.name).second) << info.name;
-    ASSERT_NE(info.code, nullptr);
-    EXPECT_NE(info.code->renderCpu, nullptr);
-    EXPECT_NE(std::strstr(info.code->glsl, "vec4 transition(vec2 uv, vec2 px)"), nullptr) << info.name;
+    EXPECT_NE(info.definition.code.renderCpu, nullptr);
+    EXPECT_NE(std::strstr(info.definition.code.glsl, "vec4 transition(vec2 uv, vec2 px)"), nullptr) << info.name;
   }
   EXPECT_GE(expected, 20u);
   EXPECT_EQ(FindTransition(expected), nullptr);
 }
 
-// Parameters fit their fields, fill at most the sixteen numbers a function
-// reads, and open and close their groups in pairs.
+// Parameters fit their fields, fill at most the sixteen numbers the code
+// reads, and open and close their groups in pairs. Their names are words (so
+// that the GLSL names made from them are identifiers), and those of
+// parameters with values are distinct (so that presets and the code name one).
 TEST(TransitionTable, ParametersFitTheirRecords) {
   for (const TransitionInfo& info : AllTransitions()) {
-    int values = 0;
+    const std::span<const ParamSpec> params = info.definition.params;
     bool inGroup = false;
-    for (const Transitions::ParamSpec& spec : info.params) {
+    std::set<std::string> names;
+    for (const ParamSpec& spec : params) {
       SCOPED_TRACE(std::string(info.name) + " / " + spec.name);
       EXPECT_LT(std::strlen(spec.name), 60u);
+      EXPECT_TRUE(IsWordName(spec.name));
+      if (spec.type != kParamGroup) {
+        EXPECT_TRUE(names.insert(spec.name).second) << "named twice";
+      }
       ASSERT_NE(spec.toolTip, nullptr);
       EXPECT_GT(std::strlen(spec.toolTip), 0u);
-      values += Transitions::ValueCount(spec.type);
       if (spec.type == kParamPopup) {
         EXPECT_LE(spec.itemCount, kMaxPopupItems);
         for (int i = 0; i < spec.itemCount; ++i) EXPECT_LT(std::strlen(spec.items[i]), 20u) << spec.items[i];
@@ -62,12 +83,96 @@ TEST(TransitionTable, ParametersFitTheirRecords) {
       }
     }
     EXPECT_FALSE(inGroup) << info.name;
-    EXPECT_LE(values, Transitions::kMaxParamValues) << info.name;
-    for (const Transitions::PresetSpec& preset : info.presets) {
-      for (const Transitions::PresetValue& v : preset.values)
-        EXPECT_LT(v.param, static_cast<int>(info.params.size())) << info.name << " / " << preset.name;
+    EXPECT_LE(Transitions::FirstSlot(params, params.size()), Transitions::kMaxParamValues) << info.name;
+  }
+}
+
+// Every preset of the table names parameters with values, each once, with a
+// value of the parameter's type.
+TEST(TransitionTable, PresetsNameTheirParametersRightly) {
+  for (const TransitionInfo& info : AllTransitions()) {
+    for (const PresetSpec& preset : info.definition.presets) {
+      const Transitions::PresetCheck check = Transitions::CheckPreset(info.definition.params, preset);
+      EXPECT_EQ(check.fault, PresetFault::kNone)
+          << info.name << " / " << preset.name << ": " << (check.param ? check.param : "");
     }
   }
+}
+
+// A parameter list with one parameter of each type, inside a group.
+constexpr const char* kShapes[] = {"Circle", "Square", "Star"};
+constexpr ParamSpec kFixtureParams[] = {
+    Transitions::Slider("Amount", 0.5f, 0.0f, 1.0f, "A slider."),
+    Transitions::Group("Look", false, "A group."),
+    Transitions::Popup("Shape", 0, kShapes, "A pop-up."),
+    Transitions::Point("Center", 0.5f, 0.5f, "A point."),
+    Transitions::Color("Border Tint", 1.0f, 1.0f, 1.0f, "A colour."),
+    Transitions::Checkbox("Close", false, "A checkbox."),
+    Transitions::Group("Look", true, "A group."),
+};
+
+struct BadPreset {
+  const char* what;
+  PresetSpec preset;
+  PresetFault fault;
+  const char* param;
+};
+
+const BadPreset kBadPresets[] = {
+    {"names a group", {"P", {{"Look", 1.0f}}}, PresetFault::kNamesGroup, "Look"},
+    {"names a parameter the list lacks", {"P", {{"Size", 0.5f}}}, PresetFault::kNoSuchParameter, "Size"},
+    {"gives a colour one number", {"P", {{"Border Tint", 1.0f}}}, PresetFault::kWrongCount, "Border Tint"},
+    {"gives a point three numbers", {"P", {{"Center", 0.1f, 0.2f, 0.3f}}}, PresetFault::kWrongCount, "Center"},
+    {"gives a slider two numbers", {"P", {{"Amount", 0.1f, 0.2f}}}, PresetFault::kWrongCount, "Amount"},
+    {"chooses a pop-up item past the last", {"P", {{"Shape", 3}}}, PresetFault::kOutOfRange, "Shape"},
+    {"chooses a pop-up item between two", {"P", {{"Shape", 1.5f}}}, PresetFault::kOutOfRange, "Shape"},
+    {"sets a checkbox to 2", {"P", {{"Close", 2}}}, PresetFault::kOutOfRange, "Close"},
+    {"sets a slider past its bound", {"P", {{"Amount", 1.5f}}}, PresetFault::kOutOfRange, "Amount"},
+    {"sets a colour channel past 1", {"P", {{"Border Tint", 1.0f, 2.0f, 0.0f}}}, PresetFault::kOutOfRange,
+     "Border Tint"},
+    {"sets a parameter twice", {"P", {{"Amount", 0.2f}, {"Amount", 0.3f}}}, PresetFault::kNamedTwice, "Amount"},
+    {"names a group after a good value", {"P", {{"Amount", 0.2f}, {"Look", 0.0f}}}, PresetFault::kNamesGroup,
+     "Look"},
+};
+
+TEST(PresetCheck, RejectsEachKindOfFault) {
+  for (const BadPreset& bad : kBadPresets) {
+    const Transitions::PresetCheck check = Transitions::CheckPreset(kFixtureParams, bad.preset);
+    EXPECT_EQ(check.fault, bad.fault) << bad.what;
+    EXPECT_STREQ(check.param, bad.param) << bad.what;
+  }
+}
+
+TEST(PresetCheck, AcceptsAValueOfEveryType) {
+  const PresetSpec good = {"Good",
+                           {{"Amount", 1.0f},
+                            {"Shape", 2},
+                            {"Center", -0.5f, 1.5f},
+                            {"Border Tint", 0.0f, 0.5f, 1.0f},
+                            {"Close", 1}}};
+  EXPECT_EQ(Transitions::CheckPreset(kFixtureParams, good).fault, PresetFault::kNone);
+  EXPECT_EQ(Transitions::CheckPreset(kFixtureParams, PresetSpec{"Defaults", {}}).fault, PresetFault::kNone);
+}
+
+// A preset's values reach the host by name; parameters it does not name keep their defaults.
+TEST(PresetCheck, PresetsGiveTheirValuesByName) {
+  const PresetSpec preset = {"P", {{"Border Tint", 0.0f, 0.5f, 1.0f}, {"Shape", 2}}};
+  EXPECT_EQ(Transitions::PresetOrDefault(kFixtureParams[4], preset)[1], 0.5f);
+  EXPECT_EQ(Transitions::PresetOrDefault(kFixtureParams[2], preset)[0], 2.0f);
+  EXPECT_EQ(Transitions::PresetOrDefault(kFixtureParams[0], preset), kFixtureParams[0].value);
+}
+
+// The GLSL body reads each parameter by its name in capitals, at the numbers
+// the C++ code reads: groups take none, a point two, a colour three.
+TEST(GlslParameters, NamesFollowTheLayoutOfTheNumbers) {
+  EXPECT_EQ(Transitions::ParamDefines(kFixtureParams),
+            "#define AMOUNT prm[0]\n"
+            "#define SHAPE prm[1]\n"
+            "#define CENTER vec2(prm[2], prm[3])\n"
+            "#define BORDER_TINT vec3(prm[4], prm[5], prm[6])\n"
+            "#define CLOSE prm[7]\n");
+  static_assert(Transitions::SlotOf(kFixtureParams, "Border Tint") == 4);
+  static_assert(Transitions::SlotOf(kFixtureParams, "Close") == 7);
 }
 
 // The library as a whole: every parameter type, angle sliders, presets for
@@ -76,17 +181,17 @@ TEST(TransitionTable, LibraryCoversWhatHostsOffer) {
   std::set<ParamType> types;
   int angles = 0, withPresets = 0, alphaFirst = 0, blueFirst = 0, usesFrames = 0, straight = 0, premultiplied = 0;
   for (const TransitionInfo& info : AllTransitions()) {
-    for (const Transitions::ParamSpec& spec : info.params) {
+    for (const ParamSpec& spec : info.definition.params) {
       types.insert(spec.type);
       angles += spec.isAngle ? 1 : 0;
     }
-    withPresets += info.presets.size() >= 2 ? 1 : 0;
+    withPresets += info.definition.presets.size() >= 2 ? 1 : 0;
     EXPECT_TRUE(info.caps & kEffectCapTransition) << info.name;
     EXPECT_TRUE(info.caps & kEffectCapFloat) << info.name;
     EXPECT_EQ((info.caps & kEffectCapARGB8) != 0, (info.caps & kEffectCapARGB32) != 0) << info.name;
     (info.caps & kEffectCapARGB8 ? alphaFirst : blueFirst) += 1;
     usesFrames += (info.caps & kEffectCapUsesFrames) ? 1 : 0;
-    EXPECT_EQ((info.caps & kEffectCapUsesFrames) != 0, info.code->requestFrames != nullptr) << info.name;
+    EXPECT_EQ((info.caps & kEffectCapUsesFrames) != 0, info.definition.code.requestFrames != nullptr) << info.name;
     if (info.caps & kEffectCapPremultInput) {
       EXPECT_TRUE(info.caps & kEffectCapPremultOutput) << info.name;
       ++premultiplied;
@@ -110,8 +215,9 @@ TEST(TransitionEffectFace, EnumParamDescribesEachParameter) {
     auto effect = MakeEffect(info);
     auto tips = effect.Query<IParamToolTip>(IID_ParamToolTip);
     ASSERT_TRUE(tips);
-    for (unsigned int i = 0; i < info.params.size(); ++i) {
-      const Transitions::ParamSpec& spec = info.params[i];
+    const std::span<const ParamSpec> params = info.definition.params;
+    for (unsigned int i = 0; i < params.size(); ++i) {
+      const ParamSpec& spec = params[i];
       EffectParamSetup setup;
       std::memset(&setup, 0x5A, sizeof setup);
       ASSERT_TRUE(effect->EnumParam(i, &setup));
@@ -139,9 +245,9 @@ TEST(TransitionEffectFace, EnumParamDescribesEachParameter) {
       }
     }
     EffectParamSetup setup{};
-    EXPECT_FALSE(effect->EnumParam(static_cast<unsigned int>(info.params.size()), &setup));
+    EXPECT_FALSE(effect->EnumParam(static_cast<unsigned int>(params.size()), &setup));
     EXPECT_FALSE(effect->EnumParam(0, nullptr));
-    EXPECT_EQ(tips->EnumToolTip(static_cast<unsigned int>(info.params.size())), nullptr);
+    EXPECT_EQ(tips->EnumToolTip(static_cast<unsigned int>(params.size())), nullptr);
   }
 }
 
