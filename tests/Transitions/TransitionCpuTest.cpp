@@ -8,7 +8,7 @@
 
 #include "tests/Transitions/TransitionTestSupport.h"
 
-namespace transition_test {
+namespace TransitionTest {
 namespace {
 
 using Transitions::AllTransitions;
@@ -396,4 +396,4 @@ TEST_F(EchoFrames, FramesOfAnotherFormatAreIgnoredAndReleased) {
 }
 
 }  // namespace
-}  // namespace transition_test
+}  // namespace TransitionTest

@@ -13,7 +13,7 @@
 #include "Zoetra/GL/ResourceManager.h"
 #include "tests/Transitions/TransitionTestSupport.h"
 
-namespace transition_test {
+namespace TransitionTest {
 namespace {
 
 using Transitions::FindTransition;
@@ -120,6 +120,17 @@ TEST_P(EveryTransitionOnGpu, AgreesInEveryFormatAndLayout) {
   EXPECT_GE(CompareRenders(Info(), 96, 54, kPixelFormatBGRA8, 0.6, {8, true, true}), 40.0);
 }
 
+// Hosts create the effect afresh for every render: the second render of an
+// effect takes the programs the first one compiled.
+TEST_P(EveryTransitionOnGpu, ASecondRenderCompilesNothing) {
+  TestFrame a(16, 9, kPixelFormatBGRA8), b(16, 9, kPixelFormatBGRA8), out(16, 9, kPixelFormatBGRA8);
+  ASSERT_TRUE(RenderGpu(Info(), a, &b, out, 0.5));
+  const int built = m_rm->ProgramsBuilt();
+  EXPECT_GT(built, 0);
+  ASSERT_TRUE(RenderGpu(Info(), a, &b, out, 0.7));
+  EXPECT_EQ(m_rm->ProgramsBuilt(), built);
+}
+
 // Without a second input the incoming picture is transparent black.
 TEST_P(EveryTransitionOnGpu, MissingSecondInputIsTransparentBlack) {
   TestFrame a(32, 18, kPixelFormatBGRA8), out(32, 18, kPixelFormatBGRA8);
@@ -214,4 +225,4 @@ TEST_F(GpuTransitions, RefusesUnusableTextures) {
 }
 
 }  // namespace
-}  // namespace transition_test
+}  // namespace TransitionTest

@@ -15,7 +15,7 @@
 #include "Effects/Transitions/GlslProgram.h"
 #include "tests/Transitions/TransitionTestSupport.h"
 
-namespace transition_test {
+namespace TransitionTest {
 namespace {
 
 using Transitions::AllTransitions;
@@ -305,4 +305,4 @@ TEST(TransitionsBundle, ExportsItsDescriptor) {
 }
 
 }  // namespace
-}  // namespace transition_test
+}  // namespace TransitionTest

@@ -18,7 +18,7 @@
 #include "Effects/Transitions/TransitionEffect.h"
 #include "Effects/Transitions/TransitionTable.h"
 
-namespace transition_test {
+namespace TransitionTest {
 
 // A colour in logical order, 0..1.
 struct Rgba {
@@ -271,4 +271,4 @@ inline std::string IdName(const ::testing::TestParamInfo<uint32_t>& param) {
   return clean;
 }
 
-}  // namespace transition_test
+}  // namespace TransitionTest
