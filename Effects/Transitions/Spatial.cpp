@@ -14,8 +14,13 @@ namespace {
 constexpr const char* kFlipAxes[] = {"Upright Axis", "Level Axis"};
 constexpr const char* kPageBacks[] = {"Picture", "Color"};
 
-constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
-constexpr const char* kLightingTip = "How much the surfaces darken as they turn away from the viewer.";
+// The camera and the light of the turning box and card, then their background.
+constexpr auto kTurnParams = Join(
+    {
+        Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective: 0 is flat, 1 is a close camera."),
+        Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much the surfaces darken as they turn away from the viewer."),
+    },
+    kBackgroundParams);
 constexpr const char* kBackOfPageTip = "How the back of the turning page looks.";
 
 struct Vec3 {
@@ -61,13 +66,7 @@ inline Vec3 Along(Vec3 o, Vec3 d, float t) { return {o.x + d.x * t, o.y + d.y * 
 
 // A box whose right face turns to the front.
 struct Cube {
-  static constexpr auto kParams = Join(
-      {
-          Popup("Direction", 0, kDirections, "The way the cube turns."),
-          Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
-          Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
-      },
-      kBackgroundParams);
+  static constexpr auto kParams = Join({Popup("Direction", 0, kDirections, "The way the cube turns.")}, kTurnParams);
   static constexpr PresetSpec kPresets[] = {
       {"Cube Left", {}},
       {"Cube Right", {{"Direction", 1}}},
@@ -173,13 +172,7 @@ vec4 transition(vec2 uv, vec2 px) {
 // A card turning over about its middle: the outgoing picture on its front,
 // the incoming one on its back.
 struct Flip {
-  static constexpr auto kParams = Join(
-      {
-          Popup("Axis", 0, kFlipAxes, "The axis the picture turns about."),
-          Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
-          Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
-      },
-      kBackgroundParams);
+  static constexpr auto kParams = Join({Popup("Axis", 0, kFlipAxes, "The axis the picture turns about.")}, kTurnParams);
   static constexpr PresetSpec kPresets[] = {
       {"Flip Across", {}},
       {"Flip Over", {{"Axis", 1}}},

@@ -93,11 +93,15 @@ constexpr ParamSpec Group(const char* name, bool end, const char* tip) {
 // The parameters of `first` followed by those of `rest`: for lists that end
 // with the same parameters, such as a group several transitions offer.
 template <std::size_t N, std::size_t M>
-constexpr std::array<ParamSpec, N + M> Join(const ParamSpec (&first)[N], const ParamSpec (&rest)[M]) {
+constexpr std::array<ParamSpec, N + M> Join(const ParamSpec (&first)[N], const std::array<ParamSpec, M>& rest) {
   std::array<ParamSpec, N + M> all{};
   for (std::size_t i = 0; i < N; ++i) all[i] = first[i];
   for (std::size_t i = 0; i < M; ++i) all[N + i] = rest[i];
   return all;
+}
+template <std::size_t N, std::size_t M>
+constexpr std::array<ParamSpec, N + M> Join(const ParamSpec (&first)[N], const ParamSpec (&rest)[M]) {
+  return Join(first, std::to_array(rest));
 }
 
 // How many of the numbers prm[] a parameter of `type` fills.
