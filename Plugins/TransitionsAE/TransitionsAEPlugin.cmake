@@ -1,4 +1,17 @@
-# Building TransitionsAE plug-in bundles, one per effect.
+# Building TransitionsAE plug-in bundles, one per effect of an effect library.
+#
+# transitions_ae_read_library(<var> NAME <name> SOURCES <files...> [HEADERS <files...>]
+#                             [LIBRARIES <libs...>])
+# sets <var> to the library's own list of effects: a program made of
+# ListEffects.cpp and the library's SOURCES (its effects and entry point) is
+# built and run at configure time; it asks the library's descriptor for every
+# effect. The list is read again whenever one of the files changes (the files
+# are configure dependencies). Entries: "family<TAB><family>", then
+# "effect<TAB><id><TAB><capability bits><TAB><name>" per effect.
+#
+# transitions_ae_add_plugins(<prefix> LIST <list> FOLDER <dir> [INSTALL_FOLDER <dir>])
+# adds one bundle per effect of such a list (targets <prefix>_<id>, listed in
+# <prefix>_TARGETS).
 #
 # transitions_ae_add_plugin(<target> FAMILY <family> EFFECT_ID <id> EFFECT_NAME <name>
 #                           CAPS <capability bits> FOLDER <dir> [INSTALL_FOLDER <relative dir>])
@@ -8,11 +21,7 @@
 # point, match name, category, name, version and the PF flags that global
 # setup will declare (computed here from the effect's capability bits).
 
-set(TRANSITIONS_AE_DIR "${CMAKE_CURRENT_LIST_DIR}")
-
-# Bits of the effect's capabilities that global setup looks at.
-set(TRANSITIONS_AE_CAP_FLOAT 0x100)
-set(TRANSITIONS_AE_CAP_ARGB32 0x200)
+set(TRANSITIONS_AE_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "The TransitionsAE sources")
 
 function(transitions_ae_xml_escape out text)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -46,7 +55,8 @@ function(transitions_ae_add_plugin target)
   transitions_ae_bundle_name(bundle "${ARG_FAMILY} ${ARG_EFFECT_NAME}")
 
   set(flags2 0x408)
-  math(EXPR deep "${ARG_CAPS} & (${TRANSITIONS_AE_CAP_FLOAT} | ${TRANSITIONS_AE_CAP_ARGB32})")
+  # Float or 32-bit float ARGB capabilities (0x100, 0x200) make the plug-in float-colour aware.
+  math(EXPR deep "${ARG_CAPS} & (0x100 | 0x200)")
   if(NOT deep EQUAL 0)
     set(flags2 0x1408)
   endif()
@@ -86,4 +96,66 @@ function(transitions_ae_add_plugin target)
     install(FILES "${ARG_FOLDER}/${bundle}.plugin/Contents/Info.plist" DESTINATION "${dest}")
     install(TARGETS ${target} DESTINATION "${dest}/Linux")
   endif()
+endfunction()
+
+function(transitions_ae_read_library var)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;HEADERS;LIBRARIES" ${ARGN})
+  set(sources "${TRANSITIONS_AE_DIR}/ListEffects.cpp" ${ARG_SOURCES})
+  file(GLOB contract_headers "${PROJECT_SOURCE_DIR}/Contract/*.h" "${PROJECT_SOURCE_DIR}/Common/*.h")
+  set(fingerprint "")
+  foreach(file IN LISTS sources ARG_HEADERS contract_headers)
+    file(SHA256 "${file}" hash)
+    string(APPEND fingerprint "${hash}")
+  endforeach()
+  string(SHA256 fingerprint "${fingerprint}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources} ${ARG_HEADERS})
+
+  set(cached "TRANSITIONS_AE_${ARG_NAME}")
+  if(NOT fingerprint STREQUAL "${${cached}_FINGERPRINT}")
+    message(STATUS "TransitionsAE: reading the effect list of ${ARG_NAME}")
+    try_run(run_result compile_result "${CMAKE_CURRENT_BINARY_DIR}/list-effects-${ARG_NAME}"
+      SOURCES ${sources}
+      CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}"
+      LINK_LIBRARIES ${ARG_LIBRARIES}
+      CXX_STANDARD 20
+      CXX_STANDARD_REQUIRED ON
+      COMPILE_OUTPUT_VARIABLE compile_output
+      RUN_OUTPUT_VARIABLE run_output)
+    if(NOT compile_result OR NOT run_result EQUAL 0)
+      message(FATAL_ERROR "TransitionsAE: the effect list of ${ARG_NAME} could not be read:\n${compile_output}${run_output}")
+    endif()
+    # One list entry per line (a cached value holds no line breaks).
+    string(REPLACE ";" "," run_output "${run_output}")
+    string(REPLACE "\n" ";" run_output "${run_output}")
+    set(${cached}_LIST "${run_output}" CACHE INTERNAL "The effect list of ${ARG_NAME}")
+    set(${cached}_FINGERPRINT "${fingerprint}" CACHE INTERNAL "The files the list was read from")
+  endif()
+  set(${var} "${${cached}_LIST}" PARENT_SCOPE)
+endfunction()
+
+function(transitions_ae_add_plugins prefix)
+  cmake_parse_arguments(ARG "" "FOLDER;INSTALL_FOLDER" "LIST" ${ARGN})
+  set(family "")
+  set(targets "")
+  foreach(line IN LISTS ARG_LIST)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REPLACE "\t" ";" fields "${line}")
+    list(GET fields 0 kind)
+    if(kind STREQUAL "family")
+      list(GET fields 1 family)
+    elseif(kind STREQUAL "effect")
+      list(GET fields 1 id)
+      list(GET fields 2 caps)
+      list(GET fields 3 name)
+      transitions_ae_add_plugin(${prefix}_${id} FAMILY "${family}" EFFECT_ID ${id} EFFECT_NAME "${name}"
+        CAPS ${caps} FOLDER "${ARG_FOLDER}" INSTALL_FOLDER "${ARG_INSTALL_FOLDER}")
+      list(APPEND targets ${prefix}_${id})
+    endif()
+  endforeach()
+  if(targets STREQUAL "")
+    message(FATAL_ERROR "TransitionsAE: the effect list for ${prefix} names no effects")
+  endif()
+  set(${prefix}_TARGETS ${targets} PARENT_SCOPE)
 endfunction()
