@@ -22,6 +22,8 @@ struct CommandCase {
   bool makesHost;  // a CAEHost (and with it an effect) is made for the command
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 const CommandCase kCommands[] = {
     {"about", PF_Cmd_ABOUT, Extra::kNone, PF_Err_NONE, false},
     {"do dialog", PF_Cmd_DO_DIALOG, Extra::kNone, PF_Err_NONE, true},
@@ -80,6 +82,8 @@ struct DeclarationCase {
   A_long outFlags2;
 };
 
+void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << c.name; }
+
 class DeclarationTest : public ::testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(DeclarationTest, GlobalSetupDeclaresWhatInfoPlistSays) {
@@ -119,6 +123,8 @@ struct WithheldCase {
   PF_Err paramsSetup;     // what parameter setup answers
   bool showsSuiteMessage;  // the suite helper's message is in return_msg
 };
+
+void PrintTo(const WithheldCase& c, std::ostream* os) { *os << c.name; }
 
 class WithheldTest : public ::testing::TestWithParam<WithheldCase> {};
 

@@ -60,7 +60,8 @@ EffectParam Unknown(uint32_t type) {
   return value;
 }
 
-const char kLongName[] = "Überlänge: a name far past thirty-one bytes";
+// Byte 31 of the name falls inside its "é".
+const char kLongName[] = "Überlänge: a name far past téa longer end";
 
 std::vector<Description> MakeDescriptions() {
   std::vector<Description> all;
@@ -89,7 +90,7 @@ std::vector<Description> MakeDescriptions() {
                   {kLongName, Popup(3), 0, 1, twelve, 12},
                   {"Free Point", Point(1.25f, -0.5f)},
                   {"After", Checkbox(false)}},
-                 {{"Low", {Slider(0.0f), Unknown(7), Group(), Popup(9), Point(0.1f, 0.2f), Checkbox(true)}},
+                 {{"Low", {Slider(0.0f), Unknown(7), Group(), Popup(9), Point(1.25f, -0.5f), Checkbox(true)}},
                   {"High", {Slider(1.0f), Unknown(7), Group(), Popup(0), Point(0.9f, 0.8f), Checkbox(false)}}}});
   all.push_back({"Test Transition", kEffectCapTransition | kEffectCapARGB32, true,
                  {{"Softness", Slider(0.1f)},
