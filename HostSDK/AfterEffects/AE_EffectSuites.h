@@ -9,6 +9,7 @@
 #ifndef CORVANE_AE_EFFECT_SUITES_H
 #define CORVANE_AE_EFFECT_SUITES_H
 
+#include "HostSDK/AfterEffects/AE_Drawbot.h"
 #include "HostSDK/AfterEffects/AE_Effect.h"
 
 #ifdef __cplusplus
@@ -134,8 +135,6 @@ typedef struct PFAppSuite6 {
 
 #define kPFEffectCustomUISuite "PF Effect Custom UI Suite"
 #define kPFEffectCustomUISuiteVersion1 1
-
-typedef struct _DRAWBOT_DrawRef *DRAWBOT_DrawRef;
 
 typedef struct PF_EffectCustomUISuite1 {
   /* The Drawbot drawing reference for an event's context. */

@@ -2,6 +2,7 @@
  * have the same sizes in C as in C++ (the test compares them). */
 #include <stddef.h>
 
+#include "HostSDK/AfterEffects/AE_Drawbot.h"
 #include "HostSDK/AfterEffects/AE_Effect.h"
 #include "HostSDK/AfterEffects/AE_EffectSuites.h"
 #include "HostSDK/AfterEffects/MemoryHandles.h"
