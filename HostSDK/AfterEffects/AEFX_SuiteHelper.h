@@ -23,6 +23,16 @@
 
 inline constexpr const char kAEFXDefaultSuiteError[] = "Not able to acquire AEFX Suite.";
 
+// Asks the host to show the error of a failed acquisition or release.
+inline PF_Err AEFX_ReportSuiteError(PF_OutData* out_data, const char* error_stringPC) {
+  if (out_data != nullptr) {
+    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+    std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s",
+                  error_stringPC != nullptr ? error_stringPC : kAEFXDefaultSuiteError);
+  }
+  return PF_Err_BAD_CALLBACK_PARAM;
+}
+
 // Acquires suite `name` at `version` into *suitePP. On failure *suitePP is
 // null, out_data (when given) carries the error message, and the answer is
 // PF_Err_BAD_CALLBACK_PARAM.
@@ -37,12 +47,7 @@ inline PF_Err AEFX_AcquireSuite(const PF_InData* in_data, PF_OutData* out_data, 
     *suitePP = const_cast<void*>(suite);
     return PF_Err_NONE;
   }
-  if (out_data != nullptr) {
-    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s",
-                  error_stringPC != nullptr ? error_stringPC : kAEFXDefaultSuiteError);
-  }
-  return PF_Err_BAD_CALLBACK_PARAM;
+  return AEFX_ReportSuiteError(out_data, error_stringPC);
 }
 
 // Releases a suite acquired with AEFX_AcquireSuite. A failure is reported
@@ -53,12 +58,7 @@ inline PF_Err AEFX_ReleaseSuite(const PF_InData* in_data, PF_OutData* out_data, 
   if (basic != nullptr && basic->ReleaseSuite != nullptr && basic->ReleaseSuite(name, version) == kSPNoError) {
     return PF_Err_NONE;
   }
-  if (out_data != nullptr) {
-    out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
-    std::snprintf(out_data->return_msg, sizeof out_data->return_msg, "%s",
-                  error_stringPC != nullptr ? error_stringPC : kAEFXDefaultSuiteError);
-  }
-  return PF_Err_BAD_CALLBACK_PARAM;
+  return AEFX_ReportSuiteError(out_data, error_stringPC);
 }
 
 // Holds suite SUITETYPE from construction to destruction. Construction

@@ -12,6 +12,61 @@ namespace {
 constexpr size_t kArbitraryBytes = 8;
 constexpr A_u_long kPrintBufferSize = 512;
 
+// The callback's arguments: the value `value` (or the flat bytes), and where
+// the plug-in puts a new value (`made`), flat bytes (`buffer`), a size or a
+// comparison (`answer`).
+void FillArbitraryExtra(PF_ArbParamsExtra& extra, PF_Handle value, const std::vector<unsigned char>& flat,
+                        PF_Handle* made, std::vector<unsigned char>& buffer, ArbitraryResult* answer) {
+  switch (extra.which_function) {
+    case PF_Arbitrary_NEW_FUNC:
+      extra.u.new_func_params.arbPH = made;
+      break;
+    case PF_Arbitrary_DISPOSE_FUNC:
+      extra.u.dispose_func_params.arbH = value;
+      break;
+    case PF_Arbitrary_COPY_FUNC:
+      extra.u.copy_func_params.src_arbH = value;
+      extra.u.copy_func_params.dst_arbPH = made;
+      break;
+    case PF_Arbitrary_FLAT_SIZE_FUNC:
+      extra.u.flat_size_func_params.arbH = value;
+      extra.u.flat_size_func_params.flat_data_sizePLu = &answer->size;
+      break;
+    case PF_Arbitrary_FLATTEN_FUNC:
+      extra.u.flatten_func_params.arbH = value;
+      extra.u.flatten_func_params.buf_sizeLu = static_cast<A_u_long>(buffer.size());
+      extra.u.flatten_func_params.flat_dataPV = buffer.data();
+      break;
+    case PF_Arbitrary_UNFLATTEN_FUNC:
+      extra.u.unflatten_func_params.buf_sizeLu = static_cast<A_u_long>(flat.size());
+      extra.u.unflatten_func_params.flat_dataPV = flat.data();
+      extra.u.unflatten_func_params.arbPH = made;
+      break;
+    case PF_Arbitrary_INTERP_FUNC:
+      extra.u.interp_func_params.left_arbH = value;
+      extra.u.interp_func_params.right_arbH = value;
+      extra.u.interp_func_params.tF = 0.5;
+      extra.u.interp_func_params.interpPH = made;
+      break;
+    case PF_Arbitrary_COMPARE_FUNC:
+      extra.u.compare_func_params.a_arbH = value;
+      extra.u.compare_func_params.b_arbH = value;
+      extra.u.compare_func_params.compareP = &answer->compare;
+      break;
+    case PF_Arbitrary_PRINT_SIZE_FUNC:
+      extra.u.print_size_func_params.arbH = value;
+      extra.u.print_size_func_params.print_sizePLu = &answer->size;
+      break;
+    case PF_Arbitrary_PRINT_FUNC:
+      extra.u.print_func_params.arbH = value;
+      extra.u.print_func_params.print_sizeLu = kPrintBufferSize;
+      extra.u.print_func_params.print_bufferPC = reinterpret_cast<A_char*>(buffer.data());
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 EffectInstance::EffectInstance(PluginHost& plugin)
@@ -192,54 +247,7 @@ ArbitraryResult EffectInstance::Arbitrary(PF_FunctionSelector which, std::option
   PF_Handle made = nullptr;
   std::vector<unsigned char> buffer(which == PF_Arbitrary_PRINT_FUNC ? kPrintBufferSize
                                                                      : (flat.empty() ? kArbitraryBytes : flat.size()));
-  switch (which) {
-    case PF_Arbitrary_NEW_FUNC:
-      extra.u.new_func_params.arbPH = &made;
-      break;
-    case PF_Arbitrary_DISPOSE_FUNC:
-      extra.u.dispose_func_params.arbH = value;
-      break;
-    case PF_Arbitrary_COPY_FUNC:
-      extra.u.copy_func_params.src_arbH = value;
-      extra.u.copy_func_params.dst_arbPH = &made;
-      break;
-    case PF_Arbitrary_FLAT_SIZE_FUNC:
-      extra.u.flat_size_func_params.arbH = value;
-      extra.u.flat_size_func_params.flat_data_sizePLu = &answer.size;
-      break;
-    case PF_Arbitrary_FLATTEN_FUNC:
-      extra.u.flatten_func_params.arbH = value;
-      extra.u.flatten_func_params.buf_sizeLu = static_cast<A_u_long>(buffer.size());
-      extra.u.flatten_func_params.flat_dataPV = buffer.data();
-      break;
-    case PF_Arbitrary_UNFLATTEN_FUNC:
-      extra.u.unflatten_func_params.buf_sizeLu = static_cast<A_u_long>(flat.size());
-      extra.u.unflatten_func_params.flat_dataPV = flat.data();
-      extra.u.unflatten_func_params.arbPH = &made;
-      break;
-    case PF_Arbitrary_INTERP_FUNC:
-      extra.u.interp_func_params.left_arbH = value;
-      extra.u.interp_func_params.right_arbH = value;
-      extra.u.interp_func_params.tF = 0.5;
-      extra.u.interp_func_params.interpPH = &made;
-      break;
-    case PF_Arbitrary_COMPARE_FUNC:
-      extra.u.compare_func_params.a_arbH = value;
-      extra.u.compare_func_params.b_arbH = value;
-      extra.u.compare_func_params.compareP = &answer.compare;
-      break;
-    case PF_Arbitrary_PRINT_SIZE_FUNC:
-      extra.u.print_size_func_params.arbH = value;
-      extra.u.print_size_func_params.print_sizePLu = &answer.size;
-      break;
-    case PF_Arbitrary_PRINT_FUNC:
-      extra.u.print_func_params.arbH = value;
-      extra.u.print_func_params.print_sizeLu = kPrintBufferSize;
-      extra.u.print_func_params.print_bufferPC = reinterpret_cast<A_char*>(buffer.data());
-      break;
-    default:
-      break;
-  }
+  FillArbitraryExtra(extra, value, flat, &made, buffer, &answer);
   answer.err = Send(PF_Cmd_ARBITRARY_CALLBACK, &extra).err;
 
   HandleTable& handles = HandleTable::Instance();
