@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Hosts/AfterEffects/EffectInstance.h"
+#include "Hosts/AfterEffects/HostConfig.h"
 #include "Hosts/AfterEffects/ParamText.h"
 #include "Hosts/AfterEffects/PluginBundle.h"
 #include "Hosts/AfterEffects/PluginHost.h"
@@ -207,6 +208,7 @@ bool ParseAEHostCommandLine(int argc, const char* const* argv, AEHostOptions* op
     } else if (option == "--choose") {
       options->choose = value;
     } else if (option == "--withhold") {
+      if (!CanWithhold(value)) return Fail(error, "--withhold: the editor has no callback or suite \"" + value + "\"");
       options->withheld.insert(value);
     } else {
       return Fail(error, "unknown option " + option);

@@ -29,6 +29,10 @@ inline constexpr const char* kWithholdable[] = {
     "basic suite",  // PF_InData::pica_basicP: no named suite at all
 };
 
+// Whether `name` is a callback (above) or a suite of the host: something a
+// host can withhold.
+bool CanWithhold(const std::string& name);
+
 struct HostConfig {
   HostProfile profile = DefaultProfile(Application::AfterEffects);
   // The layer the effect is applied to.

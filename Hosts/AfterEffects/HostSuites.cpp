@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "HostSDK/AfterEffects/AE_EffectSuites.h"
 #include "Hosts/AfterEffects/EffectInstance.h"
@@ -258,5 +259,15 @@ SPBasicSuite g_basicSuite = {&AcquireSuite, &ReleaseSuite, &IsEqual,  &AllocateB
 }  // namespace
 
 SPBasicSuite* BasicSuite() { return &g_basicSuite; }
+
+bool CanWithhold(const std::string& name) {
+  for (const char* callback : kWithholdable) {
+    if (name == callback) return true;
+  }
+  for (const SuiteEntry& entry : kSuites) {
+    if (name == entry.name) return true;
+  }
+  return false;
+}
 
 }  // namespace EditorEmulation

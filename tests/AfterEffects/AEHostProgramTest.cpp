@@ -86,6 +86,12 @@ const ErrorCase kErrors[] = {
      {"preset", "--app", "ppro", "--plugin", "Iris", "--choose", "99"},
      "aehost: \"99\" is no entry of the \"Presets\" pop-up"},
     {"an unknown command", {"render"}, "aehost: unknown command \"render\"; try \"aehost help\""},
+    {"withholding what the editor does not have", {"params", "--plugin", "Iris", "--withhold", "PF Nothing Suite"},
+     "aehost: --withhold: the editor has no callback or suite \"PF Nothing Suite\""},
+    {"a suite withheld in Premiere Pro CC",
+     {"params", "--app", "ppro", "--plugin", "Iris", "--withhold", "PF Transition Suite"},
+     "aehost: Iris v1.0 (Transitions): global setup failed: error 512 (PF_Err_INTERNAL_STRUCT_DAMAGED); alert "
+     "Transitions Warning: You installed a version"},
 };
 
 class AEHostErrorTest : public ::testing::TestWithParam<ErrorCase> {};
