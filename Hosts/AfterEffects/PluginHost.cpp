@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "Hosts/AfterEffects/EffectInstance.h"
 
@@ -88,10 +89,17 @@ CommandResult PluginHost::Send(PF_Cmd cmd, EffectInstance* instance, void* extra
   frame.out.sequence_data = frame.in.sequence_data;
 
   PF_Err err = PF_Err_NONE;
-  {
+  auto call = [&] {
     FrameScope scope(&frame);
     err = m_plugin->Entry()(cmd, &frame.in, &frame.out, frame.paramPointers.empty() ? nullptr : frame.paramPointers.data(),
                             nullptr, extra);
+  };
+  if (CallsFromSeveralThreads(m_config.profile)) {
+    // Premiere Pro sends each command from a thread of its own choosing.
+    std::thread editorThread(call);
+    editorThread.join();
+  } else {
+    call();
   }
   CheckAfterCommand(frame);
   return CommandResult{err, frame.out, frame.params};
