@@ -62,18 +62,7 @@ std::string ListText(const std::vector<PluginInfo>& plugins) {
   for (const PluginInfo& plugin : plugins) {
     rows.push_back({plugin.bundleName, plugin.matchName, plugin.category, plugin.effectId + " " + plugin.name});
   }
-  std::vector<size_t> widths(4, 0);
-  for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-  }
-  std::string text;
-  for (const auto& row : rows) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      text += row[c];
-      text += c + 1 < row.size() ? std::string(widths[c] - row[c].size() + 2, ' ') : "\n";
-    }
-  }
-  return text;
+  return AlignColumns(rows);
 }
 
 // The entry of the "Presets" pop-up that `choose` names: its number or text.

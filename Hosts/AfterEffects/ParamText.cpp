@@ -95,6 +95,12 @@ void SetValues(const HostParam& param, int position, ParamRow& row) {
 
 }  // namespace
 
+size_t TextWidth(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
 ParamRow DescribeParam(int position, const HostParam& param) {
   ParamRow row;
   row.position = std::to_string(position);
@@ -109,29 +115,29 @@ ParamRow DescribeParam(int position, const HostParam& param) {
   return row;
 }
 
-std::string FormatParamTable(const std::vector<HostParam>& params, A_long numParams) {
-  std::vector<ParamRow> rows = {ParamRow{"pos", "id", "type", "name", "value", "default", "flags", "ui"}};
-  for (size_t i = 0; i < params.size(); ++i) rows.push_back(DescribeParam(static_cast<int>(i), params[i]));
-  std::string ParamRow::*columns[] = {&ParamRow::position, &ParamRow::id,       &ParamRow::type,  &ParamRow::name,
-                                      &ParamRow::value,    &ParamRow::dephault, &ParamRow::flags, &ParamRow::ui};
+std::string AlignColumns(const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> widths;
-  for (auto column : columns) {
-    size_t width = 0;
-    for (const ParamRow& row : rows) width = std::max(width, (row.*column).size());
-    widths.push_back(width);
+  for (const auto& row : rows) {
+    if (widths.size() < row.size()) widths.resize(row.size(), 0);
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], TextWidth(row[c]));
   }
   std::string text;
-  for (const ParamRow& row : rows) {
-    std::string line;
-    for (size_t c = 0; c < std::size(columns); ++c) {
-      const std::string& cell = row.*columns[c];
-      line += cell;
-      if (c + 1 < std::size(columns)) line += std::string(widths[c] - cell.size() + 2, ' ');
+  for (const auto& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) {
+      text += row[c];
+      text += c + 1 < row.size() ? std::string(widths[c] - TextWidth(row[c]) + 2, ' ') : "\n";
     }
-    text += line + "\n";
   }
-  text += "num_params " + std::to_string(numParams) + "\n";
   return text;
+}
+
+std::string FormatParamTable(const std::vector<HostParam>& params, A_long numParams) {
+  std::vector<std::vector<std::string>> rows = {{"pos", "id", "type", "name", "value", "default", "flags", "ui"}};
+  for (size_t i = 0; i < params.size(); ++i) {
+    const ParamRow row = DescribeParam(static_cast<int>(i), params[i]);
+    rows.push_back({row.position, row.id, row.type, row.name, row.value, row.dephault, row.flags, row.ui});
+  }
+  return AlignColumns(rows) + "num_params " + std::to_string(numParams) + "\n";
 }
 
 }  // namespace EditorEmulation
