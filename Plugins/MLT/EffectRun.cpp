@@ -15,15 +15,16 @@ Tools::Status EffectRun::Prepare() {
 
 Tools::Status EffectRun::Render(Tools::RenderMode mode, std::vector<EffectParam> values, Tools::Picture& a,
                                 Tools::Picture& b, Tools::Picture& out, RenderInfo info) {
-  if (!m_renderer || mode != m_mode || std::this_thread::get_id() != m_thread) {
+  if (!m_renderer || mode != m_mode) {
     m_renderer.reset();
     Tools::Status status = ManagerLink::Instance().MakeRenderer(mode, m_effect, m_host.Get(), m_renderer);
     if (!status.ok()) return status;
     m_mode = mode;
-    m_thread = std::this_thread::get_id();
   }
   m_host->SetParams(std::move(values));
-  return m_renderer->Render(a, b, out, info);
+  Tools::Status status = m_renderer->Render(a, b, out, info);
+  if (mode == Tools::RenderMode::kGpu) m_renderer.reset();
+  return status;
 }
 
 }  // namespace MltPlugin

@@ -1,15 +1,16 @@
 // EffectRun: what one transition keeps from frame to frame: the effect it
 // runs (found through the plug-in manager on first use), the host the effect
-// calls back, and a renderer in the current render mode. The renderer is
-// made again when the mode changes or a frame comes on another thread, since
-// a GL session belongs to the thread that opened it.
+// calls back, and a renderer in the current render mode, made again when the
+// mode changes. A GPU renderer holds a GL session, and with it the plug-in
+// manager's GL context, for as long as it lives; MLT renders frames on
+// several threads, so a GPU renderer lives for one frame only and the
+// context is free between frames.
 //
 // Not locked: its transition renders one frame at a time.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Tools/Renderers.h"
@@ -39,7 +40,6 @@ class EffectRun {
   ComSmartPtr<Tools::ToolHost> m_host;
   std::unique_ptr<Tools::Renderer> m_renderer;
   Tools::RenderMode m_mode = Tools::RenderMode::kCpu;
-  std::thread::id m_thread;
 };
 
 }  // namespace MltPlugin

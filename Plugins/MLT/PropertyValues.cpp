@@ -14,28 +14,45 @@ namespace {
 using Tools::ParamDescription;
 using Tools::Status;
 
-// One keyframe of an animation: its frame and its text.
-class Keyframe {
+// The keyframes of a property's text, parsed apart from the property.
+class Keyframes {
  public:
-  Keyframe() : m_item{0, 0, mlt_property_init(), mlt_keyframe_linear} {}
-  ~Keyframe() { mlt_property_close(m_item.property); }
-  Keyframe(const Keyframe&) = delete;
-  Keyframe& operator=(const Keyframe&) = delete;
-
-  // The keyframe `index` (0 = the first); false when there is none.
-  bool Get(mlt_animation animation, int index) { return mlt_animation_key_get(animation, &m_item, index) == 0; }
-  // The last keyframe at or before `position`; false when there is none.
-  bool Before(mlt_animation animation, int position) {
-    return mlt_animation_prev_key(animation, &m_item, position) == 0;
+  Keyframes(const std::string& text, const FramePlace& place) : m_animation(mlt_animation_new()) {
+    mlt_animation_parse(m_animation, text.c_str(), place.length, place.fps, nullptr);
+    m_item.property = mlt_property_init();
   }
-  int Frame() const { return m_item.frame; }
-  std::string Text() const {
+  ~Keyframes() {
+    mlt_property_close(m_item.property);
+    mlt_animation_close(m_animation);
+  }
+  Keyframes(const Keyframes&) = delete;
+  Keyframes& operator=(const Keyframes&) = delete;
+
+  // Keyframe `index` (0 = the first): its frame and text; false past the last.
+  bool Key(int index, int& frame, std::string& text) {
+    if (mlt_animation_key_get(m_animation, &m_item, index) != 0) return false;
+    frame = m_item.frame;
+    text = ItemText();
+    return true;
+  }
+  // The text of the keyframe in force at `position`: the last one at or
+  // before it, or the first when the position comes before every keyframe.
+  std::string HeldAt(int position) {
+    if (mlt_animation_prev_key(m_animation, &m_item, position) != 0 &&
+        mlt_animation_key_get(m_animation, &m_item, 0) != 0) {
+      return std::string();
+    }
+    return ItemText();
+  }
+
+ private:
+  std::string ItemText() const {
     const char* text = mlt_property_get_string(m_item.property);
     return text ? text : "";
   }
 
- private:
-  mlt_animation_item_s m_item;
+  mlt_animation m_animation;
+  mlt_animation_item_s m_item{};
 };
 
 bool IsHex(const std::string& text, size_t begin) {
@@ -64,24 +81,25 @@ std::string Number(double value) {
   return text;
 }
 
-// The value MLT interpolates at `position`, kept inside the parameter's
+// The value MLT interpolates at the frame, kept inside the parameter's
 // range, as text in the parameter's units.
 std::string InterpolatedText(mlt_properties properties, const char* name, const ParamDescription& param,
-                             uint32_t caps, int position, int length) {
+                             uint32_t caps, const FramePlace& place) {
   switch (param.Type()) {
     case kParamSlider: {
       const double low = std::min(param.setup.minValue, param.setup.maxValue);
       const double high = std::max(param.setup.minValue, param.setup.maxValue);
-      return Number(std::clamp(mlt_properties_anim_get_double(properties, name, position, length), low, high));
+      const double value = mlt_properties_anim_get_double(properties, name, place.position, place.length);
+      return Number(std::clamp(value, low, high));
     }
     case kParamPoint: {
-      const mlt_rect point = mlt_properties_anim_get_rect(properties, name, position, length);
+      const mlt_rect point = mlt_properties_anim_get_rect(properties, name, place.position, place.length);
       const bool free = (caps & kEffectCapFreePoints) != 0;
       return Number(free ? point.x : std::clamp(point.x, 0.0, 1.0)) + "," +
              Number(free ? point.y : std::clamp(point.y, 0.0, 1.0));
     }
     default: {  // colour
-      const mlt_color color = mlt_properties_anim_get_color(properties, name, position, length);
+      const mlt_color color = mlt_properties_anim_get_color(properties, name, place.position, place.length);
       char text[8];
       std::snprintf(text, sizeof text, "#%02X%02X%02X", color.r, color.g, color.b);
       return text;
@@ -89,39 +107,32 @@ std::string InterpolatedText(mlt_properties properties, const char* name, const 
   }
 }
 
-// The text of the keyframe in force at `position`: the last one at or before
-// it, or the first when the position comes before every keyframe.
-std::string HeldText(mlt_animation animation, int position) {
-  Keyframe key;
-  if (!key.Before(animation, position) && !key.Get(animation, 0)) return std::string();
-  return key.Text();
-}
-
-Status CheckKeyframes(mlt_animation animation, const ParamDescription& param, uint32_t caps) {
-  Keyframe key;
-  for (int i = 0; key.Get(animation, i); ++i) {
+// Every keyframe must hold a value the parameter takes.
+Status CheckKeyframes(Keyframes& keys, const ParamDescription& param, uint32_t caps) {
+  int frame = 0;
+  std::string text;
+  for (int i = 0; keys.Key(i, frame, text); ++i) {
     EffectParam ignored{};
-    Status status = ParseText(param, caps, key.Text(), ignored);
-    if (!status.ok()) return Status::Error(status.message() + " (keyframe at frame " + std::to_string(key.Frame()) + ")");
+    Status status = ParseText(param, caps, text, ignored);
+    if (!status.ok()) return Status::Error(status.message() + " (keyframe at frame " + std::to_string(frame) + ")");
   }
   return Status::Ok();
 }
 
-Status ValueAt(mlt_properties properties, const ParamDescription& param, uint32_t caps, int position, int length,
+Status ValueAt(mlt_properties properties, const ParamDescription& param, uint32_t caps, const FramePlace& place,
                EffectParam& value) {
   const std::string name = PropertyName(param.name);
-  const char* text = mlt_properties_get(properties, name.c_str());
-  if (!text || !*text) return Status::Ok();  // not given: the default or the preset's value
-  // Reading the value at a position is what turns a keyframe string into an animation.
-  mlt_properties_anim_get(properties, name.c_str(), position, length);
-  mlt_animation animation = mlt_properties_get_animation(properties, name.c_str());
-  if (!animation) return ParseText(param, caps, text, value);
-  Status status = CheckKeyframes(animation, param, caps);
+  const char* given = mlt_properties_get(properties, name.c_str());
+  const std::string text = given ? given : "";
+  if (text.empty()) return Status::Ok();  // not given: the default or the preset's value
+  // MLT's own test of a keyframe string.
+  if (text.find('=') == std::string::npos) return ParseText(param, caps, text, value);
+  Keyframes keys(text, place);
+  Status status = CheckKeyframes(keys, param, caps);
   if (!status.ok()) return status;
   const bool held = param.Type() == kParamPopup || param.Type() == kParamCheckbox;
   return ParseText(param, caps,
-                   held ? HeldText(animation, position)
-                        : InterpolatedText(properties, name.c_str(), param, caps, position, length),
+                   held ? keys.HeldAt(place.position) : InterpolatedText(properties, name.c_str(), param, caps, place),
                    value);
 }
 
@@ -143,7 +154,7 @@ Status ApplyPreset(mlt_properties properties, const Tools::EffectDescription& ef
 
 }  // namespace
 
-Status ReadParamValues(mlt_properties properties, const Tools::EffectDescription& effect, int position, int length,
+Status ReadParamValues(mlt_properties properties, const Tools::EffectDescription& effect, const FramePlace& place,
                        std::vector<EffectParam>& values) {
   Tools::ParamValues defaults(effect);
   Status status = ApplyPreset(properties, effect, defaults);
@@ -151,7 +162,7 @@ Status ReadParamValues(mlt_properties properties, const Tools::EffectDescription
   values = defaults.Values();
   for (const ParamDescription& param : effect.params) {
     if (param.Type() >= kParamGroup) continue;
-    status = ValueAt(properties, param, effect.caps, position, length, values[param.index]);
+    status = ValueAt(properties, param, effect.caps, place, values[param.index]);
     if (!status.ok()) return status;
   }
   return Status::Ok();

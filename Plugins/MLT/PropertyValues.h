@@ -9,7 +9,9 @@
 // A property may be an MLT keyframe string ("0=0.1;24=0.3"). Every keyframe
 // must hold a valid value. Sliders, points and colours follow MLT's
 // interpolation between keyframes, kept inside their range; pop-up items
-// and checkboxes hold from one keyframe to the next.
+// and checkboxes hold from one keyframe to the next. The keyframes are read
+// from a copy of the text, never through the property's own animation, whose
+// text MLT replaces by the value of the last position asked for.
 #pragma once
 
 #include <framework/mlt.h>
@@ -21,10 +23,18 @@
 
 namespace MltPlugin {
 
-// The values of `effect`'s parameters at frame `position` of a transition
-// `length` frames long, one per parameter index; an error names the first
-// property that does not hold a valid value, or an unknown preset.
-Tools::Status ReadParamValues(mlt_properties properties, const Tools::EffectDescription& effect, int position,
-                              int length, std::vector<EffectParam>& values);
+// Where a frame sits in its transition: frame `position` (0-based) of
+// `length`, at `fps` frames per second (for keyframes written as times).
+struct FramePlace {
+  int position = 0;
+  int length = 1;
+  double fps = 25;
+};
+
+// The values of `effect`'s parameters at `place`, one per parameter index;
+// an error names the first property that does not hold a valid value, or an
+// unknown preset.
+Tools::Status ReadParamValues(mlt_properties properties, const Tools::EffectDescription& effect,
+                              const FramePlace& place, std::vector<EffectParam>& values);
 
 }  // namespace MltPlugin

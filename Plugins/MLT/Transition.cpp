@@ -58,15 +58,17 @@ Status RenderOver(mlt_transition transition, TransitionState& state, mlt_frame a
   if (status.ok()) status = state.run.Prepare();
   if (!status.ok()) return status;
 
-  const int length = std::max(1, static_cast<int>(mlt_transition_get_length(transition)));
-  const int position = std::clamp(static_cast<int>(mlt_transition_get_position(transition, aFrame)), 0, length - 1);
+  FramePlace place;
+  place.length = std::max(1, static_cast<int>(mlt_transition_get_length(transition)));
+  place.position = std::clamp(static_cast<int>(mlt_transition_get_position(transition, aFrame)), 0, place.length - 1);
+  const double fps = mlt_profile_fps(mlt_service_profile(MLT_TRANSITION_SERVICE(transition)));
+  if (fps > 0) place.fps = fps;
   std::vector<EffectParam> values;
-  status = ReadParamValues(properties, state.run.Effect(), position, length, values);
+  status = ReadParamValues(properties, state.run.Effect(), place, values);
   if (!status.ok()) return status;
 
-  const double fps = mlt_profile_fps(mlt_service_profile(MLT_TRANSITION_SERVICE(transition)));
-  RenderInfo info = Tools::MakeRenderInfo(static_cast<double>(position + 1) / (length + 1), position, length,
-                                          fps > 0 ? fps : 25.0);
+  RenderInfo info = Tools::MakeRenderInfo(static_cast<double>(place.position + 1) / (place.length + 1),
+                                          place.position, place.length, place.fps);
   const double aspect = mlt_frame_get_aspect_ratio(aFrame);
   if (aspect > 0) info.aspectRatio = aspect;
 
