@@ -1,7 +1,6 @@
 #include "Plugins/MLT/Transition.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -94,16 +93,18 @@ int GetImage(mlt_frame aFrame, uint8_t** image, mlt_image_format* format, int* w
   const int error = mlt_frame_get_image(aFrame, image, format, width, height, 1);
   if (error || !transition) return error;
 
-  TransitionState& state = StateOf(transition);
-  std::lock_guard<std::mutex> lock(state.mutex);
+  // Both images are had before the lock: only the render is one at a time.
   uint8_t* bImage = nullptr;
   mlt_image_format bFormat = mlt_image_rgba;
   int bWidth = *width, bHeight = *height;
+  const bool haveB = bFrame && !mlt_frame_get_image(bFrame, &bImage, &bFormat, &bWidth, &bHeight, 0) && bImage &&
+                     bFormat == mlt_image_rgba;
+  TransitionState& state = StateOf(transition);
+  std::lock_guard<std::mutex> lock(state.mutex);
   Status status = Status::Ok();
   if (*format != mlt_image_rgba) {
     status = Status::Error(std::string("the A image came as ") + mlt_image_format_name(*format) + ", not RGBA");
-  } else if (!bFrame || mlt_frame_get_image(bFrame, &bImage, &bFormat, &bWidth, &bHeight, 0) || !bImage ||
-             bFormat != mlt_image_rgba) {
+  } else if (!haveB) {
     status = Status::Error("cannot get the B image as RGBA");
   } else if (bWidth != *width || bHeight != *height) {
     status = Status::Error("the A and B images differ in size (" + std::to_string(*width) + "x" +

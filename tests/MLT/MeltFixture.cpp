@@ -47,6 +47,15 @@ void MeltFixture::ExpectPlainFramesAreTheClips() const {
   }
 }
 
+void MeltFixture::ExpectTransitionMatches(const std::string& effect,
+                                          const std::function<std::vector<std::string>(int)>& arguments) const {
+  for (int i = 0; i < kMixFrames; ++i) {
+    const Tools::Picture reference = Reference(effect, i, arguments(i));
+    ASSERT_FALSE(reference.Empty()) << "no reference render of transition frame " << i;
+    EXPECT_GE(Psnr(Output(kFirstMixFrame + i), reference), kMinimumPsnr) << "transition frame " << i;
+  }
+}
+
 double MixProgress(int index) { return static_cast<double>(index + 1) / (kMixFrames + 1); }
 
 }  // namespace MeltTest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,18 @@ class MeltFixture : public ::testing::Test {
   // Expects the output frames before the transition to be A's and those
   // after it to be B's, exactly.
   void ExpectPlainFramesAreTheClips() const;
+  // Expects each transition frame of the output to agree with the reference
+  // render of `effect` with the arguments `arguments(index)` of its frame.
+  void ExpectTransitionMatches(const std::string& effect,
+                               const std::function<std::vector<std::string>(int)>& arguments) const;
 
   ScratchFolder m_folder;
 };
+
+// The least PSNR at which a transition frame agrees with its reference. MLT
+// hands the frames over as 8-bit RGBA, as the transitions program reads
+// them, so CPU renders agree exactly; GPU renders differ by rounding.
+constexpr double kMinimumPsnr = 40.0;
 
 // The progress of transition frame `index`: (index + 1) / (kMixFrames + 1).
 double MixProgress(int index);

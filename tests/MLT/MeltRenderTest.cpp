@@ -13,10 +13,6 @@
 namespace MeltTest {
 namespace {
 
-// MLT hands the frames over as 8-bit RGBA, as the transitions program reads
-// them, so the CPU renders agree exactly; the GPU render differs by rounding.
-constexpr double kMinimumPsnr = 40.0;
-
 // "Linear Wipe" -> "corvane.linearwipe".
 std::string ServiceOf(const std::string& effect) {
   std::string id = "corvane.";
@@ -61,11 +57,7 @@ TEST_P(MeltRender, TransitionFramesMatchTheTransitionsProgram) {
   ASSERT_EQ(result.exitCode, 0) << result.log;
   EXPECT_EQ(result.log.find("showing the A clip"), std::string::npos) << result.log;
   ExpectPlainFramesAreTheClips();
-  for (int i = 0; i < kMixFrames; ++i) {
-    const Tools::Picture reference = Reference(test.effect, i, ReferenceArguments(test));
-    ASSERT_FALSE(reference.Empty()) << "no reference render of transition frame " << i;
-    EXPECT_GE(Psnr(Output(kFirstMixFrame + i), reference), kMinimumPsnr) << "transition frame " << i;
-  }
+  ExpectTransitionMatches(test.effect, [&](int) { return ReferenceArguments(test); });
 }
 
 const RenderCase kRenderCases[] = {
@@ -95,20 +87,16 @@ TEST_F(MeltFixture, KeyframesAnimateEveryKindOfParameter) {
                                                  "shape=0=Circle;3=Star", "close=0=0;2=1"});
   ASSERT_EQ(result.exitCode, 0) << result.log;
   EXPECT_EQ(result.log.find("showing the A clip"), std::string::npos) << result.log;
-  for (int i = 0; i < kMixFrames; ++i) {
+  ExpectTransitionMatches("Iris", [](int i) {
     char grey[8];
     std::snprintf(grey, sizeof grey, "#%02X%02X%02X", 60 * i, 60 * i, 60 * i);
-    const std::vector<std::string> values = {
-        "--param", "softness=" + Number(0.075 * i),
-        "--param", "center=" + Number(0.2 + 0.15 * i) + ",0.5",
-        "--param", "border_width=0.05",
-        "--param", std::string("border_color=") + grey,
-        "--param", i < 3 ? "shape=Circle" : "shape=Star",
-        "--param", i < 2 ? "close=off" : "close=on"};
-    const Tools::Picture reference = Reference("Iris", i, values);
-    ASSERT_FALSE(reference.Empty()) << "no reference render of transition frame " << i;
-    EXPECT_GE(Psnr(Output(kFirstMixFrame + i), reference), kMinimumPsnr) << "transition frame " << i;
-  }
+    return std::vector<std::string>{"--param", "softness=" + Number(0.075 * i),
+                                    "--param", "center=" + Number(0.2 + 0.15 * i) + ",0.5",
+                                    "--param", "border_width=0.05",
+                                    "--param", std::string("border_color=") + grey,
+                                    "--param", i < 3 ? "shape=Circle" : "shape=Star",
+                                    "--param", i < 2 ? "close=off" : "close=on"};
+  });
 }
 
 }  // namespace
