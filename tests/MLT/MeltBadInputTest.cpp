@@ -33,10 +33,14 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_P(MeltBadInput, LogsWhyAndShowsTheAClip) {
   const BadCase& test = GetParam();
-  if (std::string(test.clipB) != "b") {
-    ASSERT_TRUE(MakeClip(m_folder.File(test.clipB), "smptebars", kBFrames, "80x46"));
+  // A B clip of another size ends with the transition: no frame of its own
+  // size may reach melt's encoder, which reads every frame at the profile's.
+  const bool otherSize = std::string(test.clipB) != "b";
+  const int bFrames = otherSize ? kMixFrames : kBFrames;
+  if (otherSize) {
+    ASSERT_TRUE(MakeClip(m_folder.File(test.clipB), "smptebars", bFrames, "80x46"));
   }
-  const MeltResult result = Mix("corvane.iris", test.properties, test.env, test.clipB);
+  const MeltResult result = Mix("corvane.iris", test.properties, test.env, test.clipB, bFrames);
   ASSERT_EQ(result.exitCode, 0) << result.log;
   const std::string line = std::string("[transition corvane.iris] ") + test.logged;
   EXPECT_NE(result.log.find(line), std::string::npos) << result.log;
@@ -46,7 +50,7 @@ TEST_P(MeltBadInput, LogsWhyAndShowsTheAClip) {
   for (int frame = 0; frame < kAFrames; ++frame) {
     EXPECT_TRUE(std::isinf(Psnr(Output(frame), AFrame(frame)))) << "frame " << frame << " is not A's";
   }
-  EXPECT_FALSE(Output(kOutputFrames - 1).Empty()) << "melt did not write every frame";
+  EXPECT_FALSE(Output(kFirstMixFrame + bFrames - 1).Empty()) << "melt did not write every frame";
 }
 
 const BadCase kBadCases[] = {

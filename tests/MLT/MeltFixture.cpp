@@ -12,14 +12,14 @@ void MeltFixture::SetUp() {
 }
 
 MeltResult MeltFixture::Mix(const std::string& service, const std::vector<std::string>& properties,
-                            const std::vector<std::string>& env, const std::string& b) {
+                            const std::vector<std::string>& env, const std::string& b, int bFrames) {
   std::vector<std::string> args = {"-silent", "-profile", m_folder.File("profile"), m_folder.File("a.mkv"),
                                    m_folder.File(b + ".mkv"), "-mix", std::to_string(kMixFrames), "-mixer", service};
   args.insert(args.end(), properties.begin(), properties.end());
   // Two rendering threads, as editors render, and no frame dropped.
   args.insert(args.end(), {"-consumer", "avformat:" + m_folder.File("out_%02d.png"), "vcodec=png", "pix_fmt=rgba",
                            "real_time=-2"});
-  return RunMelt(args, env, FramePath(m_folder.File("out"), kOutputFrames - 1));
+  return RunMelt(args, env, FramePath(m_folder.File("out"), kFirstMixFrame + bFrames - 1));
 }
 
 Tools::Picture MeltFixture::Output(int frame) const { return LoadPicture(FramePath(m_folder.File("out"), frame)); }

@@ -18,10 +18,10 @@ class MeltFixture : public ::testing::Test {
   void SetUp() override;
 
   // Runs melt: clip A, then a 1 s `service` transition with the properties
-  // `properties` to the clip `b` ("b" or another made by MakeClip), into PNG
-  // frames; `env` is added to melt's environment.
+  // `properties` to the clip `b` ("b", or another made by MakeClip that is
+  // `bFrames` long), into PNG frames; `env` is added to melt's environment.
   MeltResult Mix(const std::string& service, const std::vector<std::string>& properties,
-                 const std::vector<std::string>& env = {}, const std::string& b = "b");
+                 const std::vector<std::string>& env = {}, const std::string& b = "b", int bFrames = kBFrames);
 
   Tools::Picture Output(int frame) const;
   Tools::Picture AFrame(int frame) const;
