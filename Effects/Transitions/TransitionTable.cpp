@@ -2,11 +2,14 @@
 // and the definition its family file gives.
 #include "Effects/Transitions/TransitionTable.h"
 
+#include "Effects/Transitions/Blurs.h"
+#include "Effects/Transitions/Colours.h"
 #include "Effects/Transitions/Dissolves.h"
 #include "Effects/Transitions/Distortions.h"
 #include "Effects/Transitions/Lights.h"
 #include "Effects/Transitions/Motion.h"
 #include "Effects/Transitions/Spatial.h"
+#include "Effects/Transitions/Warps.h"
 #include "Effects/Transitions/Wipes.h"
 
 namespace Transitions {
@@ -50,6 +53,20 @@ constexpr TransitionInfo kTransitions[] = {
     {22, "Pixelate", kBase | kLinearAlpha | kAlphaFirst, kPixelate},
     {23, "Blur Dissolve", kBase | kLinearAlpha | kAlphaFirst, kBlurDissolve},
     {24, "Flash", kBase | kStraightAlpha, kFlash},
+    {54, "Burn", kBase | kStraightAlpha, kBurn},
+    {55, "Light Leak", kBase | kStraightAlpha, kLightLeak},
+    {56, "Color Phase", kBase | kStraightAlpha, kColorPhase},
+    {57, "Crosshatch", kBase | kLinearAlpha | kAlphaFirst, kCrosshatch},
+    {58, "Luma Melt", kBase | kStraightAlpha, kLumaMelt},
+    {59, "Glow", kBase | kStraightAlpha, kGlow},
+    {60, "Whip Pan", kBase | kLinearAlpha | kAlphaFirst, kWhipPan},
+    {61, "Cross Zoom", kBase | kLinearAlpha | kAlphaFirst, kCrossZoom},
+    {62, "Dreamy", kBase | kStraightAlpha | kAlphaFirst, kDreamy},
+    {63, "Wind", kBase | kLinearAlpha | kAlphaFirst, kWind},
+    {64, "Water Drop", kBase | kLinearAlpha | kAlphaFirst, kWaterDrop},
+    {65, "Glitch", kBase | kStraightAlpha, kGlitch},
+    {66, "Noise Displace", kBase | kLinearAlpha | kAlphaFirst, kNoiseDisplace},
+    {67, "Luma Morph", kBase | kStraightAlpha, kLumaMorph},
 };
 
 }  // namespace

@@ -1,0 +1,214 @@
+// Blur and motion: the change-over hides in a blur along a motion, towards
+// a point, or in a dream-like haze. Each blur takes a few taps along one
+// line, offset from pixel to pixel so that their spacing shows as grain
+// rather than as copies of the picture.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Blurs.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/Noise.h"
+#include "Effects/Transitions/SharedParams.h"
+
+namespace Transitions {
+namespace {
+
+// x folded back into 0..1 as a mirrored repeat of the picture would be.
+inline float Mirror(float x) {
+  if (x >= 0.0f && x <= 1.0f) return x;
+  const float m = ModPositive(x, 2.0f);
+  return m > 1.0f ? 2.0f - m : m;
+}
+
+// The GLSL form of Mirror, for the bodies that include it.
+constexpr char kMirrorGlsl[] = R"(
+float mirror(float x) {
+  if (x >= 0.0 && x <= 1.0) return x;
+  float m = modPositive(x, 2.0);
+  return m > 1.0 ? 2.0 - m : m;
+}
+)";
+
+// The pictures whip past at speed, blurred along their motion: the outgoing
+// one leaves along a direction at any angle and the incoming one follows it in.
+struct WhipPan {
+  static constexpr ParamSpec kParams[] = {
+      Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the pictures travel: 0 moves right, 90 moves down."),
+      Slider("Blur", 0.3f, 0.0f, 0.6f, "Length of the blur at full speed, as a share of the distance travelled."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Whip Right", {}},
+      {"Whip Left", {{"Angle", 180.0f}}},
+      {"Whip Down", {{"Angle", 90.0f}}},
+      {"Diagonal Whip", {{"Angle", 30.0f}}},
+      {"Short Blur", {{"Blur", 0.1f}}},
+  };
+
+  static constexpr int kTaps = 8;
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 d{std::cos(angle), std::sin(angle)};  // in picture-height units
+    const Vec2 step{d.x / k.aspect, d.y};           // the same in normalised units
+    const float reach = 0.5f * (k.aspect * Abs(d.x) + Abs(d.y));
+    const float p = k.progress;
+    const float eased = p < 0.5f ? 4.0f * p * p * p : 1.0f - 4.0f * (1.0f - p) * (1.0f - p) * (1.0f - p);
+    const float travel = 2.0f * reach * eased;
+    const float speed = 1.0f - Abs(2.0f * p - 1.0f);
+    const float blur = k.prm[SlotOf(kParams, "Blur")] * 2.0f * reach * speed * speed;
+    const float along = Dot((uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f}, d);
+    const float jitter = CellHash(Floor(px.y * d.x - px.x * d.y), 0.0f, 0.0f);
+    Vec4 sum;
+    for (int i = 0; i < kTaps; ++i) {
+      const float offset = blur * ((static_cast<float>(i) + jitter) / kTaps - 0.5f);
+      const bool outgoing = along + offset > travel - reach;
+      const Vec2 q = uv + step * (offset - (outgoing ? travel : travel - 2.0f * reach));
+      const Vec2 folded{Mirror(q.x), Mirror(q.y)};
+      sum = sum + (outgoing ? s.A(folded) : s.B(folded));
+    }
+    return sum * (1.0f / kTaps);
+  }
+  static constexpr auto kText = JoinGlsl(kMirrorGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 d = vec2(cos(ANGLE), sin(ANGLE));
+  vec2 stepUv = vec2(d.x / aspect, d.y);
+  float reach = 0.5 * (aspect * abs(d.x) + abs(d.y));
+  float p = progress;
+  float eased = p < 0.5 ? 4.0 * p * p * p : 1.0 - 4.0 * (1.0 - p) * (1.0 - p) * (1.0 - p);
+  float travel = 2.0 * reach * eased;
+  float speed = 1.0 - abs(2.0 * p - 1.0);
+  float blur = BLUR * 2.0 * reach * speed * speed;
+  float along = dot((uv - vec2(0.5)) * vec2(aspect, 1.0), d);
+  float jitter = hash3(floor(px.y * d.x - px.x * d.y), 0.0, 0.0);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 8; ++i) {
+    float offset = blur * ((float(i) + jitter) / 8.0 - 0.5);
+    bool outgoing = along + offset > travel - reach;
+    vec2 q = uv + stepUv * (offset - (outgoing ? travel : travel - 2.0 * reach));
+    vec2 folded = vec2(mirror(q.x), mirror(q.y));
+    sum += outgoing ? sampleA(folded) : sampleB(folded);
+  }
+  return sum * (1.0 / 8.0);
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// Both pictures streak towards a point that travels across the frame while
+// they cross over inside the streaks, which flare up at the change-over.
+struct CrossZoom {
+  static constexpr ParamSpec kParams[] = {
+      Point("Start", 0.25f, 0.5f, "Where the point the pictures streak towards starts."),
+      Point("End", 0.75f, 0.5f, "Where that point ends."),
+      Slider("Strength", 0.5f, 0.05f, 1.0f, "Length of the streaks at their peak, as a share of the way to the point."),
+      Slider("Brightness", 0.8f, 0.0f, 2.0f, "How much the pictures brighten at the change-over."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Cross Zoom", {}},
+      {"Centred", {{"Start", 0.5f, 0.5f}, {"End", 0.5f, 0.5f}}},
+      {"Strong Streaks", {{"Strength", 0.8f}}},
+      {"No Flare", {{"Brightness", 0.0f}}},
+  };
+
+  static constexpr int kTaps = 8;
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    const float p = k.progress;
+    const Vec2 centre = Mix(k.Point(SlotOf(kParams, "Start")), k.Point(SlotOf(kParams, "End")), Ease(p, 4.0f));
+    const Vec2 reach = (centre - uv) * (k.prm[SlotOf(kParams, "Strength")] * Bump(p));
+    // Taps read the incoming picture in the order of their rank, which
+    // spreads the taps of each picture along the whole streak.
+    const float incoming = Ramp(0.25f, 0.75f, p) * kTaps;
+    const float jitter = CellHash(px.x, px.y, 0.0f);
+    Vec4 sum;
+    for (int i = 0; i < kTaps; ++i) {
+      const float tap = static_cast<float>(i);
+      const Vec2 q = uv + reach * ((tap + jitter) / kTaps);
+      const float share = Clamp(incoming - static_cast<float>(i * 3 % kTaps), 0.0f, 1.0f);
+      sum = sum + (share >= 1.0f ? s.B(q) : (share <= 0.0f ? s.A(q) : Mix(s.A(q), s.B(q), share)));
+    }
+    const float flare = k.prm[SlotOf(kParams, "Brightness")] * Bump(p) * Bump(p);
+    return ScaleRgb(sum * (1.0f / kTaps), 1.0f + flare);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float p = progress;
+  vec2 centre = mix(START, END, ease(p, 4.0));
+  vec2 reach = (centre - uv) * (STRENGTH * bump(p));
+  float incoming = ramp(0.25, 0.75, p) * 8.0;
+  float jitter = hash3(px.x, px.y, 0.0);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 8; ++i) {
+    float tap = float(i);
+    vec2 q = uv + reach * ((tap + jitter) / 8.0);
+    float share = clamp(incoming - mod(tap * 3.0, 8.0), 0.0, 1.0);
+    sum += share >= 1.0 ? sampleB(q) : (share <= 0.0 ? sampleA(q) : mix(sampleA(q), sampleB(q), share));
+  }
+  float flare = BRIGHTNESS * bump(p) * bump(p);
+  return scaleRgb(sum * (1.0 / 8.0), 1.0 + flare);
+}
+)";
+};
+
+// A dissolve through a dream: both pictures ripple in soft waves, blur a
+// little and lift into a haze.
+struct Dreamy {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Waves", 5.0f, 1.0f, 20.0f, "Number of waves across the picture width."),
+      Slider("Amplitude", 0.03f, 0.0f, 0.1f, "Height of the waves, as a share of the picture height."),
+      Slider("Blur", 0.01f, 0.0f, 0.03f, "Softness of the pictures mid-way, as a share of the picture height."),
+      Slider("Haze", 0.3f, 0.0f, 1.0f, "How far the pictures lift towards white mid-way."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Dreamy", {}},
+      {"Gentle Dream", {{"Amplitude", 0.01f}, {"Waves", 3.0f}}},
+      {"Deep Dream", {{"Amplitude", 0.07f}, {"Blur", 0.02f}}},
+      {"Clear Dream", {{"Haze", 0.0f}}},
+  };
+
+  // Mean of two taps either side of the wave-shifted point q of one picture.
+  template <class Sampler>
+  static Vec4 Soft(Sampler sample, Vec2 q, float spread) {
+    return (sample(Vec2{q.x - spread, q.y}) + sample(Vec2{q.x + spread, q.y})) * 0.5f;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float p = k.progress;
+    const float bump = Bump(p);
+    const float x = uv.x * k.prm[SlotOf(kParams, "Waves")];
+    const float height = k.prm[SlotOf(kParams, "Amplitude")] * bump;
+    const float spread = k.prm[SlotOf(kParams, "Blur")] * bump / k.aspect;
+    const Vec4 a = Soft([&s](Vec2 q) { return s.A(q); }, Vec2{uv.x, uv.y + height * Wave(x + 1.5f * p)}, spread);
+    const Vec4 b = Soft([&s](Vec2 q) { return s.B(q); }, Vec2{uv.x, uv.y + height * Wave(x - 1.5f * p + 0.5f)}, spread);
+    const Vec4 base = Mix(a, b, Ramp(0.2f, 0.8f, p));
+    const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * bump;
+    return {base.r + (1.0f - base.r) * haze, base.g + (1.0f - base.g) * haze, base.b + (1.0f - base.b) * haze, base.a};
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+vec4 softA(vec2 q, float spread) {
+  return (sampleA(vec2(q.x - spread, q.y)) + sampleA(vec2(q.x + spread, q.y))) * 0.5;
+}
+vec4 softB(vec2 q, float spread) {
+  return (sampleB(vec2(q.x - spread, q.y)) + sampleB(vec2(q.x + spread, q.y))) * 0.5;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float p = progress;
+  float b = bump(p);
+  float x = uv.x * WAVES;
+  float height = AMPLITUDE * b;
+  float spread = BLUR * b / aspect;
+  vec4 base = mix(softA(vec2(uv.x, uv.y + height * wave(x + 1.5 * p)), spread),
+                  softB(vec2(uv.x, uv.y + height * wave(x - 1.5 * p + 0.5)), spread), ramp(0.2, 0.8, p));
+  return vec4(base.rgb + (1.0 - base.rgb) * (0.5 * HAZE * b), base.a);
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+}  // namespace
+
+const TransitionDefinition kWhipPan = MakeDefinition<WhipPan>();
+const TransitionDefinition kCrossZoom = MakeDefinition<CrossZoom>();
+const TransitionDefinition kDreamy = MakeDefinition<Dreamy>();
+
+}  // namespace Transitions

@@ -1,0 +1,369 @@
+// Light and colour: the change-over is carried by fire, light, the colour
+// channels, pen strokes, melting or a glow.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Colours.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/Noise.h"
+
+namespace Transitions {
+namespace {
+
+constexpr const char* kChannelOrders[] = {"Red Green Blue", "Red Blue Green", "Green Red Blue",
+                                          "Green Blue Red", "Blue Red Green", "Blue Green Red"};
+
+// The outgoing picture burns away along a noise field: a charred, glowing rim
+// runs ahead of the hole through which the incoming picture shows.
+struct Burn {
+  static constexpr ParamSpec kParams[] = {
+      Color("Glow Color", 1.0f, 0.45f, 0.1f, "Color of the glowing rim at the edge of the burn."),
+      Slider("Rim", 0.12f, 0.02f, 0.4f, "Width of the charred, glowing rim."),
+      Slider("Scale", 4.0f, 1.0f, 20.0f, "How many burning patches fit across the picture height."),
+      kSeedParam,
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Fire", {}},
+      {"Blue Flame", {{"Glow Color", 0.3f, 0.6f, 1.0f}}},
+      {"Fine Burn", {{"Scale", 12.0f}}},
+      {"Wide Embers", {{"Rim", 0.3f}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float rim = k.prm[SlotOf(kParams, "Rim")];
+    const float scale = k.prm[SlotOf(kParams, "Scale")];
+    const float n = LayeredNoise(Vec2{uv.x * k.aspect, uv.y} * scale, SeedOf(k.prm[SlotOf(kParams, "Seed")]));
+    // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
+    const float t = (Mix(-rim, 1.0f + 0.5f * rim, k.progress) - Ramp(0.1f, 0.9f, n)) / rim;
+    const float glow = 1.5f * Ramp(-0.6f, 0.0f, t) * (1.0f - Ramp(0.0f, 0.4f, t));
+    const Vec4 mixed = Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), Ramp(0.0f, 0.3f, t));
+    const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Glow Color"));
+    return {mixed.r + colour.r * glow, mixed.g + colour.g * glow, mixed.b + colour.b * glow, mixed.a};
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float rim = RIM;
+  float n = layeredNoise(vec2(uv.x * aspect, uv.y) * SCALE, floor(SEED + 0.5));
+  float t = (mix(-rim, 1.0 + 0.5 * rim, progress) - ramp(0.1, 0.9, n)) / rim;
+  float glow = 1.5 * ramp(-0.6, 0.0, t) * (1.0 - ramp(0.0, 0.4, t));
+  vec4 mixed = mix(scaleRgb(curA(), 1.0 - 0.85 * ramp(-1.0, 0.0, t)), curB(), ramp(0.0, 0.3, t));
+  return vec4(mixed.rgb + GLOW_COLOR * glow, mixed.a);
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// Warm patches of light sweep across the picture while it changes over.
+struct LightLeak {
+  static constexpr ParamSpec kParams[] = {
+      Color("Color", 1.0f, 0.55f, 0.15f, "Color at the heart of the light."),
+      Color("Edge Color", 1.0f, 0.15f, 0.3f, "Color the light takes towards its edges."),
+      Slider("Intensity", 1.0f, 0.0f, 2.0f, "Brightness of the light at its peak."),
+      Angle("Angle", 20.0f, 0.0f, 360.0f, "Direction the light sweeps: 0 moves right, 90 moves down."),
+      Slider("Size", 0.7f, 0.2f, 1.5f, "Size of the patches of light, as a share of the picture height."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Warm Leak", {}},
+      {"Golden Leak", {{"Color", 1.0f, 0.85f, 0.45f}, {"Edge Color", 1.0f, 0.45f, 0.1f}}},
+      {"Magenta Leak", {{"Color", 1.0f, 0.4f, 0.7f}, {"Edge Color", 0.5f, 0.2f, 1.0f}}},
+      {"Soft Leak", {{"Intensity", 0.6f}, {"Size", 1.1f}}},
+  };
+
+  // Brightness of one patch at (x, y) along and across the sweep: an ellipse
+  // with half-axes (sx, sy) round (cx, cy), brightest in its middle. The
+  // reciprocals depend on the frame only and leave the pixel loop.
+  static float Patch(float x, float y, float cx, float cy, float sx, float sy) {
+    const float dx = (x - cx) * (1.0f / sx), dy = (y - cy) * (1.0f / sy);
+    const float f = Max(1.0f - dx * dx - dy * dy, 0.0f);
+    return f * f;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 d{std::cos(angle), std::sin(angle)};
+    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
+    const float x = Dot(v, d), y = v.y * d.x - v.x * d.y;
+    const float size = k.prm[SlotOf(kParams, "Size")];
+    const float reach = 0.5f * (k.aspect * Abs(d.x) + Abs(d.y)) + 0.5f * size;
+    const float p = k.progress;
+    const float heat = Patch(x, y, Mix(-reach, reach, 1.1f * p - 0.05f), -0.05f, 0.9f * size, 2.2f * size) +
+                       0.8f * Patch(x, y, Mix(-reach, reach, 1.4f * p - 0.25f), 0.3f, 0.5f * size, 1.2f * size) +
+                       0.7f * Patch(x, y, Mix(-reach, reach, 0.9f * p + 0.05f), -0.35f, 0.35f * size, 0.8f * size);
+    const float core = Clamp(heat, 0.0f, 1.0f);
+    const float strength = k.prm[SlotOf(kParams, "Intensity")] * Min(1.6f * Bump(p), 1.0f) * Min(1.6f * heat, 2.0f);
+    const Vec4 light = Mix(k.OpaqueColor(SlotOf(kParams, "Edge Color")), k.OpaqueColor(SlotOf(kParams, "Color")), core);
+    const Vec4 base = Mix(s.A(), s.B(), Ramp(0.3f, 0.7f, p));
+    auto screen = [](float c, float l) { return c + Min(l, 1.0f) * (1.0f - c); };
+    return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
+            base.a};
+  }
+  static constexpr const char* kGlsl = R"(
+float leakPatch(float x, float y, float cx, float cy, float sx, float sy) {
+  float dx = (x - cx) * (1.0 / sx);
+  float dy = (y - cy) * (1.0 / sy);
+  float f = max(1.0 - dx * dx - dy * dy, 0.0);
+  return f * f;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 d = vec2(cos(ANGLE), sin(ANGLE));
+  vec2 v = (uv - vec2(0.5)) * vec2(aspect, 1.0);
+  float x = dot(v, d);
+  float y = v.y * d.x - v.x * d.y;
+  float size = SIZE;
+  float reach = 0.5 * (aspect * abs(d.x) + abs(d.y)) + 0.5 * size;
+  float p = progress;
+  float heat = leakPatch(x, y, mix(-reach, reach, 1.1 * p - 0.05), -0.05, 0.9 * size, 2.2 * size) +
+               0.8 * leakPatch(x, y, mix(-reach, reach, 1.4 * p - 0.25), 0.3, 0.5 * size, 1.2 * size) +
+               0.7 * leakPatch(x, y, mix(-reach, reach, 0.9 * p + 0.05), -0.35, 0.35 * size, 0.8 * size);
+  float core = clamp(heat, 0.0, 1.0);
+  float strength = INTENSITY * min(1.6 * bump(p), 1.0) * min(1.6 * heat, 2.0);
+  vec3 light = mix(EDGE_COLOR, COLOR, core) * strength;
+  vec4 base = mix(curA(), curB(), ramp(0.3, 0.7, p));
+  return vec4(base.rgb + min(light, 1.0) * (1.0 - base.rgb), base.a);
+}
+)";
+};
+
+// The red, green and blue channels change over one after another, the
+// bright parts of the outgoing picture ahead of the dark ones.
+struct ColorPhase {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Order", 0, kChannelOrders, "The order in which the color channels change over."),
+      Slider("Spread", 0.5f, 0.1f, 0.9f, "How far apart in time the channels change over."),
+      Slider("Luma Shift", 0.3f, 0.0f, 1.0f, "How much earlier the bright parts change over than the dark ones."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Red First", {}},
+      {"Blue First", {{"Order", 5}}},
+      {"Wide Spread", {{"Spread", 0.8f}}},
+      {"Even", {{"Luma Shift", 0.0f}}},
+  };
+
+  // Place of channel c (0 red, 1 green, 2 blue) in the order: 0, 1 or 2.
+  // Pairs of orders share their first channel (order / 2); an even order
+  // takes the other two in ascending order.
+  static float Rank(float c, float order) {
+    const float first = std::floor(order * 0.5f);
+    if (c == first) return 0.0f;
+    const bool even = order - 2.0f * first < 0.5f;
+    return even == (c < 3.0f - first - c) ? 1.0f : 2.0f;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
+    const Vec4 a = s.A(), b = s.B();
+    const float spread = k.prm[SlotOf(kParams, "Spread")];
+    const float order = k.prm[SlotOf(kParams, "Order")];
+    const float shift = k.prm[SlotOf(kParams, "Luma Shift")];
+    const float p = Clamp(k.progress * (1.0f + shift) - shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
+    auto weight = [&](float rank) {
+      const float start = 0.5f * spread * rank;
+      return Ramp(start, start + 1.0f - spread, p);
+    };
+    return {Mix(a.r, b.r, weight(Rank(0.0f, order))), Mix(a.g, b.g, weight(Rank(1.0f, order))),
+            Mix(a.b, b.b, weight(Rank(2.0f, order))), Mix(a.a, b.a, weight(1.0f))};
+  }
+  static constexpr const char* kGlsl = R"(
+float rank(float c, float order) {
+  float first = floor(order * 0.5);
+  if (c == first) return 0.0;
+  bool even = order - 2.0 * first < 0.5;
+  return even == (c < 3.0 - first - c) ? 1.0 : 2.0;
+}
+float phaseWeight(float r, float spread, float p) {
+  float start = 0.5 * spread * r;
+  return ramp(start, start + 1.0 - spread, p);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec4 a = curA();
+  vec4 b = curB();
+  float spread = SPREAD;
+  float shift = LUMA_SHIFT;
+  float p = clamp(progress * (1.0 + shift) - shift * (1.0 - clamp(luma(a), 0.0, 1.0)), 0.0, 1.0);
+  vec4 w = vec4(phaseWeight(rank(0.0, ORDER), spread, p), phaseWeight(rank(1.0, ORDER), spread, p),
+                phaseWeight(rank(2.0, ORDER), spread, p), phaseWeight(1.0, spread, p));
+  return mix(a, b, w);
+}
+)";
+};
+
+// The incoming picture is drawn in with hatched pen strokes: short strokes
+// along one slant, then across it, each drawn from one end at its own time.
+struct Crosshatch {
+  static constexpr ParamSpec kParams[] = {
+      Angle("Angle", 45.0f, 0.0f, 180.0f, "Slant of the first strokes; the second ones cross them at a right angle."),
+      Slider("Spacing", 0.03f, 0.005f, 0.1f, "Distance between strokes, as a share of the picture height."),
+      Checkbox("Cross", true, "Draw a second set of strokes across the first."),
+      kSeedParam,
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Hatch", {}},
+      {"Fine Hatch", {{"Spacing", 0.012f}}},
+      {"Single Hatch", {{"Cross", 0}}},
+      {"Steep Hatch", {{"Angle", 75.0f}}},
+  };
+
+  // Coverage of the strokes of one set (0 or 1) along direction d; p is in
+  // picture-height units from the centre.
+  static float Strokes(const ShadeConstants& k, Vec2 p, Vec2 d, float set) {
+    const float spacing = k.prm[SlotOf(kParams, "Spacing")];
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]) + 7.0f * set;
+    const float across = (p.y * d.x - p.x * d.y) / spacing + 0.37f * set;
+    const float line = Floor(across);
+    const float length = 12.0f * spacing;  // of one stroke
+    const float lengthPx = length * k.size.y;
+    const float along = Dot(p, d) / length + CellHash(line, 0.0f, seed);
+    const float stroke = Floor(along);
+    const float at = (along - stroke) * lengthPx;
+    const float chance = CellHash(line, stroke, seed);
+    const float start = 0.2f * set + 0.5f * chance;
+    const float drawn = Clamp((k.progress - start) * 4.0f, 0.0f, 1.0f);
+    const float pos = Fract(8.0f * chance) < 0.5f ? at : lengthPx - at;  // which end it starts from
+    const float tip = Edge(drawn * (lengthPx + 2.0f) - 1.0f - pos, 1.0f) * Edge(Min(at, lengthPx - at) - 1.0f, 1.0f);
+    const float spacingPx = spacing * k.size.y;
+    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, k.progress)) * spacingPx;
+    const float offPx = Abs(across - line - 0.5f) * spacingPx;
+    return tip * Min(Edge(halfPx - offPx, 1.0f), 2.0f * halfPx);
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 d{std::cos(angle), std::sin(angle)};
+    const Vec2 p{(uv.x - 0.5f) * k.aspect, uv.y - 0.5f};
+    const float first = Strokes(k, p, d, 0.0f);
+    const float second = k.prm[SlotOf(kParams, "Cross")] > 0.5f ? Strokes(k, p, Vec2{-d.y, d.x}, 1.0f) : 0.0f;
+    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * (1.0f - Ramp(0.85f, 1.0f, k.progress));
+    return Mix(s.A(), s.B(), cover);
+  }
+  static constexpr const char* kGlsl = R"(
+float strokes(vec2 p, vec2 d, float set) {
+  float spacing = SPACING;
+  float seed = floor(SEED + 0.5) + 7.0 * set;
+  float across = (p.y * d.x - p.x * d.y) / spacing + 0.37 * set;
+  float line = floor(across);
+  float len = 12.0 * spacing;
+  float lenPx = len * size.y;
+  float along = dot(p, d) / len + hash3(line, 0.0, seed);
+  float stroke = floor(along);
+  float at = (along - stroke) * lenPx;
+  float chance = hash3(line, stroke, seed);
+  float start = 0.2 * set + 0.5 * chance;
+  float drawn = clamp((progress - start) * 4.0, 0.0, 1.0);
+  float pos = fract(8.0 * chance) < 0.5 ? at : lenPx - at;
+  float tip = edge(drawn * (lenPx + 2.0) - 1.0 - pos, 1.0) * edge(min(at, lenPx - at) - 1.0, 1.0);
+  float spacingPx = spacing * size.y;
+  float halfPx = mix(0.2, 0.5, ramp(start, 1.0, progress)) * spacingPx;
+  float offPx = abs(across - line - 0.5) * spacingPx;
+  return tip * min(edge(halfPx - offPx, 1.0), 2.0 * halfPx);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 d = vec2(cos(ANGLE), sin(ANGLE));
+  vec2 p = vec2((uv.x - 0.5) * aspect, uv.y - 0.5);
+  float first = strokes(p, d, 0.0);
+  float second = CROSS > 0.5 ? strokes(p, vec2(-d.y, d.x), 1.0) : 0.0;
+  float cover = 1.0 - (1.0 - first) * (1.0 - second) * (1.0 - ramp(0.85, 1.0, progress));
+  return mix(curA(), curB(), cover);
+}
+)";
+};
+
+// A melting front runs down the outgoing picture in drips; behind it the
+// picture sags and runs off, its bright parts first, onto the incoming one.
+struct LumaMelt {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Drip Length", 0.4f, 0.1f, 1.0f, "How far the drips run ahead of the melting front, as a share of the height."),
+      Slider("Drips", 10.0f, 2.0f, 40.0f, "Number of drips across the picture height."),
+      Slider("Sag", 0.6f, 0.0f, 1.5f, "How far the melting picture sags, as a share of the height."),
+      Checkbox("Invert", false, "Melt the dark parts first instead of the bright ones."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Melt", {}},
+      {"Long Drips", {{"Drip Length", 0.8f}}},
+      {"Fine Drips", {{"Drips", 30.0f}}},
+      {"Shadows First", {{"Invert", 1}}},
+  };
+
+  // Share of the transition each pixel takes to run off once melted (for the darkest).
+  static constexpr float kRunOff = 0.45f;
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float length = k.prm[SlotOf(kParams, "Drip Length")];
+    const float x = uv.x * k.aspect * k.prm[SlotOf(kParams, "Drips")];
+    const float drip = Ramp(0.25f, 0.75f, 0.6f * LineNoise(x, 0.0f) + 0.4f * LineNoise(2.7f * x, 1.0f));
+    // Time since the front passed; it passes every pixel before 1 - kRunOff.
+    const float since = k.progress - (uv.y + length * (1.0f - drip)) / (1.0f + length) * (1.0f - kRunOff);
+    const float melted = Max(since, 0.0f);
+    const Vec4 a = s.A(Vec2{uv.x, uv.y - k.prm[SlotOf(kParams, "Sag")] * (0.5f + drip) * melted * melted});
+    const float key = Clamp(Luma(a), 0.0f, 1.0f);
+    const float dark = k.prm[SlotOf(kParams, "Invert")] > 0.5f ? key : 1.0f - key;
+    return Mix(a, s.B(), Ramp(0.0f, kRunOff * (0.25f + 0.75f * dark), since));
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float len = DRIP_LENGTH;
+  float x = uv.x * aspect * DRIPS;
+  float drip = ramp(0.25, 0.75, 0.6 * lineNoise(x, 0.0) + 0.4 * lineNoise(2.7 * x, 1.0));
+  float since = progress - (uv.y + len * (1.0 - drip)) / (1.0 + len) * (1.0 - 0.45);
+  float melted = max(since, 0.0);
+  vec4 a = sampleA(vec2(uv.x, uv.y - SAG * (0.5 + drip) * melted * melted));
+  float key = clamp(luma(a), 0.0, 1.0);
+  float dark = INVERT > 0.5 ? key : 1.0 - key;
+  return mix(a, curB(), ramp(0.0, 0.45 * (0.25 + 0.75 * dark), since));
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// Both pictures bloom: their bright parts spread into a tinted glow that is
+// strongest at the change-over.
+struct Glow {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Intensity", 1.2f, 0.0f, 4.0f, "Strength of the glow at its peak."),
+      Slider("Radius", 0.06f, 0.005f, 0.15f, "Reach of the glow, as a share of the picture height."),
+      Slider("Threshold", 0.5f, 0.0f, 1.0f, "Brightness above which the picture glows."),
+      Color("Tint", 1.0f, 0.95f, 0.85f, "Color the glow is tinted with."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Glow", {}},
+      {"Wide Glow", {{"Radius", 0.12f}}},
+      {"Everything Glows", {{"Threshold", 0.0f}}},
+      {"Cool Glow", {{"Tint", 0.75f, 0.85f, 1.0f}}},
+  };
+
+  static BlurRadii Blur(const ShadeConstants& k) {
+    const float radius = k.prm[SlotOf(kParams, "Radius")] * k.size.y * Bump(k.progress);
+    return {radius, radius};
+  }
+  // A() and B() are the blurred pictures (see Blur); the sharp ones are sampled.
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float t = Ramp(0.35f, 0.65f, k.progress);
+    const float bloom = Bump(k.progress);
+    const Vec4 soft = Mix(s.A(), s.B(), t);
+    const Vec4 picture = Mix(Mix(s.A(uv), s.B(uv), t), soft, 0.5f * bloom);
+    const float threshold = k.prm[SlotOf(kParams, "Threshold")];
+    const float glow = k.prm[SlotOf(kParams, "Intensity")] * bloom * bloom * Ramp(threshold - 0.3f, threshold + 0.3f, Luma(soft));
+    const Vec4 tint = k.OpaqueColor(SlotOf(kParams, "Tint"));
+    return {picture.r + soft.r * tint.r * glow, picture.g + soft.g * tint.g * glow, picture.b + soft.b * tint.b * glow,
+            picture.a};
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float t = ramp(0.35, 0.65, progress);
+  float bloom = bump(progress);
+  float radius = RADIUS * size.y * bloom;
+  vec4 soft = mix(discBlurA(uv, radius), discBlurB(uv, radius), t);
+  vec4 picture = mix(mix(sampleA(uv), sampleB(uv), t), soft, 0.5 * bloom);
+  float threshold = THRESHOLD;
+  float glow = INTENSITY * bloom * bloom * ramp(threshold - 0.3, threshold + 0.3, luma(soft));
+  return vec4(picture.rgb + soft.rgb * TINT * glow, picture.a);
+}
+)";
+};
+
+}  // namespace
+
+const TransitionDefinition kBurn = MakeDefinition<Burn>();
+const TransitionDefinition kLightLeak = MakeDefinition<LightLeak>();
+const TransitionDefinition kColorPhase = MakeDefinition<ColorPhase>();
+const TransitionDefinition kCrosshatch = MakeDefinition<Crosshatch>();
+const TransitionDefinition kLumaMelt = MakeDefinition<LumaMelt>();
+const TransitionDefinition kGlow = MakeDefinition<Glow>();
+
+}  // namespace Transitions

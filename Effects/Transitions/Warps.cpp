@@ -1,0 +1,323 @@
+// Warps: the pictures are torn, refracted, broken into bands or pushed
+// around by a field (noise, the slope of their brightness) while they change
+// over. Every displacement vanishes at both ends of the transition.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Warps.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/Noise.h"
+#include "Effects/Transitions/SharedParams.h"
+
+namespace Transitions {
+namespace {
+
+// The outgoing picture is torn into strands that the wind blows away one by
+// one, each leaving a streak, uncovering the incoming picture.
+struct Wind {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Direction", 0, kDirections, "The way the wind blows."),
+      Slider("Strands", 0.01f, 0.002f, 0.05f, "Thickness of the strands, as a share of the picture height."),
+      Slider("Gustiness", 0.4f, 0.0f, 1.0f, "How unevenly the strands are blown away."),
+      Slider("Trail", 0.3f, 0.05f, 0.8f, "Length of the streaks the strands leave, as a share of the picture."),
+      kSeedParam,
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Wind Left", {}},
+      {"Wind Right", {{"Direction", 1}}},
+      {"Updraft", {{"Direction", 2}}},
+      {"Gust", {{"Gustiness", 1.0f}}},
+      {"Long Trail", {{"Trail", 0.7f}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    const float direction = k.prm[SlotOf(kParams, "Direction")];
+    const bool across = direction < 1.5f;
+    const float sign = ModPositive(direction, 2.0f) < 0.5f ? -1.0f : 1.0f;
+    const Vec2 downwind = across ? Vec2{sign, 0.0f} : Vec2{0.0f, sign};
+    // Position along the wind: 0 at the edge it comes from, 1 at the far edge.
+    const float along = Dot(uv, downwind) + (sign < 0.0f ? 1.0f : 0.0f);
+    const float row = across ? px.y : px.x;
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
+    const float strand = Max(std::floor(k.prm[SlotOf(kParams, "Strands")] * k.size.y + 0.5f), 1.0f);
+    const float late = 0.5f * LineNoise(row / k.size.y * 6.0f, seed) +
+                       0.5f * CellHash(std::floor((row + 0.5f) / strand), 0.0f, seed + 1.0f);
+    const float gust = k.prm[SlotOf(kParams, "Gustiness")];
+    const float trail = k.prm[SlotOf(kParams, "Trail")];
+    const float front = k.progress * (1.0f + gust + 2.0f * trail) - gust * late - trail;
+    const float behind = front - along;  // positive where the strand has gone
+    const Vec4 streak = s.A(uv + downwind * (0.75f * Min(behind, 0.0f)));
+    const Vec4 torn = Mix(s.A(), streak, 0.7f * Ramp(-trail, 0.0f, behind));
+    return Mix(torn, s.B(), Ramp(0.0f, trail, behind));
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float direction = DIRECTION;
+  bool across = direction < 1.5;
+  float sgn = modPositive(direction, 2.0) < 0.5 ? -1.0 : 1.0;
+  vec2 downwind = across ? vec2(sgn, 0.0) : vec2(0.0, sgn);
+  float along = dot(uv, downwind) + (sgn < 0.0 ? 1.0 : 0.0);
+  float row = across ? px.y : px.x;
+  float seed = floor(SEED + 0.5);
+  float strand = max(floor(STRANDS * size.y + 0.5), 1.0);
+  float late = 0.5 * lineNoise(row / size.y * 6.0, seed) + 0.5 * hash3(floor((row + 0.5) / strand), 0.0, seed + 1.0);
+  float trail = TRAIL;
+  float front = progress * (1.0 + GUSTINESS + 2.0 * trail) - GUSTINESS * late - trail;
+  float behind = front - along;
+  vec4 streak = sampleA(uv + downwind * (0.75 * min(behind, 0.0)));
+  vec4 torn = mix(curA(), streak, 0.7 * ramp(-trail, 0.0, behind));
+  return mix(torn, curB(), ramp(0.0, trail, behind));
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// A drop falls into the outgoing picture: a ring wave runs out from it,
+// refracting what lies under it, with the incoming picture inside it and
+// smaller ripples following.
+struct WaterDrop {
+  static constexpr ParamSpec kParams[] = {
+      Point("Center", 0.5f, 0.5f, "Where the drop falls."),
+      Slider("Amplitude", 0.03f, 0.0f, 0.1f, "How strongly the ring refracts, as a share of the picture height."),
+      Slider("Ring Width", 0.1f, 0.03f, 0.3f, "Width of the ring, as a share of the picture height."),
+      Slider("Ripples", 3.0f, 0.0f, 8.0f, "Number of smaller ripples following the ring."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Drop", {}},
+      {"Splash", {{"Amplitude", 0.06f}, {"Ring Width", 0.2f}}},
+      {"Corner Drop", {{"Center", 0.3f, 0.35f}}},
+      {"Single Ring", {{"Ripples", 0.0f}}},
+  };
+
+  // Slope of the water at x ring widths outside the crest of the ring: the
+  // ring (1 - x^2)^2 and, inside it, `span` ring widths of fading ripples.
+  static float Slope(float x, float span) {
+    const float ring = -4.0f * x * Max(1.0f - x * x, 0.0f);
+    const float fade = x < -1.0f ? Clamp(1.0f + (x + 1.0f) / span, 0.0f, 1.0f) : 0.0f;
+    return ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 stretch{k.aspect, 1.0f};
+    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
+    const Vec2 v = (uv - centre) * stretch;
+    const float r = Length(v);
+    float farthest = 0.0f;
+    for (int corner = 0; corner < 4; ++corner) {
+      const Vec2 c{static_cast<float>(corner & 1), static_cast<float>(corner >> 1)};
+      farthest = Max(farthest, Length((c - centre) * stretch));
+    }
+    const float width = k.prm[SlotOf(kParams, "Ring Width")];
+    const float span = 1.25f * k.prm[SlotOf(kParams, "Ripples")] + 1e-3f;
+    const float radius = Mix(-width, farthest + width * (1.0f + span), k.progress);
+    const float slope = Slope((r - radius) / width, span);
+    const Vec2 outward = r > 1e-6f ? v * (1.0f / r) : Vec2{};
+    const Vec2 q = uv + outward * (k.prm[SlotOf(kParams, "Amplitude")] * slope) / stretch;
+    const Vec4 water = Mix(s.A(q), s.B(q), Edge((radius - r) * k.size.y, 2.0f));
+    return ScaleRgb(water, 1.0f + 0.2f * slope);
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+float waterSlope(float x, float span) {
+  float ring = -4.0 * x * max(1.0 - x * x, 0.0);
+  float fade = x < -1.0 ? clamp(1.0 + (x + 1.0) / span, 0.0, 1.0) : 0.0;
+  return ring + 0.5 * wave((x + 1.0) * 0.8) * fade;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 stretch = vec2(aspect, 1.0);
+  vec2 centre = CENTER;
+  vec2 v = (uv - centre) * stretch;
+  float r = length(v);
+  float farthest = 0.0;
+  for (int corner = 0; corner < 4; ++corner) {
+    vec2 c = vec2(mod(float(corner), 2.0), floor(float(corner) / 2.0));
+    farthest = max(farthest, length((c - centre) * stretch));
+  }
+  float width = RING_WIDTH;
+  float span = 1.25 * RIPPLES + 1e-3;
+  float radius = mix(-width, farthest + width * (1.0 + span), progress);
+  float slope = waterSlope((r - radius) / width, span);
+  vec2 outward = r > 1e-6 ? v * (1.0 / r) : vec2(0.0);
+  vec2 q = uv + outward * (AMPLITUDE * slope) / stretch;
+  vec4 water = mix(sampleA(q), sampleB(q), edge((radius - r) * size.y, 2.0));
+  return scaleRgb(water, 1.0 + 0.2 * slope);
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// A digital breakdown: horizontal bands jump sideways with their colour
+// channels split apart, and change over to the incoming picture each at its
+// own moment.
+struct Glitch {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Strength", 0.08f, 0.0f, 0.3f, "How far the bands jump sideways, as a share of the picture width."),
+      Slider("Band Size", 0.04f, 0.005f, 0.2f, "Typical height of a band, as a share of the picture height."),
+      Slider("Color Split", 0.01f, 0.0f, 0.05f, "How far the red and blue channels part, as a share of the width."),
+      Slider("Rate", 12.0f, 1.0f, 40.0f, "How many times the bands change during the transition."),
+      kSeedParam,
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Glitch", {}},
+      {"Heavy Glitch", {{"Strength", 0.2f}, {"Color Split", 0.025f}}},
+      {"Fine Bands", {{"Band Size", 0.01f}}},
+      {"Slow Glitch", {{"Rate", 4.0f}}},
+      {"No Color Split", {{"Color Split", 0.0f}}},
+  };
+
+  // Channels from three taps of one picture: red to the right, blue to the left.
+  template <class Sampler>
+  static Vec4 Split(Sampler sample, Vec2 q, float split) {
+    const Vec4 middle = sample(q);
+    return {sample(Vec2{q.x + split, q.y}).r, middle.g, sample(Vec2{q.x - split, q.y}).b, middle.a};
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    const float p = k.progress;
+    const float shake = Bump(p);
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
+    const float bandSize = k.prm[SlotOf(kParams, "Band Size")] * k.size.y;
+    const float step = std::floor(p * k.prm[SlotOf(kParams, "Rate")]);
+    const float height = Max(std::floor(bandSize * (0.5f + CellHash(step, 1.0f, seed)) + 0.5f), 1.0f);
+    const float band = std::floor((px.y + 0.5f) / height);
+    const float jumps = CellHash(band, step, seed);
+    const float shift = jumps > 0.55f ? (2.0f * CellHash(step, band, seed + 1.0f) - 1.0f) : 0.0f;
+    const Vec2 q{Fract(uv.x + shift * k.prm[SlotOf(kParams, "Strength")] * shake), uv.y};
+    // Each wide band changes over at its own moment; while the glitch is
+    // strong some flicker to the other picture for a step.
+    const float wide = Max(std::floor(2.0f * bandSize + 0.5f), 1.0f);
+    const float moment = 0.2f + 0.6f * CellHash(std::floor((px.y + 0.5f) / wide), 7.0f, seed + 2.0f);
+    const bool flicker = shake > 0.5f && CellHash(band, step, seed + 3.0f) > 0.9f;
+    const bool incoming = (p >= moment) != flicker;
+    const float split = k.prm[SlotOf(kParams, "Color Split")] * shake * (0.5f + jumps);
+    return incoming ? Split([&s](Vec2 at) { return s.B(at); }, q, split)
+                    : Split([&s](Vec2 at) { return s.A(at); }, q, split);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 splitA(vec2 q, float split) {
+  vec4 middle = sampleA(q);
+  return vec4(sampleA(vec2(q.x + split, q.y)).r, middle.g, sampleA(vec2(q.x - split, q.y)).b, middle.a);
+}
+vec4 splitB(vec2 q, float split) {
+  vec4 middle = sampleB(q);
+  return vec4(sampleB(vec2(q.x + split, q.y)).r, middle.g, sampleB(vec2(q.x - split, q.y)).b, middle.a);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float p = progress;
+  float shake = bump(p);
+  float seed = floor(SEED + 0.5);
+  float bandSize = BAND_SIZE * size.y;
+  float stepIndex = floor(p * RATE);
+  float height = max(floor(bandSize * (0.5 + hash3(stepIndex, 1.0, seed)) + 0.5), 1.0);
+  float band = floor((px.y + 0.5) / height);
+  float jumps = hash3(band, stepIndex, seed);
+  float shift = jumps > 0.55 ? (2.0 * hash3(stepIndex, band, seed + 1.0) - 1.0) : 0.0;
+  vec2 q = vec2(fract(uv.x + shift * STRENGTH * shake), uv.y);
+  float wide = max(floor(2.0 * bandSize + 0.5), 1.0);
+  float moment = 0.2 + 0.6 * hash3(floor((px.y + 0.5) / wide), 7.0, seed + 2.0);
+  bool flicker = shake > 0.5 && hash3(band, stepIndex, seed + 3.0) > 0.9;
+  bool incoming = (p >= moment) != flicker;
+  float split = COLOR_SPLIT * shake * (0.5 + jumps);
+  return incoming ? splitB(q, split) : splitA(q, split);
+}
+)";
+};
+
+// Both pictures are pushed around by a drifting noise field that is
+// strongest mid-way, where they dissolve.
+struct NoiseDisplace {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Amount", 0.08f, 0.0f, 0.3f, "Largest displacement, as a share of the picture height."),
+      Slider("Scale", 3.0f, 0.5f, 12.0f, "How many features of the noise fit across the picture height."),
+      Slider("Flow", 1.0f, 0.0f, 4.0f, "How far the noise drifts during the transition."),
+      kSeedParam,
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Displace", {}},
+      {"Strong Displace", {{"Amount", 0.2f}}},
+      {"Fine Grain", {{"Scale", 10.0f}}},
+      {"Still Field", {{"Flow", 0.0f}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
+    const Vec2 at = Vec2{uv.x * k.aspect, uv.y} * k.prm[SlotOf(kParams, "Scale")] +
+                    Vec2{k.prm[SlotOf(kParams, "Flow")] * k.progress, 0.0f};
+    const Vec2 field = LayeredNoise2(at, seed, seed + 2.0f) - Vec2{0.5f, 0.5f};
+    const float amount = 3.0f * k.prm[SlotOf(kParams, "Amount")] * Bump(k.progress);
+    const Vec2 q = uv + field * Vec2{amount / k.aspect, amount};
+    return Mix(s.A(q), s.B(q), Ramp(0.3f, 0.7f, k.progress));
+  }
+  static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float seed = floor(SEED + 0.5);
+  vec2 at = vec2(uv.x * aspect, uv.y) * SCALE + vec2(FLOW * progress, 0.0);
+  vec2 field = vec2(layeredNoise(at, seed), layeredNoise(at, seed + 2.0)) - 0.5;
+  float amount = 3.0 * AMOUNT * bump(progress);
+  vec2 q = uv + field * vec2(amount / aspect, amount);
+  return mix(sampleA(q), sampleB(q), ramp(0.3, 0.7, progress));
+}
+)");
+  static constexpr const char* kGlsl = kText.data();
+};
+
+// Each picture flows along the slope of the brightness of both, so that
+// shapes slide from where they are in the outgoing picture to where they
+// are in the incoming one while the two mix.
+struct LumaMorph {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Strength", 0.15f, 0.0f, 0.4f, "How far pixels travel along the slope, as a share of the picture height."),
+      Slider("Detail", 0.02f, 0.002f, 0.05f, "Scale at which the slope is measured, as a share of the picture height."),
+      Checkbox("Downhill", false, "Flow towards darker parts instead of brighter ones."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Morph", {}},
+      {"Strong Morph", {{"Strength", 0.3f}}},
+      {"Fine Detail", {{"Detail", 0.005f}}},
+      {"Downhill", {{"Downhill", 1}}},
+  };
+
+  // Change of the brightness of one picture one step right and one step down from uv.
+  template <class Sampler>
+  static Vec2 Slope(Sampler sample, Vec4 here, Vec2 uv, Vec2 step) {
+    const float l = Luma(here);
+    return {Luma(sample(Vec2{uv.x + step.x, uv.y})) - l, Luma(sample(Vec2{uv.x, uv.y + step.y})) - l};
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const float detail = k.prm[SlotOf(kParams, "Detail")];
+    const Vec2 step{detail / k.aspect, detail};
+    const Vec2 slope = Slope([&s](Vec2 q) { return s.A(q); }, s.A(), uv, step) +
+                       Slope([&s](Vec2 q) { return s.B(q); }, s.B(), uv, step);
+    const float sign = k.prm[SlotOf(kParams, "Downhill")] > 0.5f ? -1.0f : 1.0f;
+    const float reach = sign * k.prm[SlotOf(kParams, "Strength")] / (Length(slope) + 0.25f);
+    const Vec2 move = slope * Vec2{reach / k.aspect, reach};
+    const float e = Ease(k.progress, 4.0f);
+    return Mix(s.A(uv + move * e), s.B(uv - move * (1.0f - e)), e);
+  }
+  static constexpr const char* kGlsl = R"(
+vec2 slopeA(vec2 uv, vec2 stepUv) {
+  float l = luma(curA());
+  return vec2(luma(sampleA(vec2(uv.x + stepUv.x, uv.y))) - l, luma(sampleA(vec2(uv.x, uv.y + stepUv.y))) - l);
+}
+vec2 slopeB(vec2 uv, vec2 stepUv) {
+  float l = luma(curB());
+  return vec2(luma(sampleB(vec2(uv.x + stepUv.x, uv.y))) - l, luma(sampleB(vec2(uv.x, uv.y + stepUv.y))) - l);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 stepUv = vec2(DETAIL / aspect, DETAIL);
+  vec2 slope = slopeA(uv, stepUv) + slopeB(uv, stepUv);
+  float reach = (DOWNHILL > 0.5 ? -1.0 : 1.0) * STRENGTH / (length(slope) + 0.25);
+  vec2 move = slope * vec2(reach / aspect, reach);
+  float e = ease(progress, 4.0);
+  return mix(sampleA(uv + move * e), sampleB(uv - move * (1.0 - e)), e);
+}
+)";
+};
+
+}  // namespace
+
+const TransitionDefinition kWind = MakeDefinition<Wind>();
+const TransitionDefinition kWaterDrop = MakeDefinition<WaterDrop>();
+const TransitionDefinition kGlitch = MakeDefinition<Glitch>();
+const TransitionDefinition kNoiseDisplace = MakeDefinition<NoiseDisplace>();
+const TransitionDefinition kLumaMorph = MakeDefinition<LumaMorph>();
+
+}  // namespace Transitions
