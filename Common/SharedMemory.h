@@ -44,6 +44,12 @@ public:
   // The name given to the system for a logical name: the decimal FNV-1a hash.
   static std::string SystemName(const std::string& name);
 
+  // Makes the logical name free for a new segment of this user: a segment of
+  // that name that belongs to this user (one left by a process that ended
+  // without unlinking it) is unlinked. False when the name stays taken, by a
+  // segment of another user.
+  static bool RemoveOwnSegment(const std::string& name);
+
 private:
   // -1 rather than 0 marks "no descriptor": 0 is a valid descriptor when the
   // process runs with standard input closed.
