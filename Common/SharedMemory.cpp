@@ -107,6 +107,11 @@ bool CSharedMemory::InitSharedMemory(const std::string& name, bool create, unsig
   return true;
 }
 
+bool CSharedMemory::IsLinked() const {
+  struct stat st {};
+  return IsInited() && fstat(m_descriptor, &st) == 0 && st.st_nlink > 0;
+}
+
 void CSharedMemory::FreeSharedMemory() {
   if (m_buffer != nullptr) munmap(m_buffer, m_currentSize);
   if (m_descriptor >= 0) {

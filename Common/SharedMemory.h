@@ -35,6 +35,9 @@ public:
   unsigned int GetCurrentSize() const { return IsInited() ? m_currentSize : 0; }
   std::string GetName() const { return m_name; }
   bool IsOwner() const { return m_owner; }
+  // Whether the segment still has its name in the system (false once it was
+  // unlinked, by this object's owner or by anyone else, or when not inited).
+  bool IsLinked() const;
 
   // Grows the segment to at least `size` bytes. A size that already fits
   // changes nothing; a larger one frees the segment and makes a new one of
