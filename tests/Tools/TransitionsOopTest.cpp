@@ -176,9 +176,17 @@ TEST_F(TransitionsOutOfProcess, ASignalLeavesNoSegmentAndNoTemporaryOutput) {
       // Mid-render: the renderer's three segments exist.
       ASSERT_TRUE(ClientTest::WaitUntil([&before] { return ClientSegmentsSince(before).size() >= 3; }, 30s));
     }
+    const std::vector<pid_t> encoders = ChildrenWithArgument(pid, "pipe:0");
+    ASSERT_EQ(encoders.size(), 1u);
     kill(pid, c.signal);
     program.WaitForExit(20s);
     ASSERT_FALSE(program.running());
+    // The program stopped and reaped its encoder: it did not outlive the
+    // program as a child of this process (the subreaper).
+    int status = 0;
+    const pid_t reaped = waitpid(encoders[0], &status, 0);
+    EXPECT_TRUE(reaped < 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+        << "the encoder outlived the program and ended by itself";
     EXPECT_TRUE(ClientSegmentsSince(before).empty());
     EXPECT_EQ(dir.Files(), inputs);
     EXPECT_TRUE(ClientTest::WaitUntil([] { return ServersOfOurRuns().empty(); }, 15s));
