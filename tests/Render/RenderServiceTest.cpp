@@ -8,8 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -715,6 +717,10 @@ class MalformedRequests : public RenderServiceTest {
     mutations.push_back({"no render info", change([](Tarrow::RenderParams& r) { r.clear_renderinfo(); }), kFail});
     mutations.push_back(
         {"empty family", change([](Tarrow::RenderParams& r) { r.mutable_effectinfo()->clear_family(); }), kFail});
+    mutations.push_back({"out-of-process family", change([](Tarrow::RenderParams& r) {
+                           r.mutable_effectinfo()->set_family("RenderProbe [OOP]");
+                         }),
+                         kFail});
     mutations.push_back({"long family", change([](Tarrow::RenderParams& r) {
                            r.mutable_effectinfo()->set_family(std::string(100000, 'T'));
                          }),
@@ -789,6 +795,67 @@ TEST_F(MalformedRequests, EveryOneIsAnsweredWithACodeAndTheServerKeepsServing) {
   EXPECT_GE(sent, 300);
 
   EXPECT_TRUE(m_server->Running());
+  EXPECT_EQ(Render(Valid()), 0u);
+  EXPECT_TRUE(Filled(m_out.Read(), {3, 200, 25, 255}));
+}
+
+// The resident memory of a process in kB (VmRSS in /proc/<pid>/status); -1
+// when it cannot be read.
+long ResidentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+TEST_F(MalformedRequests, TenThousandHostileRequestsAreAnsweredWhileTheServersMemoryStaysFlat) {
+  constexpr int kRequests = 10'000;
+  // The memory is measured once the server has seen every kind of request.
+  constexpr int kWarmUp = 1'000;
+  constexpr long kGrowthKilobytes = 8 * 1024;  // under a kilobyte a request
+  const std::vector<Mutation> mutations = Mutations();
+  const std::string whole = Valid().SerializeAsString();
+  std::mt19937 random(21);
+
+  long warm = -1;
+  int sent = 0, unanswered = 0, wrongCodes = 0;
+  // Bounded in time as well as in count: the loop stops by itself.
+  const auto deadline = std::chrono::steady_clock::now() + 10min;
+  for (; sent < kRequests && std::chrono::steady_clock::now() < deadline; ++sent) {
+    if (sent == kWarmUp) warm = ResidentKilobytes(m_server->Pid());
+    Tarrow::Status reply;
+    grpc::Status status;
+    switch (sent % 3) {
+      case 0: {  // a request with one field out of its bounds
+        const Mutation& mutation = mutations[(sent / 3) % mutations.size()];
+        Tarrow::RenderParams request = Valid();
+        mutation.apply(request);
+        status = Call(request, &reply);
+        if (status.ok() && reply.code() != mutation.code) ++wrongCodes;
+        break;
+      }
+      case 1:  // a valid request cut short
+        status = SendRaw(whole.substr(0, 1 + (sent / 3) % (whole.size() - 1)), &reply);
+        break;
+      default: {  // bytes at random
+        std::string bytes(random() % 256, '\0');
+        for (char& byte : bytes) byte = static_cast<char>(random());
+        status = SendRaw(bytes, &reply);
+        break;
+      }
+    }
+    // A message that does not parse may be refused by gRPC itself; anything
+    // else is answered by the server.
+    if (!status.ok() && status.error_code() != grpc::StatusCode::INTERNAL) ++unanswered;
+  }
+  EXPECT_EQ(sent, kRequests) << "the requests were not all sent within the time bound";
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(wrongCodes, 0);
+  ASSERT_TRUE(m_server->Running());
+  const long after = ResidentKilobytes(m_server->Pid());
+  ASSERT_GT(warm, 0);
+  EXPECT_LT(after - warm, kGrowthKilobytes) << "resident memory went from " << warm << " kB to " << after << " kB";
   EXPECT_EQ(Render(Valid()), 0u);
   EXPECT_TRUE(Filled(m_out.Read(), {3, 200, 25, 255}));
 }
