@@ -1,5 +1,7 @@
 #include "Platform/SignalCleanup.h"
 
+#include "Platform/SignalChain.h"
+
 #include <signal.h>
 
 #include <atomic>
@@ -27,23 +29,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
   for (const std::atomic<Function>& cleanup : g_cleanups) {
     if (Function run = cleanup.load()) run(signal);
   }
-  const int index = IndexOf(signal);
-  const struct sigaction& previous = g_previous[index];
-  if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal, info, context);
-    return;
-  }
-  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-    previous.sa_handler(signal);
-    return;
-  }
-  // No handler before this one: the default action, once this handler
-  // returns and the signal, raised again, is unblocked.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+  Platform::SignalChain::HandOn(g_previous[IndexOf(signal)], signal, info, context);
 }
 
 void Install() {

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include "Platform/SignalChain.h"
+
 namespace GuardedCopy {
 
 namespace {
@@ -21,20 +23,9 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     t_landing = nullptr;
     siglongjmp(*landing, 1);
   }
-  if (g_previous.sa_flags & SA_SIGINFO) {
-    if (g_previous.sa_sigaction != nullptr) g_previous.sa_sigaction(signal, info, context);
-    return;
-  }
-  if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
-    g_previous.sa_handler(signal);
-    return;
-  }
-  // The default action: returning runs the faulting access again, which now
-  // ends the process with SIGBUS.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(SIGBUS, &fallback, nullptr);
+  // Outside a guarded copy the fault is handled as it would have been
+  // without this handler.
+  Platform::SignalChain::HandOn(g_previous, signal, info, context);
 }
 
 void Install() {

@@ -25,6 +25,7 @@
 #include "Common/ComSupport.h"
 #include "Common/Posix/LibLinkPosix.h"
 #include "Tarrow/Common/Utility.h"
+#include "tests/Render/Probe/ProbeIds.h"
 #include "tests/Render/RenderTestSupport.h"
 #include "tests/Support/LoopbackPort.h"
 
@@ -33,16 +34,8 @@ using namespace RenderTest;
 
 namespace {
 
-constexpr char kProbeFamily[] = "RenderProbe";
-enum ProbeId : uint32_t {
-  kCpuOnly = 0,
-  kParameters = 1,
-  kFrameFetcher = 2,
-  kHostProbe = 3,
-  kGpuFailure = 4,
-  kInputSizes = 5
-};
-constexpr unsigned char kFetchFailed = 0x11;
+using namespace RenderProbe;
+constexpr const char* kProbeFamily = RenderProbe::kFamily;
 constexpr uint32_t kFail = Tarrow::EC_Fail;
 
 const std::string kFrameSegmentPrefix = "TarrowRpcServerImpl_GetFrame_{626DA432-A867-49A5-ADA0-8F95A82FCB32}_";
@@ -184,7 +177,7 @@ TEST_F(RenderServiceTest, HostInformationWithoutProductVersionIsAcceptedAndReach
   EXPECT_EQ(reply.code(), 0u);
 
   uint32_t code = 0;
-  Picture output = RenderProbe(kHostProbe, &code);
+  Picture output = RenderProbe(kHost, &code);
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(Filled(output, {9, 0x35, 9, 255}));
 }
@@ -200,7 +193,7 @@ TEST_F(RenderServiceTest, HostInformationWithProductVersionIsAccepted) {
   ASSERT_TRUE(m_server->Stub().SetHostInformation(&context, host, &reply).ok());
   EXPECT_EQ(reply.code(), 0u);
   uint32_t code = 0;
-  EXPECT_TRUE(Filled(RenderProbe(kHostProbe, &code), {6, 0, 0, 255}));
+  EXPECT_TRUE(Filled(RenderProbe(kHost, &code), {6, 0, 0, 255}));
 }
 
 TEST_F(RenderServiceTest, AnEmptyRequestIsAFailure) { EXPECT_EQ(Render(Tarrow::RenderParams()), kFail); }

@@ -20,22 +20,13 @@
 #include "Common/ComSupport.h"
 #include "Contract/ZoetraInterfaces.h"
 #include "Contract/EffectLibrary.h"
+#include "tests/Render/Probe/ProbeIds.h"
 
 namespace {
 
-constexpr unsigned char kFetchFailed = 0x11;
+using namespace RenderProbe;
 
 std::atomic<int> g_liveObjects{0};
-
-enum ProbeId : uint32_t {
-  kCpuOnly = 0,
-  kParameters = 1,
-  kFrameFetcher = 2,
-  kHost = 3,
-  kGpuFailure = 4,
-  kInputSizes = 5,
-  kProbeCount = 6
-};
 
 const char* const kNames[kProbeCount] = {"CPU only", "Parameters", "Frame fetcher", "Host", "GPU failure",
                                          "Input sizes"};
