@@ -354,8 +354,10 @@ HostInfo TarrowRpcServerImpl::GetHostInfo() { return m_hostInfo.GetHostInfo(); }
 void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
   if (!frame) return nullptr;
   if (!m_clientStub) {
+    // The frame service listens on the loopback address itself, which needs
+    // no name look-up.
     m_clientStub = Tarrow::TarrowClient::NewStub(grpc::CreateChannel(
-        "localhost:" + std::to_string(m_clientPort), grpc::InsecureChannelCredentials()));
+        "127.0.0.1:" + std::to_string(m_clientPort), grpc::InsecureChannelCredentials()));
   }
   uint64_t needed = SegmentBytes(frame->height, frame->span);
   if (needed == 0 && frame->height != 0 && frame->span != 0) return nullptr;  // larger than any segment
