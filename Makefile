@@ -26,14 +26,20 @@ demo: build
 	./scripts/demo $(BUILD_DIR)
 
 # The pixel code (every transition on odd shapes and spans, the frame
-# processor) under AddressSanitizer and UndefinedBehaviorSanitizer: part of
-# `make test`, so no out-of-bounds access goes unnoticed.
+# processor) and the out-of-process path (the wire conversions, the render
+# server, the command rendering through the client bundle and a server) under
+# AddressSanitizer and UndefinedBehaviorSanitizer: part of `make test`, so no
+# out-of-bounds access or undefined behaviour goes unnoticed. The server's
+# ten-thousand-request wire test is left to the plain build, where it is fast.
 # Each test program's tests carry its name as their CTest label.
+SANITIZED_TESTS = transitions_test zoetra_frame_processor_test tarrow_utility_test tarrow_render_test tools_oop_test
+empty :=
+space := $(empty) $(empty)
 sanitize-pixels: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BENCHMARKS=OFF $(CMAKE_FLAGS)
-	cmake --build $(ASAN_DIR) --target transitions_test zoetra_frame_processor_test
+	cmake --build $(ASAN_DIR) --target $(SANITIZED_TESTS)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2 --no-tests=error \
-	  -L '^(transitions_test|zoetra_frame_processor_test)$$'
+	  -L '^($(subst $(space),|,$(SANITIZED_TESTS)))$$' -E 'TenThousandHostileRequests'
 
 # Every test again, with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

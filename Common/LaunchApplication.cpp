@@ -26,7 +26,7 @@ std::string LaunchArgument(const QXString& arg) {
 
 }  // namespace
 
-bool LaunchApplication(const QXString& path, const std::vector<QXString>& args) {
+bool LaunchApplication(const QXString& path, const std::vector<QXString>& args, pid_t* launched) {
   if (path.IsEmpty()) return false;
   std::optional<Platform::BundleInfo> info = Platform::BundleInfo::Read(path.ConstData());
   if (!info || !IsExecutableFile(info->ExecutablePath())) return false;
@@ -35,7 +35,7 @@ bool LaunchApplication(const QXString& path, const std::vector<QXString>& args) 
   for (const QXString& arg : args) {
     if (!arg.IsEmpty()) argv.push_back(LaunchArgument(arg));
   }
-  return Platform::LaunchDetached(info->ExecutablePath(), argv);
+  return Platform::LaunchDetached(info->ExecutablePath(), argv, launched);
 }
 
 }  // namespace Common

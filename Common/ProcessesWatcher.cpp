@@ -1,13 +1,29 @@
 #include "Common/ProcessesWatcher.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 #include <signal.h>
 #include <unistd.h>
 
 namespace Common {
 
-bool ProcessesWatcher::isProcessRunning(int pid) { return kill(pid, 0) != -1; }
+namespace {
+
+// Whether `pid` has ended but is not reaped yet: its state in /proc/<pid>/stat,
+// the field after the parenthesised name, is Z (zombie) or X (dead).
+bool HasEnded(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X');
+}
+
+}  // namespace
+
+bool ProcessesWatcher::isProcessRunning(int pid) { return kill(pid, 0) != -1 && (pid <= 0 || !HasEnded(pid)); }
 
 int ProcessesWatcher::getCurrentProcessID() { return static_cast<int>(getpid()); }
 

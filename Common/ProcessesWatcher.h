@@ -40,8 +40,10 @@ class ProcessesWatcher {
   using ProcessStoppedFunction = std::function<void(int)>;
   using ListLock = std::shared_ptr<std::lock_guard<std::mutex>>;
 
-  // True when signal 0 can be sent to `pid`; any failure (no such process,
-  // no permission) counts as not running. Id 0 is the caller's own process group.
+  // True when signal 0 can be sent to `pid` and it has not ended; any failure
+  // (no such process, no permission) counts as not running, and so does a
+  // process that has ended but is not reaped yet. Id 0 is the caller's own
+  // process group.
   static bool isProcessRunning(int pid);
   static int getCurrentProcessID();
 

@@ -60,6 +60,16 @@ std::string CSharedMemory::SystemName(const std::string& name) {
   return std::to_string(hash);
 }
 
+bool CSharedMemory::RemoveOwnSegment(const std::string& name) {
+  const std::string systemName = SystemName(name);
+  const int fd = OpenSegment(systemName, O_RDONLY, 0);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  const bool mine = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+  CloseDescriptor(fd);
+  return mine && (shm_unlink(systemName.c_str()) == 0 || errno == ENOENT);
+}
+
 bool CSharedMemory::InitSharedMemory(const std::string& name, bool create, unsigned int size) {
   FreeSharedMemory();
 
@@ -95,6 +105,11 @@ bool CSharedMemory::InitSharedMemory(const std::string& name, bool create, unsig
   m_owner = createdHere;
   m_systemName = systemName;
   return true;
+}
+
+bool CSharedMemory::IsLinked() const {
+  struct stat st {};
+  return IsInited() && fstat(m_descriptor, &st) == 0 && st.st_nlink > 0;
 }
 
 void CSharedMemory::FreeSharedMemory() {

@@ -35,6 +35,9 @@ public:
   unsigned int GetCurrentSize() const { return IsInited() ? m_currentSize : 0; }
   std::string GetName() const { return m_name; }
   bool IsOwner() const { return m_owner; }
+  // Whether the segment still has its name in the system (false once it was
+  // unlinked, by this object's owner or by anyone else, or when not inited).
+  bool IsLinked() const;
 
   // Grows the segment to at least `size` bytes. A size that already fits
   // changes nothing; a larger one frees the segment and makes a new one of
@@ -43,6 +46,12 @@ public:
 
   // The name given to the system for a logical name: the decimal FNV-1a hash.
   static std::string SystemName(const std::string& name);
+
+  // Makes the logical name free for a new segment of this user: a segment of
+  // that name that belongs to this user (one left by a process that ended
+  // without unlinking it) is unlinked. False when the name stays taken, by a
+  // segment of another user.
+  static bool RemoveOwnSegment(const std::string& name);
 
 private:
   // -1 rather than 0 marks "no descriptor": 0 is a valid descriptor when the

@@ -43,6 +43,8 @@ class PipedProcess {
   // Stops the program at once (SIGKILL) and reaps it.
   void Kill();
 
+  pid_t Pid() const { return m_pid; }
+
   // The last non-empty line the program wrote to its error output so far.
   std::string LastErrorLine() const;
 

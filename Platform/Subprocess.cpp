@@ -1,10 +1,12 @@
 #include "Platform/Subprocess.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace Platform {
@@ -76,16 +78,41 @@ std::optional<int> WaitFor(pid_t pid) {
   return std::nullopt;
 }
 
+// Closes every descriptor from 3 up except `keep`. Only async-signal-safe calls.
+void CloseInheritedDescriptors(int keep) {
+  const bool below = keep <= 3 || close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0;
+  if (below && close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0) return;
+  // Without close_range (kernels before 5.9): every possible descriptor.
+  rlimit limit {};
+  const rlim_t highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? limit.rlim_cur
+                             : 65536;
+  for (rlim_t fd = 3; fd < highest; ++fd) {
+    if (static_cast<int>(fd) != keep) close(static_cast<int>(fd));
+  }
+}
+
 // In the detached child: a new session, then a grandchild that executes the
-// program while the child itself ends at once. Only async-signal-safe calls.
+// program while the child itself ends at once. The grandchild reports its
+// process id through `report` first, then the errno when it fails. It runs
+// with /dev/null on all three standard descriptors and no other descriptor of
+// this process: one it kept (such as the caller's error output, or a pipe a
+// caller of this process reads until every writer is gone) would keep that
+// file open, or that caller waiting, for as long as the program runs. Only
+// async-signal-safe calls.
 [[noreturn]] void DetachAndExec(const char* path, char* const* argv, int devNull, int report) {
   if (setsid() < 0) _exit(1);
   pid_t grandchild = fork();
   if (grandchild < 0) _exit(1);
   if (grandchild > 0) _exit(0);
-  if (dup2(devNull, STDIN_FILENO) >= 0 && dup2(devNull, STDOUT_FILENO) >= 0) execv(path, argv);
+  const pid_t self = getpid();
+  ssize_t ignored = write(report, &self, sizeof self);
+  if (dup2(devNull, STDIN_FILENO) >= 0 && dup2(devNull, STDOUT_FILENO) >= 0 && dup2(devNull, STDERR_FILENO) >= 0) {
+    CloseInheritedDescriptors(report);
+    execv(path, argv);
+  }
   int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
+  ignored = write(report, &error, sizeof error);
   (void)ignored;
   _exit(127);
 }
@@ -131,7 +158,7 @@ bool RunCommand(const std::vector<std::string>& argv) {
   return status && *status == 0;
 }
 
-bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv) {
+bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv, pid_t* launched) {
   if (path.empty() || argv.empty()) return false;
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -148,12 +175,15 @@ bool LaunchDetached(const std::string& path, const std::vector<std::string>& arg
   if (child == 0) DetachAndExec(path.c_str(), args.data(), devNull.get(), report.write.get());
 
   // The report pipe closes when the grandchild executes the program (it is
-  // close-on-exec) or ends; anything written to it is the reason it failed.
+  // close-on-exec) or ends; after its process id, anything written to it is
+  // the reason it failed.
   report.write.Close();
   std::optional<int> status = WaitFor(child);
-  std::string failure;
-  ReadAll(report.read.get(), failure);
-  return status && *status == 0 && failure.empty();
+  std::string written;
+  ReadAll(report.read.get(), written);
+  if (!status || *status != 0 || written.size() != sizeof(pid_t)) return false;
+  if (launched != nullptr) std::memcpy(launched, written.data(), sizeof(pid_t));
+  return true;
 }
 
 }  // namespace Platform

@@ -3,6 +3,8 @@
 // character of an argument is ever interpreted.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +32,12 @@ bool RunCommand(const std::vector<std::string>& argv);
 
 // Starts the program at `path` (no PATH look-up) with the argument vector
 // `argv` (argv[0] included) and does not wait for it: the program runs in a
-// session of its own with standard input and output on /dev/null, as a
-// grandchild of this process, so no zombie is left for the caller to reap.
-// True once the program has been executed; false when `path` or `argv` is
-// empty, or no process could be made or the program could not be executed.
-bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv);
+// session of its own with standard input, output and error on /dev/null and
+// no other descriptor of this process, as a grandchild of this process, so
+// no zombie is left for the caller to reap. True once the program has been
+// executed, its process id then in `launched` (when given); false when
+// `path` or `argv` is empty, or no process could be made or the program
+// could not be executed.
+bool LaunchDetached(const std::string& path, const std::vector<std::string>& argv, pid_t* launched = nullptr);
 
 }  // namespace Platform

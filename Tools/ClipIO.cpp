@@ -109,6 +109,7 @@ Status ClipWriter::Open(const std::string& path, int width, int height, const st
   std::string error;
   m_encoder = Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kWriteInput, &error);
   if (!m_encoder) return Status::Error("cannot encode " + path + ": " + error);
+  m_file->SetWriter(m_encoder->Pid());
   return Status::Ok();
 }
 

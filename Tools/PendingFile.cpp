@@ -1,13 +1,15 @@
 #include "Tools/PendingFile.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
-#include <mutex>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "Platform/SignalCleanup.h"
 
 namespace Tools {
 
@@ -23,38 +25,30 @@ constexpr size_t kSlotPathSize = 4096;
 struct SignalSlot {
   std::atomic<bool> claimed{false};  // taken by a pending file
   std::atomic<bool> ready{false};    // path written, for the handler to read
+  std::atomic<pid_t> writer{0};      // the program writing the file, 0 for none
   char path[kSlotPathSize] = {};
 };
 SignalSlot g_slots[kSignalSlots];
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void RemovePendingAndDie(int signal) {
+// The writer is stopped and reaped before the file is removed: a program such
+// as ffmpeg may create or finish its output after the file was removed, when
+// it sees its input end as this program dies.
+void RemovePending(int) {
   for (SignalSlot& slot : g_slots) {
-    if (slot.ready.load()) unlink(slot.path);
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Installs the handler for each signal that still has its default action, once.
-void InstallSignalCleanup() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (int signal : kCleanedSignals) {
-      struct sigaction current {};
-      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction action {};
-      action.sa_handler = RemovePendingAndDie;
-      sigemptyset(&action.sa_mask);
-      sigaction(signal, &action, nullptr);
+    if (!slot.ready.load()) continue;
+    if (const pid_t writer = slot.writer.exchange(0); writer > 0) {
+      kill(writer, SIGKILL);
+      while (waitpid(writer, nullptr, 0) < 0 && errno == EINTR) {
+      }
     }
-  });
+    unlink(slot.path);
+  }
 }
 
 // The slot holding `path`, or -1 when all are taken or the path is too long.
 int Remember(const std::string& path) {
   if (path.size() >= kSlotPathSize) return -1;
-  InstallSignalCleanup();
+  Platform::SignalCleanup::Add(RemovePending);
   for (int i = 0; i < kSignalSlots; ++i) {
     bool expected = false;
     if (!g_slots[i].claimed.compare_exchange_strong(expected, true)) continue;
@@ -68,6 +62,7 @@ int Remember(const std::string& path) {
 void Forget(int slot) {
   if (slot < 0) return;
   g_slots[slot].ready.store(false);
+  g_slots[slot].writer.store(0);
   g_slots[slot].claimed.store(false);
 }
 
@@ -82,6 +77,10 @@ PendingFile::PendingFile(std::string finalPath) : m_final(std::move(finalPath)) 
   m_temp = folder + "." + name + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(g_counter++) +
            extension;
   m_signalSlot = Remember(m_temp);
+}
+
+void PendingFile::SetWriter(pid_t writer) {
+  if (m_signalSlot >= 0) g_slots[m_signalSlot].writer.store(writer);
 }
 
 PendingFile::~PendingFile() {

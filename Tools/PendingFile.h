@@ -1,9 +1,12 @@
 // PendingFile: an output written under a temporary name in the folder of its
 // final path and renamed into place only when complete, so that a failed or
 // interrupted run never leaves a half-written file under the final name. A
-// signal that ends the program (SIGINT, SIGTERM, SIGHUP, unless the program
-// handles them itself) removes the temporary files first.
+// signal that ends the program (SIGINT, SIGTERM, SIGHUP; see
+// Platform/SignalCleanup.h) first stops the program writing each temporary
+// file, if one was named, then removes the file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
@@ -22,6 +25,9 @@ class PendingFile {
   ~PendingFile();
 
   const std::string& TempPath() const { return m_temp; }
+  // Names the child process that writes the temporary file (such as an
+  // encoder), to be killed and reaped by a signal before the file is removed.
+  void SetWriter(pid_t writer);
   const std::string& FinalPath() const { return m_final; }
   // Renames the temporary file to the final path.
   Status Commit();

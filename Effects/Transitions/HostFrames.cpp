@@ -11,7 +11,10 @@ HostFrames::~HostFrames() {
 const FrameParams* HostFrames::Fetch(const RenderInfo& now, int offset, const FrameParams& like) {
   if (!m_host || m_count == kMaxExtraFrames) return nullptr;
   RenderInfo when = now;
-  when.frameNumber = now.frameNumber + offset;
+  const long long frameNumber = static_cast<long long>(now.frameNumber) + offset;  // clamped to 32 bits
+  when.frameNumber = static_cast<int32_t>(frameNumber > INT32_MAX   ? INT32_MAX
+                                          : frameNumber < INT32_MIN ? INT32_MIN
+                                                                    : frameNumber);
   when.validFlags |= kRenderInfoFrameNumber;
   const bool rateKnown = (now.validFlags & kRenderInfoFramesPerSec) && std::isfinite(now.framesPerSec) &&
                          now.framesPerSec > 0.0;

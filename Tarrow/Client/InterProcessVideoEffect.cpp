@@ -53,6 +53,11 @@ TW::Outcome InterProcessVideoEffect::BuildRequest(IVideoEffect* effect, const ch
                                                   IVideoHost* host, const FrameParams* in1, const FrameParams* in2,
                                                   const FrameParams* out, const RenderInfo* info,
                                                   IFrameProcessor* processor, Tarrow::RenderParams* request) {
+  // A segment unlinked meanwhile (by a signal the host then handled) could
+  // no longer be attached by the server: it is let go and made anew.
+  for (CSharedMemory* segment : {&m_in1, &m_in2, &m_out}) {
+    if (segment->IsInited() && !segment->IsLinked()) segment->FreeSharedMemory();
+  }
   Tarrow::EffectInfo* effectInfo = request->mutable_effectinfo();
   effectInfo->set_family(family ? family : "");
   effectInfo->set_effectid(id);

@@ -1,5 +1,7 @@
 #include "Tarrow/Client/InterProcessVideoEffectManager.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "Common/ProcessesWatcher.h"
 #include "Tarrow/Client/InterProcessVideoEffect.h"
 #include "Tarrow/Client/InterProcessVideoHost.h"
+#include "Tarrow/Client/PortOwner.h"
 #include "Tarrow/Client/TarrowServerObject.h"
 #include "Tarrow/Common/Utility.h"
 
@@ -124,8 +127,13 @@ std::optional<InterProcessVideoEffectManager::StartedServer> InterProcessVideoEf
       }
       // A refused launch is about the application, not the port: every
       // other port would be refused the same way.
-      if (!LaunchServer(port)) return std::nullopt;
-      if (WaitForServer(port, &server) != StartAnswer::kAccepted) {
+      pid_t launched = -1;
+      if (!LaunchServer(port, &launched)) return std::nullopt;
+      const StartAnswer answer = WaitForServer(port, launched, &server);
+      // A server that died or never answered is a failed start, like a
+      // refused launch: the next one would most likely fare no better.
+      if (answer == StartAnswer::kFailed) return std::nullopt;
+      if (answer == StartAnswer::kForeign) {
         frameService.reset();
         ++port;
       }
@@ -150,14 +158,14 @@ std::optional<int> InterProcessVideoEffectManager::FindFreePort(int port) const 
   return std::nullopt;
 }
 
-bool InterProcessVideoEffectManager::LaunchServer(int port) const {
+bool InterProcessVideoEffectManager::LaunchServer(int port, pid_t* launched) const {
   std::vector<QXString> args{"-SERVERPORT", Decimal(port), "-CLIENTPORT", Decimal(port + 1), "-PROCESSID",
                              Decimal(Common::ProcessesWatcher::getCurrentProcessID())};
-  return Common::LaunchApplication(m_appPath, args);
+  return Common::LaunchApplication(m_appPath, args, launched);
 }
 
 InterProcessVideoEffectManager::StartAnswer InterProcessVideoEffectManager::WaitForServer(
-    int port, std::shared_ptr<TarrowServerObject>* server) const {
+    int port, pid_t launched, std::shared_ptr<TarrowServerObject>* server) const {
   const auto clientProcessId = static_cast<uint32_t>(Common::ProcessesWatcher::getCurrentProcessID());
   // The budget is counted on the clock, so that polls that wait out their
   // deadline do not stretch it.
@@ -166,14 +174,22 @@ InterProcessVideoEffectManager::StartAnswer InterProcessVideoEffectManager::Wait
     std::this_thread::sleep_for(kPollInterval);
     auto candidate = std::make_shared<TarrowServerObject>(port, port + 1, nullptr);
     Tarrow::ServerInformation information;
-    if (!candidate->GetServerInformation(&information, kAnswerTimeout).ok()) continue;
-    if (information.port() != static_cast<uint32_t>(port) || information.clientprocessid() != clientProcessId) {
-      return StartAnswer::kForeign;
+    if (candidate->GetServerInformation(&information, kAnswerTimeout).ok()) {
+      // Whoever answers must say it serves this client on this port, and the
+      // socket on the port must be this user's: another user's process can
+      // take the port before the launched server and answer as it would.
+      if (information.port() != static_cast<uint32_t>(port) || information.clientprocessid() != clientProcessId ||
+          !PortOwner::ListenedToByThisUser(port)) {
+        return StartAnswer::kForeign;
+      }
+      *server = std::move(candidate);
+      return StartAnswer::kAccepted;
     }
-    *server = std::move(candidate);
-    return StartAnswer::kAccepted;
+    if (!Common::ProcessesWatcher::isProcessRunning(launched)) return StartAnswer::kFailed;
   }
-  return StartAnswer::kSilent;
+  // Alive but silent for the whole budget: of no use, and not to be left running.
+  kill(launched, SIGKILL);
+  return StartAnswer::kFailed;
 }
 
 bool InterProcessVideoEffectManager::SetHostInformation(const HostInfoEx* info) {

@@ -3,6 +3,8 @@
 // for the length of one render, starting a new server when all are busy.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,7 +48,9 @@ class InterProcessVideoEffectManager {
   };
   // Finds a free port pair (nobody answers on the server port, and the frame
   // service can listen on the client port), launches a server on it, waits
-  // until it answers as this client's server, and makes its renderer.
+  // until it answers as this client's server, and makes its renderer. A pair
+  // where another program answers is skipped; a server that dies before it
+  // answers, or stays silent, ends the start with nothing.
   std::optional<StartedServer> StartNewServer();
 
   // Stores the description and sends it to every server; false for null.
@@ -63,16 +67,19 @@ class InterProcessVideoEffectManager {
     std::shared_ptr<InterProcessVideoEffect> renderer;
     bool inUse = false;
   };
-  enum class StartAnswer { kAccepted, kForeign, kSilent };
+  enum class StartAnswer { kAccepted, kForeign, kFailed };
 
   explicit InterProcessVideoEffectManager(const QXString& appPath);
 
   // The first port from `port` on whose server port nobody answers, or none.
   std::optional<int> FindFreePort(int port) const;
-  bool LaunchServer(int port) const;
-  // Polls a launched server until it answers or the start budget is spent;
-  // an accepted server's handle is stored in `server`.
-  StartAnswer WaitForServer(int port, std::shared_ptr<TarrowServerObject>* server) const;
+  bool LaunchServer(int port, pid_t* launched) const;
+  // Polls the server launched as process `launched` until something answers
+  // on its port, it has died or the start budget is spent (it is then
+  // killed); an accepted server's handle is stored in `server`. Whoever
+  // answers is accepted only when it serves this client on that port from a
+  // socket of this user.
+  StartAnswer WaitForServer(int port, pid_t launched, std::shared_ptr<TarrowServerObject>* server) const;
   // The description converted once and sent to every server (map lock held).
   void SendHostInformation(const std::vector<TarrowServerObject*>& servers) const;
   std::shared_ptr<InterProcessVideoEffect> MakeHandle(const std::shared_ptr<InterProcessVideoEffect>& renderer);

@@ -4,7 +4,10 @@
 // without releasing its effects or the plug-in manager; the segments would
 // then outlive the process in the system's shared memory. Each renderer
 // records its current segments here, and an exit handler unlinks what is
-// still recorded.
+// still recorded; so does SIGINT, SIGTERM or SIGHUP (see
+// Platform/SignalCleanup.h), before the signal goes on to the program's own
+// handler or ends the program. A renderer whose segments were unlinked so
+// while the program lives on makes new ones at its next render.
 #pragma once
 
 #include <string>

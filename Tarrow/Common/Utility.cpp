@@ -19,17 +19,6 @@ uint32_t WallClockMicrosecondsLow32() {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
 
-// Creates a segment of `size` bytes under a fresh name. A name that already
-// exists belongs to someone else (the create attaches to it without owning
-// it); writing into it would corrupt that segment, so another name is drawn.
-bool CreateUniqueSegment(CSharedMemory* segment, void* salt, unsigned int size) {
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    if (segment->InitSharedMemory(GenerateUniqueID(salt), true, size) && segment->IsOwner()) return true;
-    segment->FreeSharedMemory();
-  }
-  return false;
-}
-
 // "output frame 1920x1080": what a reason says of a frame before the check.
 std::string Described(std::string_view what, int64_t width, int64_t height) {
   return std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
@@ -95,16 +84,24 @@ void ConvertToGrpcFrameParams(const FrameParams& frame, Tarrow::FrameParams* mes
 
 void ConvertToGrpcHostInfo(const HostInfoEx& info, Tarrow::HostInformation* message) {
   if (!message) return;
-  if (info.name) message->set_name(info.name);
-  if (info.helpFile) message->set_helpfile(info.helpFile);
-  if (info.caps != 0) message->set_caps(info.caps);
-  if (info.instanceID != 0) message->set_instanceid(info.instanceID);
-  if (info.version == -1 && info.revision == -1 && info.build == -1 && !info.copyRight) return;
+  // The record is packed: its fields are read by value into locals, since
+  // the setters take references and a reference to a misaligned field is
+  // undefined.
+  const char* const name = info.name;
+  const char* const helpFile = info.helpFile;
+  const char* const copyRight = info.copyRight;
+  const uint32_t caps = info.caps, instanceId = info.instanceID;
+  const int32_t version = info.version, revision = info.revision, build = info.build;
+  if (name) message->set_name(name);
+  if (helpFile) message->set_helpfile(helpFile);
+  if (caps != 0) message->set_caps(caps);
+  if (instanceId != 0) message->set_instanceid(instanceId);
+  if (version == -1 && revision == -1 && build == -1 && !copyRight) return;
   Tarrow::ProductVersion* product = message->mutable_productversion();
-  if (info.version != -1) product->set_version(info.version);
-  if (info.revision != -1) product->set_revision(info.revision);
-  if (info.build != -1) product->set_build(info.build);
-  if (info.copyRight) product->set_copyright(info.copyRight);
+  if (version != -1) product->set_version(version);
+  if (revision != -1) product->set_revision(revision);
+  if (build != -1) product->set_build(build);
+  if (copyRight) product->set_copyright(copyRight);
 }
 
 std::string GenerateUniqueID(void* salt) {
@@ -116,6 +113,16 @@ std::string GenerateUniqueID(void* salt) {
 }
 
 std::string MakeUniqueSharedMemoryID(void* salt) { return GenerateUniqueID(salt); }
+
+bool CreateUniqueSegment(CSharedMemory* segment, const std::string& prefix, void* salt, unsigned int size) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    // A name that already exists belongs to someone else (the create attaches
+    // to it without owning it); writing into it would corrupt that segment.
+    if (segment->InitSharedMemory(prefix + GenerateUniqueID(salt), true, size) && segment->IsOwner()) return true;
+    segment->FreeSharedMemory();
+  }
+  return false;
+}
 
 bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor* processor) {
   if (processor) {
@@ -157,7 +164,7 @@ Outcome SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buff
 
   if (segment->GetCurrentSize() < needed) {
     segment->FreeSharedMemory();
-    if (!CreateUniqueSegment(segment, &segment, static_cast<unsigned int>(needed))) {
+    if (!CreateUniqueSegment(segment, std::string(), &segment, static_cast<unsigned int>(needed))) {
       return Outcome::Failure("no segment of " + std::to_string(needed) + " bytes could be made for the " +
                               std::string(what));
     }

@@ -41,6 +41,10 @@ void ConvertToGrpcHostInfo(const HostInfoEx& info, Tarrow::HostInformation* mess
 std::string GenerateUniqueID(void* salt);
 // The name of a new shared-memory segment (the same as GenerateUniqueID).
 std::string MakeUniqueSharedMemoryID(void* salt);
+// Makes `segment` a new segment of `size` bytes that it owns, under a fresh
+// name: `prefix` followed by GenerateUniqueID(salt). A name that already
+// exists is never used. False when no fresh name could be had.
+bool CreateUniqueSegment(CSharedMemory* segment, const std::string& prefix, void* salt, unsigned int size);
 
 // Copies the overlap of `src` into `dst`: through `processor` when given (its
 // answer is returned), else row by row over the smaller height and the smaller

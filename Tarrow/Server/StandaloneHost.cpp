@@ -35,6 +35,7 @@ void TarrowStandaloneHost::ParentProcessWatcher() {
     int64_t now = NowMicroseconds();
     if (m_lastCheck == 0 || now - m_lastCheck >= kCheckPeriodMicroseconds) {
       if (!Common::ProcessesWatcher::isProcessRunning(static_cast<int>(m_processId))) {
+        m_clientGone.store(true);
         m_running.exchange(false);
         // The server thread reads the running flag after registering its
         // server, so one of the two always sees the other's change.

@@ -24,6 +24,8 @@ class TarrowStandaloneHost {
   uint32_t GetProcessId() const { return m_processId; }
   void SetRunning(bool running) { m_running.exchange(running); }
   bool IsRunning() const { return m_running.load(); }
+  // Whether the run ended because the client process was found gone.
+  bool IsClientGone() const { return m_clientGone.load(); }
   // The server currently blocked in its wait, or null.
   void SetServer(grpc::Server* server) { m_server.exchange(server); }
 
@@ -31,6 +33,7 @@ class TarrowStandaloneHost {
   void ParentProcessWatcher();
 
   std::atomic<bool> m_running{false};
+  std::atomic<bool> m_clientGone{false};
   std::thread m_watcherThread;
   uint32_t m_processId;
   std::atomic<bool> m_watching{true};

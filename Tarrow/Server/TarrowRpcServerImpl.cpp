@@ -1,15 +1,18 @@
 #include "Tarrow/Server/TarrowRpcServerImpl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include <grpcpp/grpcpp.h>
 
 #include "Common/OpenGLHelpers/GPURender.h"
 #include "Common/ProcessesWatcher.h"
 #include "Tarrow/Common/Utility.h"
+#include "Tarrow/Server/GuardedCopy.h"
 #include "Tarrow/Server/StandaloneHost.h"
 #include "Tarrow/Server/VideoTarrow.h"
 
@@ -23,6 +26,9 @@ constexpr auto kRenderCallWait = std::chrono::seconds(1);
 constexpr unsigned int kMaxParams = 4096;
 
 constexpr char kFrameSegmentPrefix[] = "TarrowRpcServerImpl_GetFrame_{626DA432-A867-49A5-ADA0-8F95A82FCB32}_";
+// How many names of the segments clients handed the server it keeps, to
+// unlink them when its client is gone.
+constexpr size_t kHandedSegmentsKept = 16;
 
 // The size of `rows` rows of `span` bytes, always positive; 0 when it does not
 // fit a segment (whose size is 32-bit).
@@ -36,6 +42,28 @@ uint64_t SegmentBytes(int64_t rows, int64_t span) {
 std::string SafeName(IVideoEffect* effect) {
   const char* name = effect ? effect->GetName() : nullptr;
   return name ? std::string(name, strnlen(name, 256)) : std::string();
+}
+
+// Whether the manager takes `family` for the out-of-process variant of a
+// family: a name ending in " [OOP]" after at least one character.
+bool IsOutOfProcessFamily(const std::string& family) {
+  static constexpr std::string_view kSuffix = " [OOP]";
+  return family.size() > kSuffix.size() && family.ends_with(kSuffix);
+}
+
+// The bytes a frame takes from its first row to the end of its last row
+// (FrameFitsSegment has checked that they lie in its segment).
+size_t FrameExtent(const FrameParams& frame) {
+  return static_cast<size_t>(frame.span) * static_cast<size_t>(frame.height - 1) +
+         static_cast<size_t>(frame.width) * static_cast<size_t>(frame.depth);
+}
+
+// The render cuts the first input and the output to the size they have in
+// common; the second input is cut to it as well, so that all three frames
+// are seen alike (one that is smaller keeps its own size).
+void CutToCommonSize(const FrameParams& in1, const FrameParams& out, FrameParams* in2) {
+  in2->width = std::min({in2->width, in1.width, out.width});
+  in2->height = std::min({in2->height, in1.height, out.height});
 }
 
 std::string Hex(uint32_t value) {
@@ -156,7 +184,16 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
   if (!request.has_effectinfo()) return TW::Outcome::Failure("the request names no effect");
   if (!m_manager) return TW::Outcome::Failure("the render server has no plug-in manager");
   const Tarrow::EffectInfo& effectInfo = request.effectinfo();
-  CreatedEffect created = CreateEffect(effectInfo.family(), effectInfo.effectid());
+  // The manager is handed the family as a C string: it is checked as the
+  // manager will see it, up to the first zero byte.
+  const std::string family(effectInfo.family().c_str());
+  if (IsOutOfProcessFamily(family)) {
+    // The manager would load the client bundle into the server for it, whose
+    // copy of the wire schema cannot be registered beside the server's own.
+    return TW::Outcome::Failure("family " + TW::Quoted(family) +
+                                " renders out of process; the render server renders only in-process families");
+  }
+  CreatedEffect created = CreateEffect(family, effectInfo.effectid());
   if (!created.effect || !created.host) {
     return TW::Outcome::Failure("the plug-in manager has no effect " + std::to_string(effectInfo.effectid()) +
                                 " in family " + TW::Quoted(effectInfo.family()));
@@ -195,10 +232,41 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
     if (!attached.ok() && in2.segment) return attached;
     if (!attached.ok()) in2.frame = FrameParams{};
   }
+  for (const AttachedFrame* frame : {&in1, &in2, &out}) {
+    if (frame->segment) RememberHandedSegment(frame->segment->GetName());
+  }
+  // The client may truncate its segments at any moment: the render works on
+  // private copies, and the segments are touched only by guarded copies.
+  TW::Outcome copied = CopyIn(&in1, "first input frame", true);
+  if (copied.ok() && in2.frame.buffer) copied = CopyIn(&in2, "second input frame", true);
+  if (copied.ok()) copied = CopyIn(&out, "output frame", false);
+  if (!copied.ok()) return copied;
+  const bool hasSecond = in2.frame.buffer != nullptr;
+  if (hasSecond) CutToCommonSize(in1.frame, out.frame, &in2.frame);
   RenderInfo info = TW::Utility::ConvertToVFXRenderInfo(request.renderinfo());
 
-  return RenderGL(gpu.Get(), created.host.Get(), &in1.frame, in2.frame.buffer ? &in2.frame : nullptr, &out.frame,
-                  &info);
+  TW::Outcome rendered = RenderGL(gpu.Get(), created.host.Get(), &in1.frame, hasSecond ? &in2.frame : nullptr,
+                                  &out.frame, &info);
+  if (!rendered.ok()) return rendered;
+  if (!GuardedCopy::Copy(out.segment->GetBuffer(), out.pixels.data(), out.pixels.size())) {
+    return TW::Outcome::Failure("output frame: its segment was cut short while the result was written into it");
+  }
+  return TW::Outcome::Success();
+}
+
+TW::Outcome TarrowRpcServerImpl::CopyIn(AttachedFrame* attached, const char* what, bool copy) {
+  attached->pixels.assign(FrameExtent(attached->frame), 0);
+  if (copy && !GuardedCopy::Copy(attached->pixels.data(), attached->segment->GetBuffer(), attached->pixels.size())) {
+    return TW::Outcome::Failure(std::string(what) + ": its segment was cut short while it was read");
+  }
+  attached->frame.buffer = attached->pixels.data();
+  return TW::Outcome::Success();
+}
+
+void TarrowRpcServerImpl::RememberHandedSegment(const std::string& name) {
+  if (std::find(m_handedSegments.begin(), m_handedSegments.end(), name) != m_handedSegments.end()) return;
+  m_handedSegments.push_back(name);
+  if (m_handedSegments.size() > kHandedSegmentsKept) m_handedSegments.erase(m_handedSegments.begin());
 }
 
 TarrowRpcServerImpl::CreatedEffect TarrowRpcServerImpl::CreateEffect(const std::string& family, uint32_t effectId) {
@@ -260,6 +328,11 @@ void TarrowRpcServerImpl::CleanUp() {
   m_manager = nullptr;
   m_link.reset();
   m_frameSegment.FreeSharedMemory();
+  // A client that is gone cannot unlink its segments any more; those it
+  // handed this server are unlinked for it (when they are still this user's).
+  if (m_host->IsClientGone()) {
+    for (const std::string& name : m_handedSegments) CSharedMemory::RemoveOwnSegment(name);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -281,8 +354,10 @@ HostInfo TarrowRpcServerImpl::GetHostInfo() { return m_hostInfo.GetHostInfo(); }
 void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
   if (!frame) return nullptr;
   if (!m_clientStub) {
+    // The frame service listens on the loopback address itself, which needs
+    // no name look-up.
     m_clientStub = Tarrow::TarrowClient::NewStub(grpc::CreateChannel(
-        "localhost:" + std::to_string(m_clientPort), grpc::InsecureChannelCredentials()));
+        "127.0.0.1:" + std::to_string(m_clientPort), grpc::InsecureChannelCredentials()));
   }
   uint64_t needed = SegmentBytes(frame->height, frame->span);
   if (needed == 0 && frame->height != 0 && frame->span != 0) return nullptr;  // larger than any segment
@@ -300,15 +375,23 @@ void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
   if (!RequestFrameFromClient(&request, &reply)) return nullptr;
 
   // The client says where the frame lies in our segment; it must lie inside.
+  // The effect is handed height x span bytes, padding of the last row
+  // included, so those are what must lie in the segment and what is copied.
   const Tarrow::FrameParams& written = reply.outputframeparams();
   if (!TW::Utility::FrameFitsSegment(written, m_frameSegment.GetCurrentSize()).ok()) return nullptr;
-  const size_t bytes = static_cast<size_t>(written.height()) * static_cast<size_t>(written.span());
-  auto* pixels = new unsigned char[bytes];
-  std::memcpy(pixels, m_frameSegment.GetBuffer(), bytes);
-  m_fetchedFrames.insert(pixels);
+  const uint64_t bytes = static_cast<uint64_t>(written.height()) * static_cast<uint64_t>(written.span());
+  if (bytes > m_frameSegment.GetCurrentSize()) return nullptr;
+  // The client can truncate the segment while it is read; one that was cut
+  // short is let go, and the next frame gets a new one.
+  std::unique_ptr<unsigned char[]> pixels(new unsigned char[bytes]);
+  if (!GuardedCopy::Copy(pixels.get(), m_frameSegment.GetBuffer(), bytes)) {
+    m_frameSegment.FreeSharedMemory();
+    return nullptr;
+  }
+  m_fetchedFrames.insert(pixels.get());
   *frame = TW::Utility::ConvertToVFXFrameParams(written);
-  frame->buffer = pixels;
-  return pixels;
+  frame->buffer = pixels.get();
+  return pixels.release();
 }
 
 bool TarrowRpcServerImpl::RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply) {
@@ -330,7 +413,16 @@ bool TarrowRpcServerImpl::RequestFrameFromClient(Tarrow::GetFrameParams* request
 
 bool TarrowRpcServerImpl::MakeFrameSegment(uint64_t size) {
   m_frameSegment.FreeSharedMemory();
-  return m_frameSegment.InitSharedMemory(FrameSegmentName(m_serverPort), true, static_cast<unsigned int>(size));
+  const std::string name = FrameSegmentName(m_serverPort);
+  const auto bytes = static_cast<unsigned int>(size);
+  // A segment already under the name was left by a server of this port that
+  // was killed (this user's: it is replaced) or made by another user (left
+  // alone: the segment takes a fresh name, which the frame request carries).
+  if (CSharedMemory::RemoveOwnSegment(name)) {
+    if (m_frameSegment.InitSharedMemory(name, true, bytes) && m_frameSegment.IsOwner()) return true;
+    m_frameSegment.FreeSharedMemory();
+  }
+  return TW::Utility::CreateUniqueSegment(&m_frameSegment, name + "_", &m_frameSegment, bytes);
 }
 
 bool TarrowRpcServerImpl::ReleaseFrame(void* handle, FrameParams*) {

@@ -90,10 +90,12 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
     std::vector<EffectParam> defaults;
   };
 
-  // A frame of the request attached for one render.
+  // A frame of the request attached for one render. The effect sees the
+  // private copy of its pixels, never the segment itself.
   struct AttachedFrame {
     FrameParams frame{};
     std::unique_ptr<CSharedMemory> segment;
+    std::vector<unsigned char> pixels;
   };
 
   CreatedEffect CreateEffect(const std::string& family, uint32_t effectId);
@@ -109,6 +111,12 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   // `attached` holds the segment when only the geometry check failed.
   static TW::Outcome CreateFrameParams(const Tarrow::FrameBuffer& buffer, const char* what,
                                        AttachedFrame* attached);
+  // Points an attached frame at a private copy of its pixels, copied from its
+  // segment when `copy` is set (zeros otherwise). Fails when the segment was
+  // cut short under the copy.
+  static TW::Outcome CopyIn(AttachedFrame* attached, const char* what, bool copy);
+  // Keeps the name of a segment a client handed the server (the latest ones).
+  void RememberHandedSegment(const std::string& name);
   // Asks the client for a frame into the frame segment, with one more try in
   // a larger segment when the client says the frame does not fit.
   bool RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply);
@@ -126,6 +134,7 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   std::unique_ptr<Tarrow::TarrowClient::Stub> m_clientStub;  // render thread only
   CSharedMemory m_frameSegment;                               // render thread only
   std::set<unsigned char*> m_fetchedFrames;                   // render thread only
+  std::vector<std::string> m_handedSegments;                  // render thread only, oldest first
 
   std::shared_ptr<std::thread> m_renderThread;
   bool m_stop = false;

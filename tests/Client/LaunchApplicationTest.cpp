@@ -1,4 +1,5 @@
 // Starting an application bundle detached from the caller.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,24 @@ TEST_F(LaunchApplicationTest, StartsTheBundleProgramDetachedWithItsArguments) {
   // A grandchild in a session of its own: not our child, not our session.
   EXPECT_NE(std::stol(ReadText(Report("ppid"))), static_cast<long>(getpid()));
   EXPECT_NE(std::stol(ReadText(Report("sid"))), static_cast<long>(getsid(0)));
+}
+
+TEST_F(LaunchApplicationTest, TheProgramGetsNullStandardStreamsAndNoOtherDescriptorAndItsIdIsTold) {
+  // A descriptor without close-on-exec, as a library of the caller may leave.
+  const int stray = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(stray, 3);
+  WritePlist("Fake");
+  fs::copy_file(DESCRIPTOR_REPORT_PROGRAM, m_app / "Contents" / "Linux" / "Fake");
+  pid_t launched = -1;
+  const bool started = Common::LaunchApplication(AppPath(), {QXString(Report("fds").c_str())}, &launched);
+  close(stray);
+  ASSERT_TRUE(started);
+  EXPECT_GT(launched, 0);
+  ASSERT_TRUE(ClientTest::WaitUntil([&] { return !ReadText(Report("fds")).empty(); }, 10s));
+  // The caller's error output in particular: a caller that reads it through
+  // a pipe would wait for as long as the program runs.
+  EXPECT_EQ(ReadLines(Report("fds")),
+            (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
 }
 
 TEST_F(LaunchApplicationTest, RefusesWhatCannotBeStarted) {

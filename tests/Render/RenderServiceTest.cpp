@@ -8,16 +8,24 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <fstream>
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <grpcpp/generic/generic_stub.h>
 
 #include "Common/ComSupport.h"
 #include "Common/Posix/LibLinkPosix.h"
 #include "Tarrow/Common/Utility.h"
+#include "tests/Render/Probe/ProbeIds.h"
 #include "tests/Render/RenderTestSupport.h"
 #include "tests/Support/LoopbackPort.h"
 
@@ -26,9 +34,8 @@ using namespace RenderTest;
 
 namespace {
 
-constexpr char kProbeFamily[] = "RenderProbe";
-enum ProbeId : uint32_t { kCpuOnly = 0, kParameters = 1, kFrameFetcher = 2, kHostProbe = 3, kGpuFailure = 4 };
-constexpr unsigned char kFetchFailed = 0x11;
+using namespace RenderProbe;
+constexpr const char* kProbeFamily = RenderProbe::kFamily;
 constexpr uint32_t kFail = Tarrow::EC_Fail;
 
 const std::string kFrameSegmentPrefix = "TarrowRpcServerImpl_GetFrame_{626DA432-A867-49A5-ADA0-8F95A82FCB32}_";
@@ -61,6 +68,16 @@ void AddParam(Tarrow::RenderParams& request, uint32_t index, const EffectParam& 
   int64_t data;
   std::memcpy(&data, value.data, sizeof data);
   param->set_data(data);
+}
+
+// Cuts the segment of this logical name to no bytes, as a client may do to a
+// segment of its own at any moment.
+bool TruncateSegment(const std::string& logicalName) {
+  const int fd = shm_open(CSharedMemory::SystemName(logicalName).c_str(), O_RDWR, 0);
+  if (fd < 0) return false;
+  const bool cut = ftruncate(fd, 0) == 0;
+  close(fd);
+  return cut;
 }
 
 // Every pixel of `picture` is `pixel` (bytes in memory order).
@@ -160,7 +177,7 @@ TEST_F(RenderServiceTest, HostInformationWithoutProductVersionIsAcceptedAndReach
   EXPECT_EQ(reply.code(), 0u);
 
   uint32_t code = 0;
-  Picture output = RenderProbe(kHostProbe, &code);
+  Picture output = RenderProbe(kHost, &code);
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(Filled(output, {9, 0x35, 9, 255}));
 }
@@ -176,7 +193,7 @@ TEST_F(RenderServiceTest, HostInformationWithProductVersionIsAccepted) {
   ASSERT_TRUE(m_server->Stub().SetHostInformation(&context, host, &reply).ok());
   EXPECT_EQ(reply.code(), 0u);
   uint32_t code = 0;
-  EXPECT_TRUE(Filled(RenderProbe(kHostProbe, &code), {6, 0, 0, 255}));
+  EXPECT_TRUE(Filled(RenderProbe(kHost, &code), {6, 0, 0, 255}));
 }
 
 TEST_F(RenderServiceTest, AnEmptyRequestIsAFailure) { EXPECT_EQ(Render(Tarrow::RenderParams()), kFail); }
@@ -212,6 +229,24 @@ TEST_F(RenderServiceTest, WithoutFrameIn2TheEffectGetsNoSecondInput) {
   ASSERT_TRUE(in1.Place(first, true) && out.Place(output, false));
   EXPECT_EQ(Render(Request(kProbeFamily, kParameters, &in1, nullptr, &out)), 0u);
   EXPECT_TRUE(Filled(out.Read(), {3, 200, 25, 128}));
+}
+
+TEST_F(RenderServiceTest, TheSecondInputIsCutToTheSizeTheFirstInputAndTheOutputShare) {
+  struct Case {
+    int width, height;        // of the second input
+    std::vector<int> seen;    // second width, second height, first width, 255
+  };
+  // The first input is 12 x 10 and the output 9 x 20: they share 9 x 10.
+  for (const Case& c : {Case{16, 12, {9, 10, 9, 255}}, Case{4, 6, {4, 6, 9, 255}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Picture first = Picture::Pattern(12, 10, 1), second = Picture::Pattern(c.width, c.height, 2), output(9, 20);
+    ClientFrame in1, in2, out;
+    ASSERT_TRUE(in1.Place(first, true) && in2.Place(second, true) && out.Place(output, false));
+    ASSERT_EQ(Render(Request(kProbeFamily, kInputSizes, &in1, &in2, &out)), 0u);
+    Picture rendered = out.Read();
+    const unsigned char* pixel = rendered.Pixel(0, 0);
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), c.seen);
+  }
 }
 
 TEST_F(RenderServiceTest, SentParametersReplaceDefaultsAndIndexesPastTheCountAreIgnored) {
@@ -329,6 +364,32 @@ TEST_F(RenderServiceTest, TransitionsRenderedOnTheGPUInTheServerMatchTheirCPURen
   EXPECT_GT(rendered, 0) << "no effect of the Transitions family was found";
 }
 
+// The id of the effect of that name in the Transitions family, or nothing.
+std::optional<uint32_t> TransitionId(IZoetra2* manager, const std::string& name) {
+  for (uint32_t id = 0;; ++id) {
+    ComSmartPtr<IVideoEffect> effect(manager->CreateEffect("Transitions", id));
+    if (!effect) return std::nullopt;
+    if (effect->GetName() == name) return id;
+  }
+}
+
+TEST_F(RenderServiceTest, AnEffectThatAsksForEarlierFramesRendersAtTheLimitsOfTheFrameNumber) {
+  CLibLink link;
+  ASSERT_TRUE(link.Load(QXString((SharedFolder() + "/Zoetra.bundle").c_str())));
+  const std::optional<uint32_t> echo = TransitionId(link.GetManager(), "Echo Dissolve");
+  ASSERT_TRUE(echo);
+  Picture first = Picture::Pattern(16, 8, 1), second = Picture::Pattern(16, 8, 2), output(16, 8);
+  ClientFrame in1, in2, out;
+  ASSERT_TRUE(in1.Place(first, true) && in2.Place(second, true) && out.Place(output, false));
+  for (int32_t frame : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(frame);
+    Tarrow::RenderParams request = Request("Transitions", *echo, &in1, &in2, &out);
+    request.mutable_renderinfo()->set_framenumber(frame);
+    EXPECT_EQ(Render(request), 0u);
+  }
+  EXPECT_FALSE(m_frames.Requests().empty()) << "the effect asked for no earlier frame";
+}
+
 // --- The frame relay --------------------------------------------------------
 
 class FrameRelayTest : public RenderServiceTest {
@@ -415,6 +476,9 @@ const BadReplyCase kBadReplies[] = {
     {"CodeFourWithoutGeometry", 4, false, 0, 0, 0, 0, 0},
     {"CodeFourWithNegativeSize", 4, true, 8, -8, 32, 4, kPixelFormatBGRA8},
     {"CodeFourWithHugeSize", 4, true, 8, 0x7FFFFFFF, 0x7FFFFFFF, 4, kPixelFormatBGRA8},
+    // The last row ends inside the 1,000,000-byte segment (243 x 4100 + 4
+    // bytes), but the 244 rows of 4100 bytes handed to the effect do not.
+    {"LastRowsPaddingPastTheSegment", 0, true, 1, 244, 4100, 4, kPixelFormatBGRA8},
 };
 
 TEST_F(FrameRelayTest, RepliesThatDoNotFitGiveTheEffectNoFrame) {
@@ -439,6 +503,85 @@ TEST_F(FrameRelayTest, RepliesThatDoNotFitGiveTheEffectNoFrame) {
   EXPECT_TRUE(SameCorner(Fetch(8, 8), Picture::Pattern(8, 8, 5), 8, 8));
 }
 
+TEST_F(FrameRelayTest, ASegmentAKilledServerLeftUnderTheNameIsReplaced) {
+  // A server of this port that was killed left its 1,000,000-byte segment.
+  const std::string systemName = CSharedMemory::SystemName(FrameSegmentName());
+  const int fd = shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 1'000'000), 0);
+  close(fd);
+
+  EXPECT_TRUE(SameCorner(Fetch(600, 500), Picture::Pattern(600, 500, 7), 600, 500));  // 1,200,000 bytes
+  std::vector<FrameRequest> requests = m_frames.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].params.framebuffer().sharedmemory().id(), FrameSegmentName());
+  EXPECT_EQ(requests[0].params.framebuffer().sharedmemory().size(), 1'200'000u);
+}
+
+TEST_F(FrameRelayTest, ASegmentNameAnotherUserTookIsLeftToItAndAnotherNameUsed) {
+  const std::string systemName = CSharedMemory::SystemName(FrameSegmentName());
+  std::string why;
+  TestSupport::ChildProcess squatter = TestSupport::ChildProcess::ForkAsOtherUser(
+      [&systemName] {
+        const int fd = shm_open(systemName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        return fd >= 0 && ftruncate(fd, 1'000'000) == 0 ? 0 : 1;
+      },
+      &why);
+  if (!squatter.started()) GTEST_SKIP() << why;
+  ASSERT_EQ(squatter.WaitForExit(10s), 0);
+  struct Unlink {
+    ~Unlink() { shm_unlink(name.c_str()); }
+    std::string name;
+  } squatted{systemName};
+
+  EXPECT_TRUE(SameCorner(Fetch(40, 30), Picture::Pattern(40, 30, 7), 40, 30));
+  std::vector<FrameRequest> requests = m_frames.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string used = requests[0].params.framebuffer().sharedmemory().id();
+  EXPECT_NE(used, FrameSegmentName());
+  EXPECT_EQ(used.rfind(FrameSegmentName() + "_", 0), 0u) << used;
+  struct stat st {};
+  ASSERT_EQ(stat(("/dev/shm/" + systemName).c_str(), &st), 0);
+  EXPECT_NE(st.st_uid, 0u) << "the other user's segment was replaced";
+}
+
+TEST_F(FrameRelayTest, ASegmentTheClientCutsShortGivesTheEffectNoFrameAndTheNextFetchANewSegment) {
+  m_frames.SetHandler([](const Tarrow::GetFrameParams& request, Tarrow::GetFrameResponse* reply) {
+    const Tarrow::FrameParams& wanted = request.framebuffer().frameparams();
+    FrameService::WritePicture(request, Picture::Pattern(wanted.width(), wanted.height(), 7), reply);
+    TruncateSegment(request.framebuffer().sharedmemory().id());
+  });
+  EXPECT_TRUE(Filled(Fetch(8, 8), {kFetchFailed, kFetchFailed, kFetchFailed, kFetchFailed}));
+  EXPECT_TRUE(m_server->Running());
+
+  m_frames.SetHandler([](const Tarrow::GetFrameParams& request, Tarrow::GetFrameResponse* reply) {
+    FrameService::WritePicture(request, Picture::Pattern(8, 8, 5), reply);
+  });
+  EXPECT_TRUE(SameCorner(Fetch(8, 8), Picture::Pattern(8, 8, 5), 8, 8));
+}
+
+TEST_F(FrameRelayTest, AnOutputSegmentCutShortDuringTheRenderCostsOnlyThatRequest) {
+  Picture first = Picture::Pattern(64, 64, 1), output(64, 64);
+  ClientFrame in1, out;
+  ASSERT_TRUE(in1.Place(first, true) && out.Place(output, false));
+  // The effect asks for a frame during its render; the client cuts its
+  // output segment short while answering.
+  const std::string outName = out.message.sharedmemory().id();
+  m_frames.SetHandler([outName](const Tarrow::GetFrameParams& request, Tarrow::GetFrameResponse* reply) {
+    TruncateSegment(outName);
+    FrameService::WritePicture(request, Picture::Pattern(64, 64, 7), reply);
+  });
+  const Tarrow::Status reply = Answer(Request(kProbeFamily, kFrameFetcher, &in1, nullptr, &out));
+  EXPECT_EQ(reply.code(), kFail);
+  EXPECT_EQ(reply.message(), "output frame: its segment was cut short while the result was written into it");
+  ASSERT_TRUE(m_server->Running());
+
+  m_frames.SetHandler([](const Tarrow::GetFrameParams& request, Tarrow::GetFrameResponse* reply) {
+    FrameService::WritePicture(request, Picture::Pattern(8, 8, 5), reply);
+  });
+  EXPECT_TRUE(SameCorner(Fetch(8, 8), Picture::Pattern(8, 8, 5), 8, 8));
+}
+
 TEST_F(FrameRelayTest, WithNoClientListeningTheEffectGetsNoFrame) {
   m_frames.SetHandler([](const Tarrow::GetFrameParams&, Tarrow::GetFrameResponse*) {});
   // A second server whose client port has no listener.
@@ -453,6 +596,29 @@ TEST_F(FrameRelayTest, WithNoClientListeningTheEffectGetsNoFrame) {
   EXPECT_EQ(reply.code(), 0u);
   EXPECT_TRUE(Filled(out.Read(), {kFetchFailed, kFetchFailed, kFetchFailed, kFetchFailed}));
   EXPECT_EQ(orphan.ShutDown(10s), 0);
+}
+
+// --- A client that is gone ---------------------------------------------------
+
+TEST(RenderServerWithoutItsClient, UnlinksTheSegmentsItWasHandedAndEnds) {
+  FrameService frames;
+  TestSupport::ChildProcess client = TestSupport::StartSleeper();
+  TarrowProcess server(frames.Port(), client.pid());
+  ASSERT_TRUE(server.Serving());
+  Picture first = Picture::Pattern(8, 8, 1), second = Picture::Pattern(8, 8, 2), output(8, 8);
+  ClientFrame in1, in2, out;
+  ASSERT_TRUE(in1.Place(first, true) && in2.Place(second, true) && out.Place(output, false));
+  grpc::ClientContext context;
+  Tarrow::Status reply;
+  ASSERT_TRUE(server.Stub().Render(&context, Request(kProbeFamily, kParameters, &in1, &in2, &out), &reply).ok());
+  ASSERT_EQ(reply.code(), 0u);
+
+  // The client is killed: nothing of it can unlink its segments any more.
+  client.Kill();
+  EXPECT_EQ(server.WaitForExit(20s), 0);
+  for (const ClientFrame* frame : {&in1, &in2, &out}) {
+    EXPECT_FALSE(SegmentExists(frame->message.sharedmemory().id())) << frame->message.sharedmemory().id();
+  }
 }
 
 // --- Requests that do not fit -----------------------------------------------
@@ -544,11 +710,15 @@ class MalformedRequests : public RenderServiceTest {
     mutations.push_back({"no render info", change([](Tarrow::RenderParams& r) { r.clear_renderinfo(); }), kFail});
     mutations.push_back(
         {"empty family", change([](Tarrow::RenderParams& r) { r.mutable_effectinfo()->clear_family(); }), kFail});
+    mutations.push_back({"out-of-process family", change([](Tarrow::RenderParams& r) {
+                           r.mutable_effectinfo()->set_family("RenderProbe [OOP]");
+                         }),
+                         kFail});
     mutations.push_back({"long family", change([](Tarrow::RenderParams& r) {
                            r.mutable_effectinfo()->set_family(std::string(100000, 'T'));
                          }),
                          kFail});
-    for (uint32_t id : {5u, 1000u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {6u, 1000u, 0xFFFFFFFFu}) {
       mutations.push_back({"effect id " + std::to_string(id),
                            change([id](Tarrow::RenderParams& r) { r.mutable_effectinfo()->set_effectid(id); }), kFail});
     }
@@ -622,6 +792,67 @@ TEST_F(MalformedRequests, EveryOneIsAnsweredWithACodeAndTheServerKeepsServing) {
   EXPECT_TRUE(Filled(m_out.Read(), {3, 200, 25, 255}));
 }
 
+// The resident memory of a process in kB (VmRSS in /proc/<pid>/status); -1
+// when it cannot be read.
+long ResidentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+TEST_F(MalformedRequests, TenThousandHostileRequestsAreAnsweredWhileTheServersMemoryStaysFlat) {
+  constexpr int kRequests = 10'000;
+  // The memory is measured once the server has seen every kind of request.
+  constexpr int kWarmUp = 1'000;
+  constexpr long kGrowthKilobytes = 8 * 1024;  // under a kilobyte a request
+  const std::vector<Mutation> mutations = Mutations();
+  const std::string whole = Valid().SerializeAsString();
+  std::mt19937 random(21);
+
+  long warm = -1;
+  int sent = 0, unanswered = 0, wrongCodes = 0;
+  // Bounded in time as well as in count: the loop stops by itself.
+  const auto deadline = std::chrono::steady_clock::now() + 10min;
+  for (; sent < kRequests && std::chrono::steady_clock::now() < deadline; ++sent) {
+    if (sent == kWarmUp) warm = ResidentKilobytes(m_server->Pid());
+    Tarrow::Status reply;
+    grpc::Status status;
+    switch (sent % 3) {
+      case 0: {  // a request with one field out of its bounds
+        const Mutation& mutation = mutations[(sent / 3) % mutations.size()];
+        Tarrow::RenderParams request = Valid();
+        mutation.apply(request);
+        status = Call(request, &reply);
+        if (status.ok() && reply.code() != mutation.code) ++wrongCodes;
+        break;
+      }
+      case 1:  // a valid request cut short
+        status = SendRaw(whole.substr(0, 1 + (sent / 3) % (whole.size() - 1)), &reply);
+        break;
+      default: {  // bytes at random
+        std::string bytes(random() % 256, '\0');
+        for (char& byte : bytes) byte = static_cast<char>(random());
+        status = SendRaw(bytes, &reply);
+        break;
+      }
+    }
+    // A message that does not parse may be refused by gRPC itself; anything
+    // else is answered by the server.
+    if (!status.ok() && status.error_code() != grpc::StatusCode::INTERNAL) ++unanswered;
+  }
+  EXPECT_EQ(sent, kRequests) << "the requests were not all sent within the time bound";
+  EXPECT_EQ(unanswered, 0);
+  EXPECT_EQ(wrongCodes, 0);
+  ASSERT_TRUE(m_server->Running());
+  const long after = ResidentKilobytes(m_server->Pid());
+  ASSERT_GT(warm, 0);
+  EXPECT_LT(after - warm, kGrowthKilobytes) << "resident memory went from " << warm << " kB to " << after << " kB";
+  EXPECT_EQ(Render(Valid()), 0u);
+  EXPECT_TRUE(Filled(m_out.Read(), {3, 200, 25, 255}));
+}
+
 // A refusal, the code it is answered with and the words of its reason.
 struct Refusal {
   std::string name;
@@ -644,6 +875,13 @@ TEST_F(MalformedRequests, EachRefusalSaysWhichCheckFailedWithItsNumbers) {
        "the plug-in manager has no effect 99 in family \"RenderProbe\""},
       {"long family", [](R& r) { r.mutable_effectinfo()->set_family(std::string(100000, 'T')); }, kFail,
        "in family \"" + std::string(80, 'T') + "...\""},
+      // The manager would load the client bundle into the server for these,
+      // and the second copy of the wire schema would abort the server.
+      {"out-of-process family", [](R& r) { r.mutable_effectinfo()->set_family("Transitions [OOP]"); }, kFail,
+       "family \"Transitions [OOP]\" renders out of process"},
+      {"out-of-process family up to a zero byte",
+       [](R& r) { r.mutable_effectinfo()->set_family(std::string("RenderProbe [OOP]\0tail", 23)); }, kFail,
+       "family \"RenderProbe [OOP]\" renders out of process"},
       {"no GPU face", [](R& r) { r.mutable_effectinfo()->set_effectid(kCpuOnly); },
        Tarrow::EC_EffectDoesNotWorkOnGPU, "effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU"},
       {"failing GPU render", [](R& r) { r.mutable_effectinfo()->set_effectid(kGpuFailure); }, kFail,

@@ -118,11 +118,12 @@ bool SegmentExists(const std::string& logicalName) {
   return stat(("/dev/shm/" + CSharedMemory::SystemName(logicalName)).c_str(), &st) == 0;
 }
 
-TarrowProcess::TarrowProcess(int clientPort) : m_port(TestSupport::FreeLoopbackPort()) {
+TarrowProcess::TarrowProcess(int clientPort, pid_t clientPid) : m_port(TestSupport::FreeLoopbackPort()) {
   const std::string program = SharedFolder() + "/Tarrow.app/Contents/Linux/Tarrow";
+  const pid_t watched = clientPid != 0 ? clientPid : getpid();
   m_process = std::make_unique<TestSupport::ChildProcess>(
       program, std::vector<std::string>{"-SERVERPORT", std::to_string(m_port), "-CLIENTPORT",
-                                        std::to_string(clientPort), "-PROCESSID", std::to_string(getpid())});
+                                        std::to_string(clientPort), "-PROCESSID", std::to_string(watched)});
   // The program needs a moment to listen: retry the connection soon rather
   // than after gRPC's default back-off of a second.
   grpc::ChannelArguments arguments;

@@ -87,10 +87,11 @@ class FrameService final : public Tarrow::TarrowClient::Service {
 };
 
 // A Tarrow program serving on a free port for the test, its client port
-// pointing at `clientPort`, watching this test process.
+// pointing at `clientPort`, watching process `clientPid` (this test process
+// when 0).
 class TarrowProcess {
  public:
-  explicit TarrowProcess(int clientPort);
+  explicit TarrowProcess(int clientPort, pid_t clientPid = 0);
   ~TarrowProcess();
 
   // Whether it started and serves.
@@ -103,6 +104,8 @@ class TarrowProcess {
 
   // Asks it to shut down and waits for its exit status.
   std::optional<int> ShutDown(std::chrono::milliseconds timeout);
+  // Waits for its exit status without asking it to end.
+  std::optional<int> WaitForExit(std::chrono::milliseconds timeout) { return m_process->WaitForExit(timeout); }
 
  private:
   int m_port;

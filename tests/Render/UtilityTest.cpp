@@ -320,8 +320,11 @@ TEST(CopyFrames, AFrameProcessorDoesTheCopyAndItsAnswerIsReturned) {
     RecordingProcessor processor(answer);
     EXPECT_EQ(CopyFrames(source.frame, destination.frame, &processor), answer);
     EXPECT_EQ(processor.calls, 1);
-    EXPECT_EQ(processor.source.buffer, source.frame.buffer);
-    EXPECT_EQ(processor.destination.buffer, destination.frame.buffer);
+    // The records are packed: their fields are compared by value.
+    const void* seenSource = processor.source.buffer;
+    const void* seenDestination = processor.destination.buffer;
+    EXPECT_EQ(seenSource, static_cast<const void*>(source.frame.buffer));
+    EXPECT_EQ(seenDestination, static_cast<const void*>(destination.frame.buffer));
   }
   EXPECT_EQ(destination.bytes, before);
 }

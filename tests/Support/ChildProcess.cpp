@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <thread>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -21,6 +24,24 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 }
 
 ChildProcess::~ChildProcess() { Kill(); }
+
+ChildProcess ChildProcess::ForkAsOtherUser(const std::function<int()>& body, std::string* why) {
+  auto refuse = [why](const char* reason) {
+    if (why) *why = reason;
+    return ChildProcess(-1);
+  };
+  if (geteuid() != 0) return refuse("the tests do not run as root, so no process can take another user's identity");
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr || nobody->pw_uid == 0) return refuse("the system has no user \"nobody\"");
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+    _exit(body());
+  }
+  return pid > 0 ? ChildProcess(pid) : refuse("no process could be forked");
+}
 
 bool ChildProcess::Reap(int options) {
   if (m_pid <= 0 || m_reaped) return m_reaped;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@ class ChildProcess {
   // Starts `program` (looked up on PATH when it has no slash) with `args`.
   ChildProcess(const std::string& program, const std::vector<std::string>& args);
   ~ChildProcess();
+
+  // A forked copy of this process that takes the identity of the user
+  // "nobody", runs `body` and exits with its answer. Not started (pid -1) when
+  // this process cannot change its user (it does not run as root) or there is
+  // no such user; then `why` (when given) says so. The fork is made from a
+  // test's own process: `body` may use only what was set up in it.
+  static ChildProcess ForkAsOtherUser(const std::function<int()>& body, std::string* why = nullptr);
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -29,6 +37,7 @@ class ChildProcess {
   void Kill();
 
  private:
+  explicit ChildProcess(pid_t pid) : m_pid(pid) {}
   bool Reap(int options);
 
   pid_t m_pid = -1;

@@ -9,14 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Common/SharedMemory.h"
 #include "tests/Client/ClientTestSupport.h"
+#include "tests/Support/ChildProcess.h"
 #include "tests/Tools/ToolRunner.h"
 
 using namespace std::chrono_literals;
@@ -45,6 +51,31 @@ std::vector<pid_t> ServersOfOurRuns() {
     if (ParentOf(server) == getpid()) ours.push_back(server);
   }
   return ours;
+}
+
+// The running children of `parent` whose command line has the argument `arg`.
+std::vector<pid_t> ChildrenWithArgument(pid_t parent, const std::string& arg) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (ParentOf(pid) != parent) continue;
+    const std::vector<std::string> args = ClientTest::CommandLine(pid);
+    if (std::find(args.begin(), args.end(), arg) != args.end()) found.push_back(pid);
+  }
+  return found;
+}
+
+// The segments made since `before`, but for the frame segments of servers
+// (their own, which each removes when it finds its client gone).
+std::set<std::string> ClientSegmentsSince(const std::set<std::string>& before) {
+  std::set<std::string> made = ClientTest::NewNames(before, ClientTest::SharedMemoryNames());
+  for (int port = 40070; port < 40270; ++port) {
+    made.erase(CSharedMemory::SystemName(
+        "TarrowRpcServerImpl_GetFrame_{626DA432-A867-49A5-ADA0-8F95A82FCB32}_" + std::to_string(port)));
+  }
+  return made;
 }
 
 // Reaps the ended servers that became this process's children.
@@ -111,6 +142,60 @@ TEST_F(TransitionsOutOfProcess, AServersRefusalIsPrintedAndTheFramesAreRenderedI
             "transitions: CPU only was rendered in process because the out-of-process render failed: the render "
             "server refused: effect 0 \"CPU only\" of family \"RenderProbe\" does not render on the GPU");
   EXPECT_EQ(result.output, "wrote 2 frames c0.png .. c1.png\n");
+}
+
+// A signal that ends the program while it renders a clip out of process, or
+// as its encoder starts: the program removes its segments and its temporary
+// output before it ends (the encoder is stopped first, as it would create or
+// finish the output when its input ends), and its servers end soon after.
+TEST_F(TransitionsOutOfProcess, ASignalLeavesNoSegmentAndNoTemporaryOutput) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 64, 48, 10, 4));
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("b.mp4"), "testsrc2", 64, 48, 10, 4));
+  const std::vector<std::string> inputs = dir.Files();
+  struct Interruption {
+    const char* name;
+    int signal;
+    bool asTheEncoderStarts;
+  };
+  for (const Interruption& c : {Interruption{"SIGINT mid-render", SIGINT, false},
+                                Interruption{"SIGTERM mid-render", SIGTERM, false},
+                                Interruption{"SIGHUP mid-render", SIGHUP, false},
+                                Interruption{"SIGTERM as the encoder starts", SIGTERM, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::set<std::string> before = ClientTest::SharedMemoryNames();
+    TestSupport::ChildProcess program(
+        "env", {"-C", dir.Path().string(), TRANSITIONS_PROGRAM, "render", "--effect", "Echo Dissolve", "--from",
+                "a.mp4", "--to", "b.mp4", "--out", "out.mp4", "--duration", "3", "--mode", "oop", "--quiet"});
+    ASSERT_TRUE(program.started());
+    const pid_t pid = program.pid();
+    if (c.asTheEncoderStarts) {
+      // The encoder is the ffmpeg that reads its frames from standard input.
+      ASSERT_TRUE(ClientTest::WaitUntil([pid] { return !ChildrenWithArgument(pid, "pipe:0").empty(); }, 30s));
+    } else {
+      // Mid-render: the renderer's three segments exist.
+      ASSERT_TRUE(ClientTest::WaitUntil([&before] { return ClientSegmentsSince(before).size() >= 3; }, 30s));
+    }
+    const std::vector<pid_t> encoders = ChildrenWithArgument(pid, "pipe:0");
+    ASSERT_EQ(encoders.size(), 1u);
+    kill(pid, c.signal);
+    program.WaitForExit(20s);
+    ASSERT_FALSE(program.running());
+    // The program stopped and reaped its encoder: it did not outlive the
+    // program as a child of this process (the subreaper).
+    int status = 0;
+    const pid_t reaped = waitpid(encoders[0], &status, 0);
+    EXPECT_TRUE(reaped < 0 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+        << "the encoder outlived the program and ended by itself";
+    EXPECT_TRUE(ClientSegmentsSince(before).empty());
+    EXPECT_EQ(dir.Files(), inputs);
+    EXPECT_TRUE(ClientTest::WaitUntil([] { return ServersOfOurRuns().empty(); }, 15s));
+    ReapEndedServers();
+    EXPECT_TRUE(ClientTest::NewNames(before, ClientTest::SharedMemoryNames()).empty());
+    // Nothing the program started writes the output afterwards.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(dir.Files(), inputs);
+  }
 }
 
 TEST_F(TransitionsOutOfProcess, ClipWithFramesAtOtherTimes) {

@@ -9,6 +9,8 @@
 //                      writes it into the output; kFetchFailed bytes when none came
 //   3 "Host"           B = length of the host name, G = caps, R = instance id, A = 255
 //   4 "GPU failure"    has a GPU face whose render always fails
+//   5 "Input sizes"    B, G = width and height of the second input (0 without
+//                      one), R = width of the first input, A = 255
 #include <GL/gl.h>
 
 #include <atomic>
@@ -18,23 +20,16 @@
 #include "Common/ComSupport.h"
 #include "Contract/ZoetraInterfaces.h"
 #include "Contract/EffectLibrary.h"
+#include "tests/Render/Probe/ProbeIds.h"
 
 namespace {
 
-constexpr unsigned char kFetchFailed = 0x11;
+using namespace RenderProbe;
 
 std::atomic<int> g_liveObjects{0};
 
-enum ProbeId : uint32_t {
-  kCpuOnly = 0,
-  kParameters = 1,
-  kFrameFetcher = 2,
-  kHost = 3,
-  kGpuFailure = 4,
-  kProbeCount = 5
-};
-
-const char* const kNames[kProbeCount] = {"CPU only", "Parameters", "Frame fetcher", "Host", "GPU failure"};
+const char* const kNames[kProbeCount] = {"CPU only", "Parameters", "Frame fetcher", "Host", "GPU failure",
+                                         "Input sizes"};
 
 // Writes `width` x `height` pixels of memory rows (`rowPixels` apart) into a texture.
 void WriteTexture(const TextureParams& tex, int width, int height, const void* pixels, int rowPixels) {
@@ -102,7 +97,7 @@ class ProbeEffect final : public ComObject<IVideoGPUEffect, IEffectUniqueId> {
     return true;
   }
 
-  bool RenderOnGPU(int, IVideoHostGL* host, IGLContext*, TextureParams*, TextureParams* in2, TextureParams* out,
+  bool RenderOnGPU(int, IVideoHostGL* host, IGLContext*, TextureParams* in1, TextureParams* in2, TextureParams* out,
                    RenderInfo* info) override {
     if (!host || !out || !out->texture) return false;
     switch (m_id) {
@@ -112,6 +107,8 @@ class ProbeEffect final : public ComObject<IVideoGPUEffect, IEffectUniqueId> {
         return RenderFetchedFrame(host, info, *out);
       case kHost:
         return RenderHost(host, *out);
+      case kInputSizes:
+        return RenderInputSizes(in1, in2, *out);
       default:
         return false;
     }
@@ -157,6 +154,14 @@ class ProbeEffect final : public ComObject<IVideoGPUEffect, IEffectUniqueId> {
     const unsigned char pixel[4] = {static_cast<unsigned char>(info.name ? std::strlen(info.name) : 0),
                                     static_cast<unsigned char>(info.caps), static_cast<unsigned char>(info.instanceID),
                                     255};
+    FillTexture(out, pixel);
+    return true;
+  }
+
+  static bool RenderInputSizes(const TextureParams* in1, const TextureParams* in2, const TextureParams& out) {
+    const unsigned char pixel[4] = {static_cast<unsigned char>(in2 ? in2->width : 0),
+                                    static_cast<unsigned char>(in2 ? in2->height : 0),
+                                    static_cast<unsigned char>(in1 ? in1->width : 0), 255};
     FillTexture(out, pixel);
     return true;
   }
