@@ -11,9 +11,10 @@
 namespace ToolTest {
 
 struct RunResult {
-  int exitCode = -1;
+  int exitCode = -1;      // 128 + the signal number when a signal ended it
   std::string output;     // standard output
-  std::string errorLine;  // last line of the error output
+  std::string errors;     // the whole error output
+  std::string errorLine;  // its last line that is not empty
 };
 
 // A fresh folder under this folder's build directory, removed with its files

@@ -3,6 +3,11 @@
 // 16-bit pictures, frame sequences with a contact sheet, clips, and every
 // kind of user error.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/Tools/ToolRunner.h"
 
@@ -31,6 +36,10 @@ class TransitionsProgram : public ::testing::Test {
     return Run(args);
   }
   Tools::Picture Load(const std::string& name) { return LoadPng(dir.File(name)); }
+  std::string Bytes(const std::string& name) {
+    std::ifstream file(dir.File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
 
   ToolTest::ScratchDir dir;
 };
@@ -230,6 +239,51 @@ TEST_F(TransitionsProgram, ErrorsAreOneClearLineAndWriteNothing) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "bad.png", "c.png", "small.png"}));
 }
 
+// No output may be an input or another output, however its path is written;
+// such a render, and one whose contact sheet cannot be written, is refused
+// before anything is written.
+TEST_F(TransitionsProgram, OutputsThatAreInputsOrEachOtherAreRefusedBeforeRendering) {
+  ASSERT_EQ(symlink("b.png", dir.File("link.png").c_str()), 0);
+  ASSERT_EQ(link(dir.File("a.png").c_str(), dir.File("hard.png").c_str()), 0);
+  ASSERT_EQ(Run({"sample", "--out", "f_1.png", "--size", "48x32"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  const std::vector<std::string> files = dir.Files();
+  const std::string a = Bytes("a.png"), b = Bytes("b.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<std::string> ab = {"--from", "a.png", "--to", "b.png"};
+  const Case cases[] = {
+      {{"--out", "a.png"}, "cannot write a.png: it is the same file as the input a.png"},
+      {{"--out", "./b.png"}, "cannot write ./b.png: it is the same file as the input b.png"},
+      {{"--out", "link.png"}, "cannot write link.png: it is the same file as the input b.png"},
+      {{"--out", "hard.png"}, "cannot write hard.png: it is the same file as the input a.png"},
+      {{"--out", "out.png", "--contact-sheet", "b.png"}, "cannot write b.png: it is the same file as the input b.png"},
+      {{"--out", "out.png", "--contact-sheet", "./out.png"},
+       "cannot write ./out.png: it is the same file as the output out.png"},
+      {{"--out", "g_%d.png", "--frames", "3", "--contact-sheet", "g_2.png"},
+       "cannot write g_2.png: it is the same file as the output g_2.png"},
+      {{"--out", "g_%d.png", "--frames", "3", "--contact-sheet", "missing/sheet.png"},
+       "cannot write missing/sheet.png: No such file or directory"},
+      {{"--out", "folder.png"}, "cannot write folder.png: it is a folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu", "--quiet"};
+    args.insert(args.end(), ab.begin(), ab.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1) << c.error;
+    EXPECT_EQ(result.errors, "transitions: " + c.error + "\n");
+  }
+  ToolTest::RunResult frameIsInput = Run({"render", "--effect", "0", "--mode", "cpu", "--quiet", "--from", "f_1.png",
+                                          "--to", "b.png", "--out", "f_%d.png", "--frames", "3"});
+  EXPECT_EQ(frameIsInput.errors, "transitions: cannot write f_1.png: it is the same file as the input f_1.png\n");
+  EXPECT_EQ(dir.Files(), files);
+  EXPECT_EQ(Bytes("a.png"), a);
+  EXPECT_EQ(Bytes("b.png"), b);
+}
+
 // A render ended by SIGTERM (here from `timeout` after one second) leaves no
 // output and no temporary file behind.
 TEST_F(TransitionsProgram, InterruptedClipLeavesNothingBehind) {
@@ -263,6 +317,8 @@ TEST_F(TransitionsProgram, ClipErrorsAreClear) {
       {{"--from", "a.mp4", "--to", "a.png"}, "both be PNG pictures or both clips"},
       {{"--from", "a.mp4", "--to", "a.mp4", "--duration", "5"}, "a.mp4 is shorter than the transition"},
       {{"--from", "a.mp4", "--to", "a.mp4", "--frames", "3"}, "--frames and --progress apply to pictures"},
+      {{"--from", "small.mp4", "--to", "a.mp4", "--out", "./a.mp4"},
+       "cannot write ./a.mp4: it is the same file as the input a.mp4"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu", "--out", "out.mp4"};
