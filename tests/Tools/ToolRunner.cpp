@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+
+#include <zlib.h>
 
 #include "Platform/Subprocess.h"
 #include "Tools/ClipIO.h"
@@ -102,6 +105,48 @@ int CountFrames(const std::string& path) {
                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + path},
                                      options, &output);
   return status == 0 ? std::atoi(output.c_str()) : -1;
+}
+
+namespace {
+
+void AppendBigEndian32(std::string& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void AppendChunk(std::string& bytes, const char* type, const std::string& data) {
+  AppendBigEndian32(bytes, static_cast<uint32_t>(data.size()));
+  const std::string body = type + data;
+  bytes += body;
+  AppendBigEndian32(bytes, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                       static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string CraftPng(uint32_t width, uint32_t height, int depth, int colorType, const std::string& data,
+                     bool compress) {
+  std::string header;
+  AppendBigEndian32(header, width);
+  AppendBigEndian32(header, height);
+  header += {static_cast<char>(depth), static_cast<char>(colorType), 0, 0, 0};
+  std::string compressed = data;
+  if (compress) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    compressed.resize(size);
+    compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    compressed.resize(size);
+  }
+  std::string bytes = "\x89PNG\r\n\x1a\n";
+  AppendChunk(bytes, "IHDR", header);
+  AppendChunk(bytes, "IDAT", compressed);
+  AppendChunk(bytes, "IEND", "");
+  return bytes;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  return static_cast<bool>(file << bytes << std::flush);
 }
 
 Tools::Picture LoadPng(const std::string& path) {

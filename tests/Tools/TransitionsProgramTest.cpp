@@ -284,6 +284,35 @@ TEST_F(TransitionsProgram, OutputsThatAreInputsOrEachOtherAreRefusedBeforeRender
   EXPECT_EQ(Bytes("b.png"), b);
 }
 
+// Under a limit on its address space the program meets a picture it has no
+// memory for with one line: a claimed size that the file's data cannot hold
+// is refused before any pixel memory is taken, and a real picture too large
+// for the memory left ends the render cleanly.
+TEST_F(TransitionsProgram, PicturesTooLargeForMemoryEndInOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  // 16384 x 8192 black pixels of one bit: 16 KB of data, 512 MB as 8-bit colour.
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("big.png"),
+                                   ToolTest::CraftPng(16384, 8192, 1, 0, std::string(8192 * (1 + 2048), '\0'))));
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("claim.png"), ToolTest::CraftPng(8192, 8192, 8, 6, "tiny")));
+  struct Case {
+    const char* input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"big.png", "cannot read big.png: not enough memory for its 16384x8192 pixels"},
+      {"claim.png", "cannot read claim.png: its 12 bytes of picture data cannot hold 8192x8192 pixels"},
+  };
+  for (const Case& c : cases) {
+    ToolTest::RunResult result = Run({"render", "--effect", "0", "--mode", "cpu", "--from", c.input, "--to", c.input,
+                                      "--out", "out.png", "--quiet"},
+                                     {"prlimit", "--as=" + std::to_string(512 << 20), "--"});
+    EXPECT_EQ(result.exitCode, 1) << c.input;
+    EXPECT_EQ(result.errors, "transitions: " + c.error + "\n");
+  }
+}
+
 // A render ended by SIGTERM (here from `timeout` after one second) leaves no
 // output and no temporary file behind.
 TEST_F(TransitionsProgram, InterruptedClipLeavesNothingBehind) {
