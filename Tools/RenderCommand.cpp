@@ -218,6 +218,8 @@ Status RenderClips(RenderRun& run) {
   Picture out(first.width, first.height, false);
   for (int i = 0; i < count; ++i) {
     if (!readerB.Next(frame)) {
+      status = readerB.Close();
+      if (!status.ok()) return status;
       return Status::Error(options.to + " is shorter than the transition (the transition needs " +
                            std::to_string(count) + " frames)");
     }

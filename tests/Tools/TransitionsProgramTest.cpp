@@ -2,6 +2,7 @@
 // the CPU and the GPU in this process, parameters of every type, presets,
 // 16-bit pictures, frame sequences with a contact sheet, clips, and every
 // kind of user error.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -311,6 +312,74 @@ TEST_F(TransitionsProgram, PicturesTooLargeForMemoryEndInOneLine) {
     EXPECT_EQ(result.exitCode, 1) << c.input;
     EXPECT_EQ(result.errors, "transitions: " + c.error + "\n");
   }
+}
+
+// The messages users met that did not say what was wrong with which file:
+// each is one line that names the file and the fault.
+TEST_F(TransitionsProgram, MessagesAreOneLineNamingTheFileAndTheFault) {
+  const std::string png = Bytes("b.png");
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("truncated.png"), png.substr(0, png.size() / 2)));
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("huge.png"), ToolTest::CraftPng(40000, 40000, 1, 0, "tiny")));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {{"--from", "truncated.png", "--to", "b.png", "--out", "out.png"},
+       "cannot read truncated.png: the file is truncated"},
+      {{"--from", "a.png", "--to", "huge.png", "--out", "out.png"},
+       "cannot read huge.png: its 40000x40000 pixels are more than the largest picture taken (32768 on a side, "
+       "134217728 in all)"},
+      {{"--from", "a\nb.png", "--to", "b.png", "--out", "out.png"}, "cannot read a\\nb.png: No such file or directory"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "out.png", "--param", "hold=0.5\n0.6"},
+       "bad value '0.5\\n0.6' for parameter 'Hold': expected a number from 0 to 0.8"},
+  };
+  if (ToolTest::HaveFfmpeg()) {
+    ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 32, 24, 10, 1));
+    // A clip cut short after its header and the start of its first cluster: its
+    // stream is described, but none of its frames is there.
+    ASSERT_TRUE(ToolTest::MakeClip(dir.File("whole.mkv"), "testsrc", 32, 24, 10, 1));
+    const std::string mkv = Bytes("whole.mkv");
+    ASSERT_TRUE(ToolTest::WriteBytes(dir.File("cut.mkv"), mkv.substr(0, mkv.find("\x1F\x43\xB6\x75") + 8)));
+    std::filesystem::remove(dir.File("whole.mkv"));
+    cases.push_back({{"--from", "a.mp4", "--to", "a.mp4", "--out", "out.xyz", "--duration", "0.3"},
+                     "cannot write out.xyz: ffmpeg knows no video format for the extension .xyz"});
+    cases.push_back({{"--from", "cut.mkv", "--to", "a.mp4", "--out", "out.mp4", "--duration", "0.3"},
+                     "cannot read cut.mkv: none of its frames can be decoded"});
+    cases.push_back({{"--from", "a.mp4", "--to", "cut.mkv", "--out", "out.mp4", "--duration", "0.3"},
+                     "cannot read cut.mkv: none of its frames can be decoded"});
+  }
+  const std::vector<std::string> files = dir.Files();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--effect", "dip to color", "--mode", "cpu", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1) << c.line;
+    EXPECT_EQ(result.errors, "transitions: " + c.line + "\n");
+  }
+  EXPECT_EQ(dir.Files(), files);
+}
+
+// Ctrl-C reaches the whole process group. Here the program ignores it, as a
+// program started in the background does, while the ffmpeg programs it runs
+// end on it: the program says so in one line and leaves nothing behind. The
+// group is a session of its own, interrupted once the output's temporary
+// file shows that the encoder runs.
+TEST_F(TransitionsProgram, AClipWhoseFfmpegIsInterruptedSaysSo) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 320, 240, 25, 10));
+  const std::vector<std::string> files = dir.Files();
+  const std::string interruptOnceEncoding =
+      "trap '' INT; \"$0\" \"$@\" & pid=$!; "
+      "while kill -0 $pid 2>/dev/null && ! ls -a | grep -q '^[.]out[.]mp4[.]partial-'; do sleep 0.05; done; "
+      "kill -INT 0; wait $pid";
+  ToolTest::RunResult result = Run({"render", "--effect", "0", "--mode", "cpu", "--from", "a.mp4", "--to", "a.mp4",
+                                    "--out", "out.mp4", "--duration", "2", "--quiet"},
+                                   {"setsid", "--wait", "sh", "-c", interruptOnceEncoding});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, testing::AnyOf("transitions: cannot read a.mp4: the decoder was interrupted\n",
+                                            "transitions: cannot write out.mp4: the encoder was interrupted\n"));
+  EXPECT_EQ(dir.Files(), files);
 }
 
 // A render ended by SIGTERM (here from `timeout` after one second) leaves no
