@@ -122,6 +122,9 @@ std::optional<std::string> PropertyListProblem(std::string_view text) {
     return "it is larger than " + std::to_string(kMaxPropertyListBytes) + " bytes";
   }
   if (StartsAt(text, 0, "bplist")) return std::string("it is a binary property list");
+  // XML allows no NUL character; the parser takes one into a string, whose
+  // reading then fails an assertion inside the parser's library.
+  if (text.find('\0') != std::string_view::npos) return std::string("it holds a NUL byte");
   return DepthProblem(text);
 }
 

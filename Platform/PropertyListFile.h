@@ -25,8 +25,8 @@ constexpr size_t kMaxPropertyListBytes = 4 << 20;
 constexpr int kMaxPropertyListDepth = 64;
 
 // Why `text` is not handed to the parser ("it is larger than 4194304 bytes",
-// "its elements nest deeper than 64", "it is a binary property list", ...),
-// or nothing when it may be. The depth is counted the way the parser reads
+// "its elements nest deeper than 64", "it is a binary property list", "it
+// holds a NUL byte", ...), or nothing when it may be. The depth is counted the way the parser reads
 // the text: comments, CDATA sections, processing instructions, the document
 // type and quoted attribute values hold no elements.
 std::optional<std::string> PropertyListProblem(std::string_view text);

@@ -20,6 +20,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Platform::ParsePropertyList;
 using Platform::PropertyListProblem;
 
@@ -96,6 +97,8 @@ TEST(PropertyListCheck, RefusesBinaryHugeAndMalformedText) {
       {"a quote left open", kProlog + "<plist><array a=\"></array></plist>", "it is not well-formed XML"},
       {"a tag without its end", kProlog + "<plist><array", "it is not well-formed XML"},
       {"an entity declaration", kProlog + "<!ENTITY a \"b\"><plist/>", "it holds an unknown declaration"},
+      {"a NUL byte in a string", kProlog + "<plist><string>a\0b</string></plist>"s,
+       "it holds a NUL byte"},
       {"deep arrays", TestPlist::DeepDictionary(), kTooDeep},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Platform::kLocalDomain;
 using Platform::kUserDomain;
 
@@ -308,7 +309,8 @@ TEST_F(RegistryHelperTest, CorruptFilesReadAsMissingAndAreReplacedByTheNextWrite
   ASSERT_TRUE(SetIn(kLocalDomain, "name", "local"));
   const std::string corrupt[] = {"", "not a property list <<<", "<?xml version=\"1.0\"?><plist><dict><key>name</key>",
                                  "<plist version=\"1.0\"><array><string>name</string></array></plist>",
-                                 TestPlist::DeepDictionary("<key>name</key><string>deep</string>")};
+                                 TestPlist::DeepDictionary("<key>name</key><string>deep</string>"),
+                                 "<plist><dict><key>name</key><string>a\0b</string></dict></plist>"s};
   for (const std::string& text : corrupt) {
     WriteFile(UserFolder() / m_fileName, text);
     EXPECT_EQ(Get("name"), QXString("local")) << text.substr(0, 80);
