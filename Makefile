@@ -3,9 +3,11 @@
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo sanitize sanitize-pixels clean
+.PHONY: all deps configure build test demo sanitize sanitize-pixels fuzz fuzz-build fuzz-corpus clean
 
 all: build
 
@@ -21,6 +23,7 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j2
 	$(MAKE) sanitize-pixels
+	$(MAKE) fuzz-corpus
 
 demo: build
 	./scripts/demo $(BUILD_DIR)
@@ -47,5 +50,19 @@ sanitize: deps
 	cmake --build $(ASAN_DIR)
 	ctest --test-dir $(ASAN_DIR) --output-on-failure -j2
 
+# The libFuzzer targets of fuzz/ (every parser of outside input), built with
+# Clang 14 in their own build folder. `make fuzz` runs each for FUZZ_SECONDS;
+# `make test` runs each once over its seed corpus only, which is quick.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCORVANE_FUZZ=ON -DCORVANE_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) --target fuzz_targets
+
+fuzz-corpus: fuzz-build
+	./fuzz/run $(FUZZ_DIR) corpus
+
+fuzz: fuzz-build
+	./fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

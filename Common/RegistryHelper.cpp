@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Common/Base64.h"
 #include "Platform/PreferenceFolders.h"
+#include "Platform/PropertyListFile.h"
 
 namespace {
 
@@ -60,35 +59,18 @@ bool IsTrustedFile(const std::string& path, const struct stat& file) {
   return !IsSharedFolder(FolderOf(path));
 }
 
-// The bytes of a regular file; nothing for a missing, untrusted or unreadable
-// file or for a folder.
+// The bytes of a trusted regular file of at most the property-list size
+// limit; nothing for a missing, untrusted, oversized or unreadable file or
+// for a folder.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IsTrustedFile(path, st)) {
-    bytes.emplace();
-    char chunk[16384];
-    for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) bytes.reset();
-      if (n <= 0) break;
-      bytes->append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  close(fd);
-  return bytes;
+  return Platform::ReadPropertyListFile(path, IsTrustedFile);
 }
 
-// A dictionary parsed from XML or binary property-list bytes, or null.
+// A dictionary parsed from property-list bytes that pass the size and depth
+// checks, or null.
 PropertyList ParseDictionary(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-  plist_t root = nullptr;
-  plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
-  PropertyList owned(root);
-  if (!owned || plist_get_node_type(root) != PLIST_DICT) return nullptr;
+  PropertyList owned(Platform::ParsePropertyList(bytes));
+  if (!owned || plist_get_node_type(owned.get()) != PLIST_DICT) return nullptr;
   return owned;
 }
 

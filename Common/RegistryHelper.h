@@ -93,7 +93,8 @@ struct PropertyListDeleter {
 using PropertyList = std::unique_ptr<void, PropertyListDeleter>;
 
 // The root dictionary of a preference file, or null when the file is missing,
-// unreadable or its root is not a dictionary. In a folder with the sticky bit
+// unreadable, refused by the checks of Platform/PropertyListFile.h (larger
+// than 4 MiB, nested too deep, not XML) or its root is not a dictionary. In a folder with the sticky bit
 // ("/tmp/") only a file of this user or of the super-user is read. The domain forms look in the
 // domain's preferences folder; `fileName` may name a file in a subfolder.
 PropertyList GetDictionaryAtDomain(short domain, const std::string& fileName);

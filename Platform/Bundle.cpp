@@ -4,9 +4,9 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <utility>
+
+#include "Platform/PropertyListFile.h"
 
 namespace Platform {
 
@@ -14,23 +14,10 @@ namespace {
 
 constexpr char kInfoPlist[] = "/Contents/Info.plist";
 constexpr char kExecutableFolder[] = "/Contents/Linux/";
-// Property lists larger than this are not bundle descriptions.
-constexpr std::streamsize kMaxPlistBytes = 4 << 20;
 
 std::string WithoutTrailingSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-bool ReadSmallFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  std::streamsize size = in.tellg();
-  if (size <= 0 || size > kMaxPlistBytes) return false;
-  in.seekg(0, std::ios::beg);
-  content.assign(static_cast<size_t>(size), '\0');
-  return static_cast<bool>(in.read(content.data(), size));
 }
 
 std::optional<std::string> StringValue(plist_t node) {
@@ -68,11 +55,10 @@ BundleInfo::~BundleInfo() = default;
 std::optional<BundleInfo> BundleInfo::Read(const std::string& givenPath) {
   if (givenPath.empty()) return std::nullopt;
   std::string path = WithoutTrailingSlash(givenPath);
-  std::string xml;
-  if (!ReadSmallFile(path + kInfoPlist, xml)) return std::nullopt;
+  const std::optional<std::string> xml = ReadPropertyListFile(path + kInfoPlist);
+  if (!xml) return std::nullopt;
 
-  plist_t root = nullptr;
-  plist_from_memory(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+  plist_t root = ParsePropertyList(*xml);
   if (root == nullptr) return std::nullopt;
   auto plist = std::make_unique<Plist>(root);
   if (plist_get_node_type(root) != PLIST_DICT) return std::nullopt;

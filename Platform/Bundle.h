@@ -18,7 +18,9 @@ namespace Platform {
 class BundleInfo {
  public:
   // Reads <path>/Contents/Info.plist. Empty when it is missing or malformed,
-  // or when CFBundleExecutable is missing or not a plain file name.
+  // refused by the checks of PropertyListFile.h (larger than 4 MiB, nested too
+  // deep, not XML), or when CFBundleExecutable is missing or not a plain file
+  // name.
   static std::optional<BundleInfo> Read(const std::string& path);
 
   BundleInfo(BundleInfo&&) noexcept;

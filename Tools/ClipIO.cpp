@@ -20,9 +20,26 @@ double RateValue(const std::string& rate) {
   return bottom > 0 ? top / bottom : 0.0;
 }
 
-Status ProgramFailed(const std::string& what, const Platform::PipedProcess& program) {
-  const std::string detail = program.LastErrorLine();
-  return Status::Error(what + (detail.empty() ? std::string() : ": " + detail));
+// Whether the program's exit status says a signal ended it: 128 + the signal
+// number, or 255, which ffmpeg answers when it stops on SIGINT or SIGTERM.
+bool Interrupted(std::optional<int> status) { return status && *status >= 128; }
+
+// Why the encoder of `file` failed, in the user's terms. ffmpeg names the
+// temporary file, which the user never gave, first in its last line.
+std::string EncoderProblem(std::optional<int> status, const Platform::PipedProcess& encoder,
+                           const PendingFile& file) {
+  if (Interrupted(status)) return "the encoder was interrupted";
+  std::string detail = encoder.LastErrorLine();
+  const std::string temporary = FileUrl(file.TempPath()) + ": ";
+  if (detail.rfind(temporary, 0) == 0) {
+    detail.erase(0, temporary.size());
+    if (detail == "Invalid argument") {
+      const size_t dot = file.FinalPath().rfind('.');
+      return "ffmpeg knows no video format for the extension " +
+             (dot == std::string::npos ? std::string("(none)") : file.FinalPath().substr(dot));
+    }
+  }
+  return detail.empty() ? "the encoder failed (exit status " + std::to_string(status.value_or(-1)) + ")" : detail;
 }
 
 }  // namespace
@@ -76,7 +93,7 @@ Status ClipReader::Open(const std::string& path, const ClipInfo& info, const std
   argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
   std::string error;
   m_decoder = Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kReadOutput, &error);
-  if (!m_decoder) return Status::Error("cannot decode " + path + ": " + error);
+  if (!m_decoder) return Status::Error("cannot read " + path + ": " + error);
   return Status::Ok();
 }
 
@@ -85,15 +102,24 @@ bool ClipReader::Next(Picture& frame) {
   if (frame.Width() != m_info.width || frame.Height() != m_info.height || frame.IsFloat()) {
     frame = Picture(m_info.width, m_info.height, false);
   }
-  return frame.ByteSize() > 0 && m_decoder->Read(frame.Data(), frame.ByteSize()) == frame.ByteSize();
+  const bool read = frame.ByteSize() > 0 && m_decoder->Read(frame.Data(), frame.ByteSize()) == frame.ByteSize();
+  if (read) ++m_frames;
+  return read;
 }
 
 Status ClipReader::Close() {
   if (!m_decoder) return Status::Ok();
-  std::optional<int> status = m_decoder->Finish();
-  Status result = status == 0 ? Status::Ok() : ProgramFailed("cannot decode " + m_path, *m_decoder);
+  const std::optional<int> status = m_decoder->Finish();
   m_decoder.reset();
-  return result;
+  // ffmpeg's own words name its internals ("Error marking filters as
+  // finished", "stream 0, offset 0x3937: partial file"); the user is told
+  // what became of the clip instead.
+  if (Interrupted(status)) return Status::Error("cannot read " + m_path + ": the decoder was interrupted");
+  if (m_frames == 0) return Status::Error("cannot read " + m_path + ": none of its frames can be decoded");
+  if (status != 0) {
+    return Status::Error("cannot read " + m_path + ": the clip is damaged after frame " + std::to_string(m_frames));
+  }
+  return Status::Ok();
 }
 
 Status ClipWriter::Open(const std::string& path, int width, int height, const std::string& rate) {
@@ -108,7 +134,7 @@ Status ClipWriter::Open(const std::string& path, int width, int height, const st
   argv.insert(argv.end(), {"-y", FileUrl(m_file->TempPath())});
   std::string error;
   m_encoder = Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kWriteInput, &error);
-  if (!m_encoder) return Status::Error("cannot encode " + path + ": " + error);
+  if (!m_encoder) return Status::Error("cannot write " + path + ": " + error);
   m_file->SetWriter(m_encoder->Pid());
   return Status::Ok();
 }
@@ -118,19 +144,20 @@ Status ClipWriter::Write(const Picture& frame) {
   if (frame.Width() != m_width || frame.Height() != m_height || frame.IsFloat()) {
     return Status::Error("a frame for " + m_file->FinalPath() + " has the wrong size or format");
   }
-  if (!m_encoder->Write(frame.Data(), frame.ByteSize())) {
-    m_encoder->Finish();
-    return ProgramFailed("cannot encode " + m_file->FinalPath(), *m_encoder);
-  }
+  if (!m_encoder->Write(frame.Data(), frame.ByteSize())) return Failed(m_encoder->Finish());
   return Status::Ok();
 }
 
 Status ClipWriter::Close() {
   if (!m_encoder) return Status::Error("the clip writer is not open");
   std::optional<int> status = m_encoder->Finish();
-  if (status != 0) return ProgramFailed("cannot encode " + m_file->FinalPath(), *m_encoder);
+  if (status != 0) return Failed(status);
   m_encoder.reset();
   return m_file->Commit();
+}
+
+Status ClipWriter::Failed(std::optional<int> status) const {
+  return Status::Error("cannot write " + m_file->FinalPath() + ": " + EncoderProblem(status, *m_encoder, *m_file));
 }
 
 }  // namespace Tools

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/PipedProcess.h"
@@ -37,13 +38,15 @@ class ClipReader {
   Status Open(const std::string& path, const ClipInfo& info, const std::string& rate = std::string());
   // The next frame (8-bit); false at the end of the clip.
   bool Next(Picture& frame);
-  // After the last frame: whether ffmpeg decoded the clip without an error.
+  // After the last frame: whether ffmpeg decoded the clip without an error,
+  // and at least one frame of it.
   Status Close();
 
  private:
   std::string m_path;
   ClipInfo m_info;
   std::unique_ptr<Platform::PipedProcess> m_decoder;
+  int m_frames = 0;  // read so far
 };
 
 class ClipWriter {
@@ -56,6 +59,9 @@ class ClipWriter {
   Status Close();
 
  private:
+  // The error for an encoder that ended with `status`.
+  Status Failed(std::optional<int> status) const;
+
   std::unique_ptr<PendingFile> m_file;
   std::unique_ptr<Platform::PipedProcess> m_encoder;
   int m_width = 0;

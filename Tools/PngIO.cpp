@@ -1,6 +1,7 @@
 #include "Tools/PngIO.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "Tools/PendingFile.h"
@@ -29,6 +32,8 @@ struct PngErrors {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
+
+constexpr size_t kPngSignatureSize = 8;
 
 struct FileCloser {
   void operator()(FILE* file) const {
@@ -78,6 +83,124 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
   return true;
 }
 
+// A libpng read structure with its information, destroyed with the object.
+struct PngReading {
+  PngErrors errors;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  ~PngReading() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+// What the chunks of a PNG file tell before any pixel is decoded.
+struct PngChunks {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int bitsPerPixel = 0;  // of the stored samples
+  uint64_t dataBytes = 0;  // compressed picture data: the lengths of all IDAT chunks
+};
+
+uint32_t BigEndian32(const unsigned char* bytes) {
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// Reads the header chunk (IHDR, first after the signature) into `chunks`.
+std::string ReadImageHeader(FILE* file, uint32_t length, PngChunks& chunks) {
+  unsigned char header[13];
+  if (length != sizeof header || std::fread(header, 1, sizeof header, file) != sizeof header) {
+    return "its header is damaged";
+  }
+  static const int kSamples[7] = {1, 0, 3, 1, 2, 0, 4};  // per pixel, by colour type
+  const int depth = header[8], colorType = header[9];
+  chunks.width = BigEndian32(header);
+  chunks.height = BigEndian32(header + 4);
+  chunks.bitsPerPixel = colorType < 7 ? kSamples[colorType] * depth : 0;
+  if (chunks.width == 0 || chunks.height == 0 || chunks.bitsPerPixel == 0 || depth > 16) {
+    return "its header is damaged";
+  }
+  return std::string();
+}
+
+// Walks the chunks from the signature to the end chunk, reading the header
+// and adding up the picture data; why the file cannot be decoded, or empty.
+std::string ScanChunks(FILE* file, PngChunks& chunks) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return std::strerror(errno);
+  const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
+  uint64_t offset = kPngSignatureSize;
+  for (bool first = true;; first = false) {
+    unsigned char head[8];
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(head, 1, 8, file) != 8) {
+      return "the file is truncated";
+    }
+    const uint32_t length = BigEndian32(head);
+    const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+    offset += 12 + static_cast<uint64_t>(length);  // length, type, data, CRC
+    if (offset > fileSize) return "the file is truncated";
+    if (first != (type == "IHDR")) return "its header is damaged";
+    if (first) {
+      const std::string problem = ReadImageHeader(file, length, chunks);
+      if (!problem.empty()) return problem;
+    }
+    if (type == "IDAT") chunks.dataBytes += length;
+    if (type == "IEND") return std::string();
+  }
+}
+
+// Why a picture with these chunks is not decoded: larger than the host
+// takes, or more pixels than its compressed data can hold; empty when none.
+std::string SizeProblem(const PngChunks& chunks) {
+  const std::string size = std::to_string(chunks.width) + "x" + std::to_string(chunks.height);
+  const uint64_t pixels = static_cast<uint64_t>(chunks.width) * chunks.height;
+  if (chunks.width > kMaxPictureSide || chunks.height > kMaxPictureSide || pixels > kMaxPicturePixels) {
+    return "its " + size + " pixels are more than the largest picture taken (" + std::to_string(kMaxPictureSide) +
+           " on a side, " + std::to_string(kMaxPicturePixels) + " in all)";
+  }
+  // Deflate makes at most 1032 bytes of one: a run of 258 bytes costs two bits.
+  const uint64_t sampleBytes = pixels * static_cast<uint64_t>(chunks.bitsPerPixel) / 8;
+  if (chunks.dataBytes * 1032 < sampleBytes) {
+    return "its " + std::to_string(chunks.dataBytes) + " bytes of picture data cannot hold " + size + " pixels";
+  }
+  return std::string();
+}
+
+// libpng's reason for a failed read in the user's terms.
+std::string DecodeProblem(const std::string& reason) {
+  if (reason == "Read Error") return "the file is truncated";
+  if (reason.find("memory") != std::string::npos) return "not enough memory";
+  if (reason == "Not enough image data") return "the picture data is incomplete";
+  return "the picture data is damaged (" + reason + ")";
+}
+
+// The pixels of a file whose chunks passed the checks, as 8-bit or float B, G, R, A.
+std::string DecodePixels(FILE* file, Picture& picture) {
+  PngReading reading;
+  if (!reading.info) return "not enough memory";
+  png_set_user_limits(reading.png, kMaxPictureSide, kMaxPictureSide);
+  PngLayout layout;
+  if (!ReadHeader(reading.png, reading.info, file, &layout)) return DecodeProblem(reading.errors.text);
+  const bool wide = layout.bitDepth == 16;
+  if (layout.rowBytes != static_cast<size_t>(layout.width) * (wide ? 8 : 4)) return "unexpected pixel layout";
+  std::vector<uint8_t> pixels(layout.rowBytes * layout.height);
+  std::vector<png_bytep> rows(layout.height);
+  for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = pixels.data() + y * layout.rowBytes;
+  if (!ReadRows(reading.png, reading.info, rows.data())) return DecodeProblem(reading.errors.text);
+  Picture result(static_cast<int>(layout.width), static_cast<int>(layout.height), wide);
+  if (wide) {
+    auto* dst = reinterpret_cast<float*>(result.Data());
+    const size_t count = static_cast<size_t>(layout.width) * layout.height * 4;
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t value;
+      std::memcpy(&value, pixels.data() + 2 * i, sizeof value);
+      dst[i] = value / 65535.0f;
+    }
+  } else {
+    std::memcpy(result.Data(), pixels.data(), pixels.size());
+  }
+  picture = std::move(result);
+  return std::string();
+}
+
 bool WriteRows(png_structp png, png_infop info, FILE* file, png_uint_32 width, png_uint_32 height, int depth,
                png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
@@ -92,9 +215,6 @@ bool WriteRows(png_structp png, png_infop info, FILE* file, png_uint_32 width, p
   return true;
 }
 
-// The largest picture the host accepts: 32768 pixels on a side.
-constexpr png_uint_32 kMaxSide = 32768;
-
 }  // namespace
 
 bool HasPngExtension(const std::string& path) {
@@ -108,52 +228,26 @@ bool HasPngExtension(const std::string& path) {
 Status ReadPng(const std::string& path, Picture& picture) {
   FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return Status::Error("cannot read " + path + ": " + std::strerror(errno));
-  unsigned char signature[8] = {};
+  unsigned char signature[kPngSignatureSize] = {};
   if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
     return Status::Error("cannot read " + path + ": not a PNG file");
   }
-  std::rewind(file.get());
-
-  PngErrors errors;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return Status::Error("cannot read " + path + ": out of memory");
-  }
-  png_set_user_limits(png, kMaxSide, kMaxSide);
-  PngLayout layout;
-  Status status = Status::Ok();
-  if (!ReadHeader(png, info, file.get(), &layout)) {
-    status = Status::Error("cannot read " + path + ": " + errors.text);
-  } else {
-    const bool wide = layout.bitDepth == 16;
-    std::vector<uint8_t> pixels(layout.rowBytes * layout.height);
-    std::vector<png_bytep> rows(layout.height);
-    for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = pixels.data() + y * layout.rowBytes;
-    if (layout.rowBytes != static_cast<size_t>(layout.width) * (wide ? 8 : 4)) {
-      status = Status::Error("cannot read " + path + ": unexpected pixel layout");
-    } else if (!ReadRows(png, info, rows.data())) {
-      status = Status::Error("cannot read " + path + ": " + errors.text);
-    } else {
-      Picture result(static_cast<int>(layout.width), static_cast<int>(layout.height), wide);
-      if (wide) {
-        auto* dst = reinterpret_cast<float*>(result.Data());
-        const size_t count = static_cast<size_t>(layout.width) * layout.height * 4;
-        for (size_t i = 0; i < count; ++i) {
-          uint16_t value;
-          std::memcpy(&value, pixels.data() + 2 * i, sizeof value);
-          dst[i] = value / 65535.0f;
-        }
-      } else {
-        std::memcpy(result.Data(), pixels.data(), pixels.size());
-      }
-      picture = std::move(result);
+  PngChunks chunks;
+  std::string problem = ScanChunks(file.get(), chunks);
+  if (problem.empty()) problem = SizeProblem(chunks);
+  if (problem.empty()) {
+    std::rewind(file.get());
+    try {
+      problem = DecodePixels(file.get(), picture);
+    } catch (const std::bad_alloc&) {
+      problem = "not enough memory";
     }
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return status;
+  if (problem == "not enough memory") {
+    problem += " for its " + std::to_string(chunks.width) + "x" + std::to_string(chunks.height) + " pixels";
+  }
+  return problem.empty() ? Status::Ok() : Status::Error("cannot read " + path + ": " + problem);
 }
 
 Status WritePng(const std::string& path, const Picture& picture) {

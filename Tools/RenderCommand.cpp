@@ -12,6 +12,7 @@
 #include "Tools/ClipIO.h"
 #include "Tools/ContactSheet.h"
 #include "Tools/FramePattern.h"
+#include "Tools/OutputCheck.h"
 #include "Tools/ParamParser.h"
 #include "Tools/PngIO.h"
 #include "Tools/ProgressBar.h"
@@ -84,9 +85,10 @@ class ClipSource : public FrameSource {
   double m_fps;
 };
 
-// What both kinds of input share: the renderer, the host, the outputs' extras.
+// What both kinds of input share: the renderer, the host, the outputs.
 struct RenderRun {
   const Options& options;
+  std::vector<std::string> frames;  // the file of each rendered picture, or the clip
   RenderSetup setup;
   ComSmartPtr<ToolHost> host;
   std::unique_ptr<Renderer> renderer;
@@ -108,16 +110,25 @@ struct RenderRun {
   }
 };
 
+// The files a render writes besides the contact sheet: the picture, the
+// frames of the pattern, or the clip.
+Status ListFrames(const Options& options, bool pictures, std::vector<std::string>& frames) {
+  if (!pictures || !options.frames) {
+    if (pictures && !HasPngExtension(options.out)) return Status::Error("the output of pictures must be a .png file");
+    frames = {options.out};
+    return Status::Ok();
+  }
+  FramePattern pattern;
+  Status status = FramePattern::Parse(options.out, pattern);
+  if (!status.ok()) return status;
+  if (!HasPngExtension(pattern.Format(0))) return Status::Error("the output of pictures must be .png files");
+  for (int i = 0; i < *options.frames; ++i) frames.push_back(pattern.Format(i));
+  return Status::Ok();
+}
+
 Status RenderPictures(RenderRun& run) {
   const Options& options = run.options;
   if (options.duration) return Status::Error("--duration applies to clips; use --frames or --progress for pictures");
-  if (!HasPngExtension(options.out) && !options.frames) return Status::Error("the output of pictures must be a .png file");
-  FramePattern pattern;
-  if (options.frames) {
-    Status status = FramePattern::Parse(options.out, pattern);
-    if (!status.ok()) return status;
-    if (!HasPngExtension(pattern.Format(0))) return Status::Error("the output of pictures must be .png files");
-  }
   Picture a, b;
   Status status = ReadPng(options.from, a);
   if (status.ok()) status = ReadPng(options.to, b);
@@ -135,7 +146,7 @@ Status RenderPictures(RenderRun& run) {
   StillSource still(a);
   run.host->SetFrameSource(&still);
 
-  const int count = options.frames.value_or(1);
+  const int count = static_cast<int>(run.frames.size());
   ProgressBar bar("rendering", count, !options.quiet && count > 1);
   Picture out(a.Width(), a.Height(), floating);
   for (int i = 0; i < count; ++i) {
@@ -143,13 +154,12 @@ Status RenderPictures(RenderRun& run) {
                                            : options.progress.value_or(kDefaultProgress);
     status = run.RenderFrame(a, b, out, MakeRenderInfo(progress, i, count, options.fps), bar);
     if (!status.ok()) return status;
-    const std::string path = options.frames ? pattern.Format(i) : options.out;
-    status = WritePng(path, out.Converted(wide));
+    status = WritePng(run.frames[i], out.Converted(wide));
     if (!status.ok()) return status;
     bar.Update(i + 1);
   }
   if (options.frames) {
-    std::printf("wrote %d frames %s .. %s\n", count, pattern.Format(0).c_str(), pattern.Format(count - 1).c_str());
+    std::printf("wrote %d frames %s .. %s\n", count, run.frames.front().c_str(), run.frames.back().c_str());
   } else {
     std::printf("wrote %s\n", options.out.c_str());
   }
@@ -208,6 +218,8 @@ Status RenderClips(RenderRun& run) {
   Picture out(first.width, first.height, false);
   for (int i = 0; i < count; ++i) {
     if (!readerB.Next(frame)) {
+      status = readerB.Close();
+      if (!status.ok()) return status;
       return Status::Error(options.to + " is shorter than the transition (the transition needs " +
                            std::to_string(count) + " frames)");
     }
@@ -242,7 +254,15 @@ Status RunRender(const Options& options, CLibLink& link) {
     return Status::Error("the contact sheet must be a .png file");
   }
 
-  RenderRun run{options, {}, ComSmartPtr<ToolHost>(new ToolHost()), nullptr, ContactSheet()};
+  std::vector<std::string> frames;
+  status = ListFrames(options, firstPng, frames);
+  if (!status.ok()) return status;
+  std::vector<std::string> outputs = frames;
+  if (!options.contactSheet.empty()) outputs.push_back(options.contactSheet);
+  status = CheckOutputs({options.from, options.to}, outputs);
+  if (!status.ok()) return status;
+
+  RenderRun run{options, std::move(frames), {}, ComSmartPtr<ToolHost>(new ToolHost()), nullptr, ContactSheet()};
   EffectCatalog catalog(link.GetManager(), options.family);
   status = catalog.Find(options.effects.front(), run.setup.effect);
   if (!status.ok()) return status;

@@ -1,7 +1,9 @@
-// RenderCommand: `transitions render`. Resolves the effect, its parameter
-// values (defaults, then a preset, then --param in order), picks pictures or
-// clips by the inputs, and drives a renderer over the frames with the
-// progress bar and the contact sheet.
+// RenderCommand: `transitions render`. Refuses, before rendering anything,
+// outputs that are inputs or each other or cannot be written
+// (Tools/OutputCheck.h); resolves the effect, its parameter values (defaults,
+// then a preset, then --param in order), picks pictures or clips by the
+// inputs, and drives a renderer over the frames with the progress bar and the
+// contact sheet.
 #pragma once
 
 #include "Common/Posix/LibLinkPosix.h"

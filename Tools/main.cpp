@@ -1,6 +1,7 @@
 // transitions: a command-line host that puts a transition effect between two
 // pictures or two clips through the plug-in manager, as the editor plug-ins do.
 #include <cstdio>
+#include <new>
 
 #include "Common/Posix/LibLinkPosix.h"
 #include "Platform/InstallPaths.h"
@@ -79,7 +80,11 @@ Status Run(const Options& options) {
 int main(int argc, char** argv) {
   Tools::Options options;
   Tools::Status status = Tools::ParseCommandLine(argc, argv, options);
-  if (status.ok()) status = Tools::Run(options);
+  try {
+    if (status.ok()) status = Tools::Run(options);
+  } catch (const std::bad_alloc&) {
+    status = Tools::Status::Error("not enough memory for this render");
+  }
   std::fflush(stdout);
   if (!status.ok()) {
     std::fprintf(stderr, "transitions: %s\n", status.message().c_str());

@@ -11,9 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -21,6 +19,7 @@
 
 #include "Common/RegistryHelper.h"
 #include "Platform/PreferenceFolders.h"
+#include "Platform/PropertyListFile.h"
 #include "Zoetra/EffectSettings.h"
 
 namespace Zoetra {
@@ -31,8 +30,6 @@ constexpr char kPresetFormat[] = "com.corvane.zoetra.preset";
 constexpr uint64_t kPresetVersion = 1;
 constexpr char kPlistSuffix[] = ".plist";
 constexpr char kPresetPathSetting[] = "Preset Path";
-// Preset files larger than this are not presets (10000 parameters fit easily).
-constexpr off_t kMaxPresetFileSize = 4 * 1024 * 1024;
 // Room left in a 260-byte name for the date and a uniqueness counter.
 constexpr size_t kMaxBaseNameLength = 200;
 
@@ -80,19 +77,6 @@ std::string DateText() {
 
 // ---- property-list encoding ----
 
-// Reads a whole file of at most kMaxPresetFileSize bytes.
-std::optional<std::string> ReadFile(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxPresetFileSize) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 std::optional<std::string> StringItem(plist_t dict, const char* key) {
   plist_t node = plist_dict_get_item(dict, key);
   if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
@@ -121,9 +105,7 @@ struct PresetFile {
 // Decodes a preset file of the given effect; nothing when the text is not a
 // complete, well-formed preset of that effect.
 std::optional<PresetFile> DecodePreset(const std::string& text, const std::string& family, unsigned int effectId) {
-  if (text.empty() || text.size() > UINT32_MAX) return std::nullopt;
-  plist_t root = nullptr;
-  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
+  plist_t root = Platform::ParsePropertyList(text);
   Common::PropertyList owner(root);
   if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
 
@@ -258,7 +240,7 @@ std::optional<PresetFile> NewestPreset(const std::string& folder, const std::str
         name.compare(name.size() - std::strlen(kPlistSuffix), std::string::npos, kPlistSuffix) != 0) {
       continue;
     }
-    const std::optional<std::string> text = ReadFile(folder + name);
+    const std::optional<std::string> text = Platform::ReadPropertyListFile(folder + name);
     if (!text) continue;
     std::optional<PresetFile> file = DecodePreset(*text, family, effectId);
     if (!file) continue;
@@ -332,7 +314,8 @@ int32_t LoadPreset(const std::string& family, unsigned int effectId, const std::
   if (!path.empty()) {
     const std::optional<std::string> resolved = ResolvePresetPath(folder, path);
     if (!resolved || (folder.empty() && (*resolved)[0] != '/')) return kPresetFailed;
-    if (const std::optional<std::string> text = ReadFile(*resolved)) file = DecodePreset(*text, base, effectId);
+    const std::optional<std::string> text = Platform::ReadPropertyListFile(*resolved);
+    if (text) file = DecodePreset(*text, base, effectId);
   } else if (!folder.empty()) {
     file = NewestPreset(folder, base, effectId);
   }

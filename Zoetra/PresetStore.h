@@ -14,7 +14,8 @@
 // Files are written to a temporary file in the same folder and moved into
 // place in one step, so a reader never sees half a preset and an existing
 // preset is never replaced. A file that is not a complete preset of the
-// store's effect is refused whole.
+// store's effect is refused whole, as is one that fails the size and depth
+// checks of Platform/PropertyListFile.h.
 #pragma once
 
 #include <cstdint>

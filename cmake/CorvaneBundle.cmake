@@ -30,7 +30,9 @@ function(corvane_add_bundle target)
     OUTPUT_NAME "${ARG_NAME}"
     LIBRARY_OUTPUT_DIRECTORY "${contents}/Linux"
     RUNTIME_OUTPUT_DIRECTORY "${contents}/Linux")
-  if(NOT ARG_KIND STREQUAL "app")
+  # Under the fuzzer the sanitizer and coverage hooks come from the program
+  # that loads the bundle.
+  if(NOT ARG_KIND STREQUAL "app" AND NOT CORVANE_FUZZ)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 

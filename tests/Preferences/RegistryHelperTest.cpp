@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include "Platform/PreferenceFolders.h"
+#include "tests/Preferences/HostilePropertyList.h"
 #include "tests/Preferences/PreferencesFixture.h"
 
 namespace {
 
+using namespace std::string_literals;
 using Platform::kLocalDomain;
 using Platform::kUserDomain;
 
@@ -305,15 +307,23 @@ TEST_F(RegistryHelperTest, UserFolderIsCreatedPrivate) {
 
 TEST_F(RegistryHelperTest, CorruptFilesReadAsMissingAndAreReplacedByTheNextWrite) {
   ASSERT_TRUE(SetIn(kLocalDomain, "name", "local"));
-  const char* corrupt[] = {"", "not a property list <<<", "<?xml version=\"1.0\"?><plist><dict><key>name</key>",
-                           "<plist version=\"1.0\"><array><string>name</string></array></plist>"};
-  for (const char* text : corrupt) {
+  const std::string corrupt[] = {"", "not a property list <<<", "<?xml version=\"1.0\"?><plist><dict><key>name</key>",
+                                 "<plist version=\"1.0\"><array><string>name</string></array></plist>",
+                                 TestPlist::DeepDictionary("<key>name</key><string>deep</string>"),
+                                 "<plist><dict><key>name</key><string>a\0b</string></dict></plist>"s};
+  for (const std::string& text : corrupt) {
     WriteFile(UserFolder() / m_fileName, text);
-    EXPECT_EQ(Get("name"), QXString("local")) << text;
+    EXPECT_EQ(Get("name"), QXString("local")) << text.substr(0, 80);
     EXPECT_TRUE(RegistryHelper::EnumRegistryKeysAtPath(Key(), QXString(UserFolder().c_str())).empty());
   }
   ASSERT_TRUE(SetIn(kUserDomain, "name", "user"));
   EXPECT_EQ(Get("name"), QXString("user"));
+}
+
+TEST_F(RegistryHelperTest, AFileLargerThanTheLimitReadsAsMissing) {
+  ASSERT_TRUE(SetIn(kLocalDomain, "name", "local"));
+  WriteFile(UserFolder() / m_fileName, TestPlist::HugeDictionary("<key>name</key><string>user</string>"));
+  EXPECT_EQ(Get("name"), QXString("local"));
 }
 
 TEST_F(RegistryHelperTest, AFailedWriteLeavesTheFileAsItWas) {

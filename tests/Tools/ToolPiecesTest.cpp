@@ -215,6 +215,41 @@ TEST_F(PngFiles, FailedWriteLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_TRUE(dir.Files().empty());
 }
 
+// Files no encoder writes, each refused with one line that says what is
+// wrong with it, and the oversized ones before any pixel memory is taken.
+TEST_F(PngFiles, DamagedOrOversizedFilesAreRefusedWithTheReason) {
+  const std::string rgba4x4(4 * (1 + 16), '\0');  // four rows: a filter byte and four pixels each
+  const std::string good = ToolTest::CraftPng(4, 4, 8, 6, rgba4x4);
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"GIF89a", "not a PNG file"},
+      {good.substr(0, good.size() - 20), "the file is truncated"},
+      {ToolTest::CraftPng(32768, 32768, 8, 6, "tiny"),
+       "its 32768x32768 pixels are more than the largest picture taken (32768 on a side, 134217728 in all)"},
+      {ToolTest::CraftPng(40000, 1, 8, 0, std::string(40001, '\0')),
+       "its 40000x1 pixels are more than the largest picture taken (32768 on a side, 134217728 in all)"},
+      {ToolTest::CraftPng(8192, 8192, 8, 6, "tiny"), "its 12 bytes of picture data cannot hold 8192x8192 pixels"},
+      {ToolTest::CraftPng(0, 4, 8, 6, rgba4x4), "its header is damaged"},
+      {ToolTest::CraftPng(4, 4, 8, 5, rgba4x4), "its header is damaged"},
+      {good.substr(0, 8) + good.substr(33), "its header is damaged"},  // no header chunk
+      {ToolTest::CraftPng(4, 4, 8, 6, rgba4x4.substr(0, 17)), "the picture data is incomplete"},
+      {ToolTest::CraftPng(4, 4, 8, 6, rgba4x4, false), "the picture data is damaged (IDAT: unknown compression method)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File("p.png");
+    ASSERT_TRUE(ToolTest::WriteBytes(path, c.bytes));
+    Tools::Picture picture;
+    EXPECT_EQ(Tools::ReadPng(path, picture).message(), "cannot read " + path + ": " + c.problem);
+  }
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("p.png"), good));
+  Tools::Picture picture;
+  ASSERT_TRUE(Tools::ReadPng(dir.File("p.png"), picture).ok());
+  EXPECT_EQ(picture.Width(), 4);
+}
+
 TEST(ProgressBar, LineShowsTheShareDone) {
   EXPECT_EQ(Tools::ProgressBar::Line("rendering", 5, 10, 10), "rendering [#####     ] 5/10");
   EXPECT_EQ(Tools::ProgressBar::Line("x", 12, 10, 4), "x [####] 10/10");

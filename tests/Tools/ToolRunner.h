@@ -2,6 +2,7 @@
 // its own, and keeps what it printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,10 @@
 namespace ToolTest {
 
 struct RunResult {
-  int exitCode = -1;
+  int exitCode = -1;      // 128 + the signal number when a signal ended it
   std::string output;     // standard output
-  std::string errorLine;  // last line of the error output
+  std::string errors;     // the whole error output
+  std::string errorLine;  // its last line that is not empty
 };
 
 // A fresh folder under this folder's build directory, removed with its files
@@ -36,6 +38,15 @@ bool MakeClip(const std::string& path, const std::string& source, int width, int
 bool ConvertTo16Bit(const std::string& from, const std::string& to);
 // Frames of a clip, counted by decoding it.
 int CountFrames(const std::string& path);
+
+// The bytes of a PNG file made chunk by chunk, for files no encoder writes:
+// the signature, a header for `width` x `height` pixels of `colorType` at
+// `depth` bits, one IDAT chunk holding `data` compressed with zlib (as it is
+// when `compress` is false), and the end chunk.
+std::string CraftPng(uint32_t width, uint32_t height, int depth, int colorType, const std::string& data,
+                     bool compress = true);
+// Writes `bytes` to `path`.
+bool WriteBytes(const std::string& path, const std::string& bytes);
 
 // Reads a PNG; an empty picture when it cannot.
 Tools::Picture LoadPng(const std::string& path);

@@ -2,7 +2,13 @@
 // the CPU and the GPU in this process, parameters of every type, presets,
 // 16-bit pictures, frame sequences with a contact sheet, clips, and every
 // kind of user error.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/Tools/ToolRunner.h"
 
@@ -31,6 +37,10 @@ class TransitionsProgram : public ::testing::Test {
     return Run(args);
   }
   Tools::Picture Load(const std::string& name) { return LoadPng(dir.File(name)); }
+  std::string Bytes(const std::string& name) {
+    std::ifstream file(dir.File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
 
   ToolTest::ScratchDir dir;
 };
@@ -230,6 +240,148 @@ TEST_F(TransitionsProgram, ErrorsAreOneClearLineAndWriteNothing) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "bad.png", "c.png", "small.png"}));
 }
 
+// No output may be an input or another output, however its path is written;
+// such a render, and one whose contact sheet cannot be written, is refused
+// before anything is written.
+TEST_F(TransitionsProgram, OutputsThatAreInputsOrEachOtherAreRefusedBeforeRendering) {
+  ASSERT_EQ(symlink("b.png", dir.File("link.png").c_str()), 0);
+  ASSERT_EQ(link(dir.File("a.png").c_str(), dir.File("hard.png").c_str()), 0);
+  ASSERT_EQ(Run({"sample", "--out", "f_1.png", "--size", "48x32"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File("folder.png")));
+  const std::vector<std::string> files = dir.Files();
+  const std::string a = Bytes("a.png"), b = Bytes("b.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<std::string> ab = {"--from", "a.png", "--to", "b.png"};
+  const Case cases[] = {
+      {{"--out", "a.png"}, "cannot write a.png: it is the same file as the input a.png"},
+      {{"--out", "./b.png"}, "cannot write ./b.png: it is the same file as the input b.png"},
+      {{"--out", "link.png"}, "cannot write link.png: it is the same file as the input b.png"},
+      {{"--out", "hard.png"}, "cannot write hard.png: it is the same file as the input a.png"},
+      {{"--out", "out.png", "--contact-sheet", "b.png"}, "cannot write b.png: it is the same file as the input b.png"},
+      {{"--out", "out.png", "--contact-sheet", "./out.png"},
+       "cannot write ./out.png: it is the same file as the output out.png"},
+      {{"--out", "g_%d.png", "--frames", "3", "--contact-sheet", "g_2.png"},
+       "cannot write g_2.png: it is the same file as the output g_2.png"},
+      {{"--out", "g_%d.png", "--frames", "3", "--contact-sheet", "missing/sheet.png"},
+       "cannot write missing/sheet.png: No such file or directory"},
+      {{"--out", "folder.png"}, "cannot write folder.png: it is a folder"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu", "--quiet"};
+    args.insert(args.end(), ab.begin(), ab.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1) << c.error;
+    EXPECT_EQ(result.errors, "transitions: " + c.error + "\n");
+  }
+  ToolTest::RunResult frameIsInput = Run({"render", "--effect", "0", "--mode", "cpu", "--quiet", "--from", "f_1.png",
+                                          "--to", "b.png", "--out", "f_%d.png", "--frames", "3"});
+  EXPECT_EQ(frameIsInput.errors, "transitions: cannot write f_1.png: it is the same file as the input f_1.png\n");
+  EXPECT_EQ(dir.Files(), files);
+  EXPECT_EQ(Bytes("a.png"), a);
+  EXPECT_EQ(Bytes("b.png"), b);
+}
+
+// Under a limit on its address space the program meets a picture it has no
+// memory for with one line: a claimed size that the file's data cannot hold
+// is refused before any pixel memory is taken, and a real picture too large
+// for the memory left ends the render cleanly.
+TEST_F(TransitionsProgram, PicturesTooLargeForMemoryEndInOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+  // 16384 x 8192 black pixels of one bit: 16 KB of data, 512 MB as 8-bit colour.
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("big.png"),
+                                   ToolTest::CraftPng(16384, 8192, 1, 0, std::string(8192 * (1 + 2048), '\0'))));
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("claim.png"), ToolTest::CraftPng(8192, 8192, 8, 6, "tiny")));
+  struct Case {
+    const char* input;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"big.png", "cannot read big.png: not enough memory for its 16384x8192 pixels"},
+      {"claim.png", "cannot read claim.png: its 12 bytes of picture data cannot hold 8192x8192 pixels"},
+  };
+  for (const Case& c : cases) {
+    ToolTest::RunResult result = Run({"render", "--effect", "0", "--mode", "cpu", "--from", c.input, "--to", c.input,
+                                      "--out", "out.png", "--quiet"},
+                                     {"prlimit", "--as=" + std::to_string(512 << 20), "--"});
+    EXPECT_EQ(result.exitCode, 1) << c.input;
+    EXPECT_EQ(result.errors, "transitions: " + c.error + "\n");
+  }
+}
+
+// The messages users met that did not say what was wrong with which file:
+// each is one line that names the file and the fault.
+TEST_F(TransitionsProgram, MessagesAreOneLineNamingTheFileAndTheFault) {
+  const std::string png = Bytes("b.png");
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("truncated.png"), png.substr(0, png.size() / 2)));
+  ASSERT_TRUE(ToolTest::WriteBytes(dir.File("huge.png"), ToolTest::CraftPng(40000, 40000, 1, 0, "tiny")));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {{"--from", "truncated.png", "--to", "b.png", "--out", "out.png"},
+       "cannot read truncated.png: the file is truncated"},
+      {{"--from", "a.png", "--to", "huge.png", "--out", "out.png"},
+       "cannot read huge.png: its 40000x40000 pixels are more than the largest picture taken (32768 on a side, "
+       "134217728 in all)"},
+      {{"--from", "a\nb.png", "--to", "b.png", "--out", "out.png"}, "cannot read a\\nb.png: No such file or directory"},
+      {{"--from", "a.png", "--to", "b.png", "--out", "out.png", "--param", "hold=0.5\n0.6"},
+       "bad value '0.5\\n0.6' for parameter 'Hold': expected a number from 0 to 0.8"},
+  };
+  if (ToolTest::HaveFfmpeg()) {
+    ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 32, 24, 10, 1));
+    // A clip cut short after its header and the start of its first cluster: its
+    // stream is described, but none of its frames is there.
+    ASSERT_TRUE(ToolTest::MakeClip(dir.File("whole.mkv"), "testsrc", 32, 24, 10, 1));
+    const std::string mkv = Bytes("whole.mkv");
+    ASSERT_TRUE(ToolTest::WriteBytes(dir.File("cut.mkv"), mkv.substr(0, mkv.find("\x1F\x43\xB6\x75") + 8)));
+    std::filesystem::remove(dir.File("whole.mkv"));
+    cases.push_back({{"--from", "a.mp4", "--to", "a.mp4", "--out", "out.xyz", "--duration", "0.3"},
+                     "cannot write out.xyz: ffmpeg knows no video format for the extension .xyz"});
+    cases.push_back({{"--from", "cut.mkv", "--to", "a.mp4", "--out", "out.mp4", "--duration", "0.3"},
+                     "cannot read cut.mkv: none of its frames can be decoded"});
+    cases.push_back({{"--from", "a.mp4", "--to", "cut.mkv", "--out", "out.mp4", "--duration", "0.3"},
+                     "cannot read cut.mkv: none of its frames can be decoded"});
+  }
+  const std::vector<std::string> files = dir.Files();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--effect", "dip to color", "--mode", "cpu", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolTest::RunResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 1) << c.line;
+    EXPECT_EQ(result.errors, "transitions: " + c.line + "\n");
+  }
+  EXPECT_EQ(dir.Files(), files);
+}
+
+// Ctrl-C reaches the whole process group. Here the program ignores it, as a
+// program started in the background does, while the ffmpeg programs it runs
+// end on it: the program says so in one line and leaves nothing behind. The
+// group is a session of its own, interrupted once the output's temporary
+// file shows that the encoder runs.
+TEST_F(TransitionsProgram, AClipWhoseFfmpegIsInterruptedSaysSo) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 320, 240, 25, 10));
+  const std::vector<std::string> files = dir.Files();
+  const std::string interruptOnceEncoding =
+      "trap '' INT; \"$0\" \"$@\" & pid=$!; "
+      "while kill -0 $pid 2>/dev/null && ! ls -a | grep -q '^[.]out[.]mp4[.]partial-'; do sleep 0.05; done; "
+      "kill -INT 0; wait $pid";
+  ToolTest::RunResult result = Run({"render", "--effect", "0", "--mode", "cpu", "--from", "a.mp4", "--to", "a.mp4",
+                                    "--out", "out.mp4", "--duration", "2", "--quiet"},
+                                   {"setsid", "--wait", "sh", "-c", interruptOnceEncoding});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.errors, testing::AnyOf("transitions: cannot read a.mp4: the decoder was interrupted\n",
+                                            "transitions: cannot write out.mp4: the encoder was interrupted\n"));
+  EXPECT_EQ(dir.Files(), files);
+}
+
 // A render ended by SIGTERM (here from `timeout` after one second) leaves no
 // output and no temporary file behind.
 TEST_F(TransitionsProgram, InterruptedClipLeavesNothingBehind) {
@@ -263,6 +415,8 @@ TEST_F(TransitionsProgram, ClipErrorsAreClear) {
       {{"--from", "a.mp4", "--to", "a.png"}, "both be PNG pictures or both clips"},
       {{"--from", "a.mp4", "--to", "a.mp4", "--duration", "5"}, "a.mp4 is shorter than the transition"},
       {{"--from", "a.mp4", "--to", "a.mp4", "--frames", "3"}, "--frames and --progress apply to pictures"},
+      {{"--from", "small.mp4", "--to", "a.mp4", "--out", "./a.mp4"},
+       "cannot write ./a.mp4: it is the same file as the input a.mp4"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"render", "--effect", "0", "--mode", "cpu", "--out", "out.mp4"};

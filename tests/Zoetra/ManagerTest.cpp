@@ -17,6 +17,7 @@
 #include "Contract/ZoetraInterfaces.h"
 #include "Platform/Bundle.h"
 #include "Platform/PreferenceFolders.h"
+#include "tests/Preferences/HostilePropertyList.h"
 #include "tests/Support/ScratchFolder.h"
 #include "tests/Zoetra/FakeClientRecord.h"
 
@@ -60,11 +61,14 @@ class ManagerTest : public ::testing::Test {
                                                  : Platform::LocalPreferencesFolder();
     fs::create_directories(folder);
     ASSERT_TRUE(RegistryHelper::SetRegistryKeyAtPath(key.c_str(), name, value, folder.c_str()));
-    if (place == Place::kTmp) {
-      char normalized[RegistryHelper::kMaxNormalizedKey + 1];
-      RegistryHelper::Normalize(normalized, key.c_str());
-      m_tmpFiles.push_back(folder + "com.corvane." + normalized + ".plist");
-    }
+    if (place == Place::kTmp) m_tmpFiles.push_back(SettingsFile(folder, key));
+  }
+
+  // The preference file of a registry key in `folder`.
+  static std::string SettingsFile(const std::string& folder, const std::string& key) {
+    char normalized[RegistryHelper::kMaxNormalizedKey + 1];
+    RegistryHelper::Normalize(normalized, key.c_str());
+    return folder + "com.corvane." + normalized + ".plist";
   }
 
   // A family name of this process alone (settings in "/tmp/" are shared).
@@ -287,6 +291,25 @@ TEST_F(ManagerTest, SettingsFallBackToTheFamilyThenToEveryEffect) {
   EXPECT_STREQ(value, "no");
 }
 
+// A settings file nested too deep for the parser or larger than the limit is
+// passed over like a missing one.
+TEST_F(ManagerTest, SettingsFilesTooDeepOrTooLargeAreSkipped) {
+  const std::string family = OwnFamily();
+  const std::string key = "Zoetra\\" + family + "\\4";
+  WriteSetting(Place::kLocal, key, "Forced CPU", "local");
+  WriteSetting(Place::kUser, key, "Forced CPU", "user");
+  char value[64] = "unchanged";
+  ASSERT_TRUE(manager->GetEffectSetting(family.c_str(), 4, "Forced CPU", value, sizeof value));
+  ASSERT_STREQ(value, "user");
+  const std::string userEntry = "<key>Forced CPU</key><string>user</string>";
+  for (const std::string& text : {TestPlist::DeepDictionary(userEntry), TestPlist::HugeDictionary(userEntry)}) {
+    std::ofstream file(SettingsFile(Platform::UserPreferencesFolder(), key), std::ios::trunc);
+    ASSERT_TRUE(file << text << std::flush);
+    ASSERT_TRUE(manager->GetEffectSetting(family.c_str(), 4, "Forced CPU", value, sizeof value));
+    EXPECT_STREQ(value, "local");
+  }
+}
+
 TEST_F(ManagerTest, MissingOrOversizedSettingsAnswerFalseWithAnEmptyValue) {
   const std::string family = OwnFamily();
   WriteSetting(Place::kUser, "Zoetra\\" + family + "\\0", "Long", "a value of twenty-six chars");
@@ -385,6 +408,9 @@ TEST_F(PresetTest, BadPresetFilesAreRefusedAndChangeNothing) {
   ASSERT_EQ(Save(1, &other), 0);
   std::ifstream in(FileOf(0, own));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The entries of the file's root dictionary, for whole presets with more in them.
+  const size_t open = text.find("<dict>") + 6;
+  const std::string entries = text.substr(open, text.rfind("</dict>") - open);
 
   struct Case {
     const char* what;
@@ -395,6 +421,8 @@ TEST_F(PresetTest, BadPresetFilesAreRefusedAndChangeNothing) {
       {"truncated", text.substr(0, text.size() / 2)},
       {"wrong format", std::string(text).replace(text.find("com.corvane.zoetra.preset"), 25, "com.corvane.other.presetx")},
       {"other effect", ""},
+      {"nested too deep", TestPlist::DeepDictionary(entries)},
+      {"larger than the limit", TestPlist::HugeDictionary(entries)},
   };
   for (const Case& c : cases) {
     fs::path path = Folder(0) / "bad.plist";
@@ -417,6 +445,7 @@ TEST_F(PresetTest, NewestValidPresetIsFoundAmongBrokenFiles) {
   CEffectPreset good = HostPreset("Test Fill", 0.25f);
   ASSERT_EQ(Save(0, &good), 0);
   std::ofstream(Folder(0) / "zzz broken.plist") << "<?xml version=\"1.0\"?><plist><dict>";
+  std::ofstream(Folder(0) / "zzz deep.plist") << TestPlist::DeepDictionary();
   CEffectPreset loaded;
   ASSERT_EQ(Load(0, &loaded), 0);
   ExpectSame(loaded, good);
