@@ -142,6 +142,24 @@ vec4 bordered(vec4 outgoing, vec4 border, vec4 incoming, float coverIncoming, fl
   return outgoing * (1.0 - coverWithBorder) + border * (coverWithBorder - coverIncoming) + incoming * coverIncoming;
 }
 
+// ---- Shapes and tiles (ShapeMath.h)
+
+float periodicCoverage(float x, float lo, float hi, float period, float w) {
+  return min(intervalCoverage(x, lo, hi, w) + intervalCoverage(x - period, lo, hi, w) +
+             intervalCoverage(x + period, lo, hi, w), 1.0);
+}
+float staggered(float p, float order, float spread) { return clamp((p - spread * order) / (1.0 - spread), 0.0, 1.0); }
+float farthestCorner(vec2 centre) {
+  return length(vec2(max(centre.x, 1.0 - centre.x) * aspect, max(centre.y, 1.0 - centre.y)));
+}
+float tileOrder(float order, vec2 centre, vec2 cell) {
+  if (order < 0.5) return centre.x;
+  if (order < 1.5) return centre.y;
+  if (order < 2.5) return 0.5 * (centre.x + centre.y);
+  if (order < 3.5) return min(length((centre - vec2(0.5)) * vec2(aspect, 1.0)) / farthestCorner(vec2(0.5)), 1.0);
+  return hash3(cell.x, cell.y, 17.0);
+}
+
 // ---- Motion (Motion.cpp)
 
 vec2 directionVector(float direction) {
