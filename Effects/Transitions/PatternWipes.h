@@ -6,6 +6,6 @@
 
 namespace Transitions {
 
-extern const TransitionDefinition kBlockPath, kDitherDissolve, kGradientWipe, kKaleidoscope;
+extern const TransitionDefinition kBlockPath, kDitherDissolve, kGradientWipe, kPaintDrip;
 
 }  // namespace Transitions

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "Effects/Transitions/BorderParams.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr const char* kTurnWays[] = {"Clockwise", "Counterclockwise"};
 constexpr const char* kSpiralWays[] = {"Outward", "Inward"};
-constexpr const char* kHandSweeps[] = {"Clockwise", "Counterclockwise", "Fan Out"};
 
 constexpr const char* kEdgeTip = "Width of the soft edge, as a share of the picture height.";
 
@@ -50,21 +48,35 @@ struct HeartWipe {
     const float lobe = Length(Vec2{x - 0.25f, p.y - 0.75f}) - 0.35355339f;
     return Min(square, lobe);
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
+  struct Plan {
+    Vec2 centre, stretch;
+    float scale, inv;  // the heart's size, and its reciprocal
+    float lead;        // how far the heart is held back: the border and an edge width at the start, none at the end
+    float border, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
-    const float border = k.prm[SlotOf(kParams, "Border Width")];
     const float p = k.progress;
     const float pulse = std::sin(2.0f * kPi * p);
     const float grow = p * (1.0f + 0.3f * k.prm[SlotOf(kParams, "Beat")] * pulse * pulse);
-    const float scale = Max((FarthestCorner(centre, k.aspect) + w) / kInscribed * grow, 1e-6f);
-    const Vec2 v = (uv - centre) * Vec2{k.aspect, 1.0f};
-    const float inv = 1.0f / scale;
-    // Until the end the heart is held back by the border and one edge width,
-    // so that it starts from nothing.
-    const float d = scale * HeartDistance(Vec2{v.x * inv, 0.5f - v.y * inv}) + (border + w) * (1.0f - p);
-    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
-    return Bordered(s.A(), borderColour, s.B(), Edge(-d, w), Edge(border - d, w));
+    Plan plan;
+    plan.centre = k.Point(SlotOf(kParams, "Center"));
+    plan.stretch = {k.aspect, 1.0f};
+    plan.scale = Max((FarthestCorner(plan.centre, k.aspect) + w) / kInscribed * grow, 1e-6f);
+    plan.inv = 1.0f / plan.scale;
+    plan.border = k.prm[SlotOf(kParams, "Border Width")];
+    plan.lead = (plan.border + w) * (1.0f - p);
+    plan.perEdge = 1.0f / w;
+    return plan;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float d = f.scale * HeartDistance(Vec2{v.x * f.inv, 0.5f - v.y * f.inv}) + f.lead;
+    return {Soft(-d * f.perEdge), Soft((f.border - d) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<HeartWipe>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 float heartDistance(vec2 p) {
@@ -86,7 +98,7 @@ vec4 transition(vec2 uv, vec2 px) {
   vec2 v = (uv - centre) * vec2(aspect, 1.0);
   float inv = 1.0 / scale;
   float d = scale * heartDistance(vec2(v.x * inv, 0.5 - v.y * inv)) + (border + w) * (1.0 - p);
-  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), edge(-d, w), edge(border - d, w));
+  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), soft(-d / w), soft((border - d) / w));
 }
 )";
 };
@@ -113,22 +125,42 @@ struct SpiralWipe {
   // t = ring + a along it. The uncovered part is t < T: every ring below T's,
   // and T's own up to its fraction. T runs from -1.25 (nothing, with a
   // quarter turn of margin) to turns + 0.25 (everything).
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
-    const Vec2 v = (uv - centre) * Vec2{k.aspect, 1.0f};
-    const float r = Length(v);
+  struct Plan {
+    Vec2 centre, stretch;
+    float perPitch, pitchInEdges, w, turnInEdges;  // turnInEdges: 2 pi / w
+    float ring, fraction;                          // T's ring and its fraction of a turn
+    float counter, inward;                         // 0 or 1
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    Plan plan;
+    plan.centre = k.Point(SlotOf(kParams, "Center"));
+    plan.stretch = {k.aspect, 1.0f};
     const float turns = Max(k.prm[SlotOf(kParams, "Turns")], 1.0f);
-    const float pitch = FarthestCorner(centre, k.aspect) / turns;
-    const float w = Min(Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y), 0.25f * pitch);
-    const float sweep = ClockAngle(v) / (2.0f * kPi);
-    const float a = Fract(k.prm[SlotOf(kParams, "Rotation")] < 0.5f ? sweep : -sweep);
-    const bool inward = k.prm[SlotOf(kParams, "Direction")] > 0.5f;
-    const float t = Mix(-1.25f, turns + 0.25f, inward ? 1.0f - k.progress : k.progress);
-    const float ring = Floor(t);
-    const float rho = r / pitch - a;
-    const float hand = Edge((t - ring - a) * 2.0f * kPi * Max(r, w), w);
-    const float cover = Max(Edge((ring - rho) * pitch, w), Min(Edge((ring + 1.0f - rho) * pitch, w), hand));
-    return Mix(s.A(), s.B(), inward ? 1.0f - cover : cover);
+    const float pitch = FarthestCorner(plan.centre, k.aspect) / turns;
+    plan.w = Min(Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y), 0.25f * pitch);
+    plan.perPitch = 1.0f / pitch;
+    plan.pitchInEdges = pitch / plan.w;
+    plan.turnInEdges = 2.0f * kPi / plan.w;
+    plan.counter = k.prm[SlotOf(kParams, "Rotation")] < 0.5f ? 0.0f : 1.0f;
+    plan.inward = k.prm[SlotOf(kParams, "Direction")] > 0.5f ? 1.0f : 0.0f;
+    const float t = Mix(-1.25f, turns + 0.25f, Mix(k.progress, 1.0f - k.progress, plan.inward));
+    plan.ring = FloorOf(t);
+    plan.fraction = t - plan.ring;
+    return plan;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float r = Length(v);
+    const float turn = TurnOf(v);
+    const float a = Mix(turn, FractOf(-turn), f.counter);
+    const float rho = r * f.perPitch - a;
+    const float hand = Soft((f.fraction - a) * f.turnInEdges * Max(r, f.w));
+    const float cover = Max(Soft((f.ring - rho) * f.pitchInEdges), Min(Soft((f.ring + 1.0f - rho) * f.pitchInEdges), hand));
+    return Plain(Mix(cover, 1.0f - cover, f.inward));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<SpiralWipe>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -138,14 +170,14 @@ vec4 transition(vec2 uv, vec2 px) {
   float turns = max(TURNS, 1.0);
   float pitch = farthestCorner(centre) / turns;
   float w = min(max(SOFTNESS, 1.0 / size.y), 0.25 * pitch);
-  float sweep = clockAngle(v) / (2.0 * PI);
-  float a = fract(ROTATION < 0.5 ? sweep : -sweep);
+  float turn = turnOf(v);
+  float a = ROTATION < 0.5 ? turn : fract(-turn);
   bool inward = DIRECTION > 0.5;
   float t = mix(-1.25, turns + 0.25, inward ? 1.0 - progress : progress);
   float ring = floor(t);
   float rho = r / pitch - a;
-  float hand = edge((t - ring - a) * 2.0 * PI * max(r, w), w);
-  float cover = max(edge((ring - rho) * pitch, w), min(edge((ring + 1.0 - rho) * pitch, w), hand));
+  float hand = soft((t - ring - a) * 2.0 * PI * max(r, w) / w);
+  float cover = max(soft((ring - rho) * pitch / w), min(soft((ring + 1.0 - rho) * pitch / w), hand));
   return mix(curA(), curB(), inward ? 1.0 - cover : cover);
 }
 )";
@@ -169,25 +201,39 @@ struct ZigZagWipe {
       {"White Border", {{"Border Width", 0.012f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  struct Plan {
+    Vec2 direction, across, stretch;
+    float span, perPeriod, depth, front, border, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
-    const Vec2 direction{std::cos(angle), std::sin(angle)};
-    const Vec2 across{-direction.y, direction.x};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
-    const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
-    const float span = 0.5f * (k.aspect * Abs(across.x) + Abs(across.y));
-    const float period = 2.0f * span / Max(Floor(k.prm[SlotOf(kParams, "Teeth")] + 0.5f), 1.0f);
-    const float depth = k.prm[SlotOf(kParams, "Depth")];
+    Plan plan;
+    plan.direction = {std::cos(angle), std::sin(angle)};
+    plan.across = {-plan.direction.y, plan.direction.x};
+    plan.stretch = {k.aspect, 1.0f};
+    const float reach = 0.5f * (k.aspect * Abs(plan.direction.x) + Abs(plan.direction.y));
+    plan.span = 0.5f * (k.aspect * Abs(plan.across.x) + Abs(plan.across.y));
+    const float period = 2.0f * plan.span / Max(FloorOf(k.prm[SlotOf(kParams, "Teeth")] + 0.5f), 1.0f);
+    plan.perPeriod = 1.0f / period;
+    plan.depth = k.prm[SlotOf(kParams, "Depth")];
     // Distances along the travel shrink by g across the slanted sides of a tooth.
-    const float slope = 2.0f * depth / period;
+    const float slope = 2.0f * plan.depth / period;
     const float g = std::sqrt(1.0f + slope * slope);
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
-    const float border = k.prm[SlotOf(kParams, "Border Width")];
-    const float tooth = Abs(Fract((Dot(v, across) + span) / period) - 0.5f) * 2.0f;
-    const float front = Mix(-reach - border - 0.5f * w * g, reach + depth + 0.5f * w * g, k.progress);
-    const float gap = front - depth * tooth - Dot(v, direction);
-    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
-    return Bordered(s.A(), borderColour, s.B(), Edge(gap / g, w), Edge((gap + border) / g, w));
+    plan.border = k.prm[SlotOf(kParams, "Border Width")];
+    plan.front = Mix(-reach - plan.border - 0.5f * w * g, reach + plan.depth + 0.5f * w * g, k.progress);
+    plan.perEdge = 1.0f / (g * w);
+    return plan;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * f.stretch;
+    const float tooth = Abs(FractOf((Dot(v, f.across) + f.span) * f.perPeriod) - 0.5f) * 2.0f;
+    const float gap = f.front - f.depth * tooth - Dot(v, f.direction);
+    return {Soft(gap * f.perEdge), Soft((gap + f.border) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<ZigZagWipe>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -205,59 +251,69 @@ vec4 transition(vec2 uv, vec2 px) {
   float tooth = abs(fract((dot(v, across) + span) / period) - 0.5) * 2.0;
   float front = mix(-reach - border - 0.5 * w * g, reach + depth + 0.5 * w * g, progress);
   float gap = front - depth * tooth - dot(v, direction);
-  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), edge(gap / g, w), edge((gap + border) / g, w));
+  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), soft(gap / (g * w)), soft((gap + border) / (g * w)));
 }
 )";
 };
 
-// Several hands, evenly spaced round a centre, each uncovering its own
-// sector at once: turning one way, or opening both ways like a fan.
+// Several hands, evenly spaced round a centre, each sweeping its own sector
+// at once.
 struct MultiHandClock {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Slider("Hands", 4.0f, 2.0f, 12.0f, "Number of hands, evenly spaced round the centre."),
       Angle("Start Angle", 0.0f, 0.0f, 360.0f, "Where the first hand starts, clockwise from twelve o'clock."),
-      Popup("Sweep", 0, kHandSweeps, "How each hand uncovers its sector: turning one way, or opening both ways."),
+      Popup("Direction", 0, kTurnWays, "The way the hands turn."),
       Slider("Softness", 0.01f, 0.0f, 0.3f, kEdgeTip),
   };
   static constexpr PresetSpec kPresets[] = {
       {"Four Hands", {}},
       {"Two Hands", {{"Hands", 2.0f}}},
-      {"Fan of Eight", {{"Hands", 8.0f}, {"Sweep", 2}}},
-      {"Counterclockwise", {{"Sweep", 1}}},
+      {"Eight Hands", {{"Hands", 8.0f}, {"Start Angle", 22.5f}}},
+      {"Counterclockwise", {{"Direction", 1}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 v = (uv - k.Point(SlotOf(kParams, "Center"))) * Vec2{k.aspect, 1.0f};
-    const float hands = Max(Floor(k.prm[SlotOf(kParams, "Hands")] + 0.5f), 1.0f);
-    const float sweep = k.prm[SlotOf(kParams, "Sweep")];
-    const float turn = (ClockAngle(v) - k.prm[SlotOf(kParams, "Start Angle")]) / (2.0f * kPi);
-    float local = Fract(turn * hands);
-    if (sweep > 0.5f && sweep < 1.5f) local = 1.0f - local;
-    // The sector's arc at this radius, and the pixel's place along it.
-    const float arc = 2.0f * kPi * Length(v) / hands;
+  struct Plan {
+    Vec2 centre, stretch;
+    float hands, start;  // start: the first hand's turn
+    float arcInEdges;    // a sector's arc per unit of radius, in edge widths
+    float counter;       // 0 or 1
+    float progress;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    Plan plan;
+    plan.centre = k.Point(SlotOf(kParams, "Center"));
+    plan.stretch = {k.aspect, 1.0f};
+    plan.hands = Max(FloorOf(k.prm[SlotOf(kParams, "Hands")] + 0.5f), 1.0f);
+    plan.start = k.prm[SlotOf(kParams, "Start Angle")] / (2.0f * kPi);
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
-    const float p = k.progress;
-    const float half = p * (0.5f * arc + 0.5f * w);
-    const float lo = sweep > 1.5f ? -half : -0.5f * w;
-    const float hi = sweep > 1.5f ? half : Mix(-0.5f * w, arc + 0.5f * w, p);
-    return Mix(s.A(), s.B(), PeriodicCoverage(local * arc, lo, hi, arc, w));
+    plan.arcInEdges = 2.0f * kPi / (plan.hands * w);
+    plan.counter = k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 0.0f : 1.0f;
+    plan.progress = k.progress;
+    return plan;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float local = FractOf((TurnOf(v) - f.start) * f.hands);
+    // The sector's arc at this radius, and the pixel's place along it.
+    const float arc = Length(v) * f.arcInEdges;
+    const float along = Mix(local, 1.0f - local, f.counter) * arc;
+    return Plain(PeriodicCoverage(along, -0.5f, Mix(-0.5f, arc + 0.5f, f.progress), arc));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<MultiHandClock>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
   float hands = max(floor(HANDS + 0.5), 1.0);
-  float sweep = SWEEP;
-  float turn = (clockAngle(v) - START_ANGLE) / (2.0 * PI);
+  float turn = turnOf(v) - START_ANGLE / (2.0 * PI);
   float local = fract(turn * hands);
-  if (sweep > 0.5 && sweep < 1.5) local = 1.0 - local;
-  float arc = 2.0 * PI * length(v) / hands;
   float w = max(SOFTNESS, 1.0 / size.y);
-  float p = progress;
-  float halfWidth = p * (0.5 * arc + 0.5 * w);
-  float lo = sweep > 1.5 ? -halfWidth : -0.5 * w;
-  float hi = sweep > 1.5 ? halfWidth : mix(-0.5 * w, arc + 0.5 * w, p);
-  return mix(curA(), curB(), periodicCoverage(local * arc, lo, hi, arc, w));
+  float arc = 2.0 * PI * length(v) / (hands * w);
+  float along = DIRECTION < 0.5 ? local * arc : (1.0 - local) * arc;
+  return mix(curA(), curB(), periodicCoverage(along, -0.5, mix(-0.5, arc + 0.5, progress), arc));
 }
 )";
 };
@@ -278,114 +334,239 @@ struct VenetianGaps {
       {"Fine Cascade", {{"Slats", 30.0f}, {"Spread", 0.8f}}},
   };
 
-  // Half the opening of slat `index` of `slats`, in pixels.
-  static float Opening(const ShadeConstants& k, float index, float slats, float slat, float w) {
-    const float order = Clamp((index + 0.5f) / slats, 0.0f, 1.0f);
-    return Staggered(k.progress, order, k.prm[SlotOf(kParams, "Spread")]) * (0.5f * slat + 0.5f * w);
+  // Half the opening of slat `index` of `slats`, in edge widths.
+  static float Opening(const ShadeConstants& k, float index, float slats, float halfSlat) {
+    const float order = Saturate((index + 0.5f) * (1.0f / slats));
+    return Stagger(k.prm[SlotOf(kParams, "Spread")]).Phase(k.progress, order) * (halfSlat + 0.5f);
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  struct Plan {
+    Vec2 direction, stretch;
+    float reach, inEdges;  // inEdges: picture heights to edge widths
+    float slat, perSlat, slats, perSlats, widest;  // lengths in edge widths; widest: a full half opening
+    Stagger stagger;
+    float progress;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 direction{std::cos(angle), std::sin(angle)};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
-    const float slats = Max(Floor(k.prm[SlotOf(kParams, "Slats")] + 0.5f), 1.0f);
-    const float slat = 2.0f * reach * k.size.y / slats;
-    const float position = (Dot(v, direction) + reach) * k.size.y;
-    const float index = Floor(position / slat);
-    const float local = position - (index + 0.5f) * slat;
-    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * slat, 1.0f);
+    const float slats = Max(FloorOf(k.prm[SlotOf(kParams, "Slats")] + 0.5f), 1.0f);
+    // Lengths in edge widths, which are at least a pixel.
+    const float slatPixels = 2.0f * reach * k.size.y / slats;
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * slatPixels, 1.0f);
+    const float slat = slatPixels / w;
+    return {direction, {k.aspect, 1.0f}, reach, k.size.y / w, slat, 1.0f / slat, slats, 1.0f / slats,
+            0.5f * slat + 0.5f, Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress};
+  }
+  // Half the opening of slat `index`.
+  static float Opening(const Plan& f, float index) {
+    return f.stagger.Phase(f.progress, Saturate((index + 0.5f) * f.perSlats)) * f.widest;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * f.stretch;
+    const float position = (Dot(v, f.direction) + f.reach) * f.inEdges;
+    const float index = FloorOf(position * f.perSlat);
+    const float local = position - (index + 0.5f) * f.slat;
     // The slat's own opening and those of its neighbours, which reach into it once they pass its edge.
-    const float own = Opening(k, index, slats, slat, w);
-    const float before = Opening(k, index - 1.0f, slats, slat, w);
-    const float after = Opening(k, index + 1.0f, slats, slat, w);
-    const float cover = IntervalCoverage(local, -own, own, w) + IntervalCoverage(local + slat, -before, before, w) +
-                        IntervalCoverage(local - slat, -after, after, w);
-    return Mix(s.A(), s.B(), Min(cover, 1.0f));
+    const float own = Opening(f, index), before = Opening(f, index - 1.0f), after = Opening(f, index + 1.0f);
+    return Plain(Min(SoftInterval(local, -own, own) + SoftInterval(local + f.slat, -before, before) +
+                         SoftInterval(local - f.slat, -after, after),
+                     1.0f));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<VenetianGaps>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
-float opening(float index, float slats, float slat, float w) {
+float opening(float index, float slats, float halfSlat) {
   float order = clamp((index + 0.5) / slats, 0.0, 1.0);
-  return staggered(progress, order, SPREAD) * (0.5 * slat + 0.5 * w);
+  return staggered(progress, order, SPREAD) * (halfSlat + 0.5);
 }
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
   vec2 v = (uv - vec2(0.5)) * vec2(aspect, 1.0);
   float reach = 0.5 * (aspect * abs(direction.x) + abs(direction.y));
   float slats = max(floor(SLATS + 0.5), 1.0);
-  float slat = 2.0 * reach * size.y / slats;
-  float position = (dot(v, direction) + reach) * size.y;
+  float slatPixels = 2.0 * reach * size.y / slats;
+  float w = max(SOFTNESS * slatPixels, 1.0);
+  float slat = slatPixels / w;
+  float position = (dot(v, direction) + reach) * size.y / w;
   float index = floor(position / slat);
   float local = position - (index + 0.5) * slat;
-  float w = max(SOFTNESS * slat, 1.0);
-  float own = opening(index, slats, slat, w);
-  float before = opening(index - 1.0, slats, slat, w);
-  float after = opening(index + 1.0, slats, slat, w);
-  float cover = intervalCoverage(local, -own, own, w) + intervalCoverage(local + slat, -before, before, w) +
-                intervalCoverage(local - slat, -after, after, w);
+  float own = opening(index, slats, 0.5 * slat);
+  float before = opening(index - 1.0, slats, 0.5 * slat);
+  float after = opening(index + 1.0, slats, 0.5 * slat);
+  float cover = softInterval(local, -own, own) + softInterval(local + slat, -before, before) +
+                softInterval(local - slat, -after, after);
   return mix(curA(), curB(), min(cover, 1.0));
 }
 )";
 };
 
-// The outgoing picture is cut into curved blades that spin round a centre
-// while they narrow, uncovering the incoming picture between them.
+// The outgoing picture is cut into blades, straight or curved, that narrow
+// while the pattern spins round a centre, opening the incoming picture
+// between them like a fan.
 struct Pinwheel {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Slider("Blades", 6.0f, 2.0f, 16.0f, "Number of blades the outgoing picture is cut into."),
       Angle("Spin", 120.0f, -720.0f, 720.0f, "How far the blades turn while they narrow; negative turns the other way."),
-      Slider("Twist", 0.6f, -3.0f, 3.0f, "How much the blades curve, in turns per picture height along a blade."),
+      Slider("Twist", 0.6f, -3.0f, 3.0f, "How much the blades curve, in turns per picture height along a blade; 0 for straight."),
       Slider("Softness", 0.005f, 0.0f, 0.3f, kEdgeTip),
   };
   static constexpr PresetSpec kPresets[] = {
       {"Pinwheel", {}},
-      {"Straight Blades", {{"Twist", 0.0f}}},
+      {"Radial Fan", {{"Twist", 0.0f}, {"Spin", 0.0f}, {"Blades", 8.0f}}},
       {"Whirl", {{"Blades", 10.0f}, {"Spin", 360.0f}, {"Twist", 1.5f}}},
       {"Backwards", {{"Spin", -120.0f}, {"Twist", -0.6f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
-    const Vec2 stretch{k.aspect, 1.0f};
-    const float p = k.progress;
-    const Vec2 turned = Rotate((uv - centre) * stretch, -k.prm[SlotOf(kParams, "Spin")] * Ease(p, 3.0f));
-    const float r = Length(turned);
-    const float blades = Max(Floor(k.prm[SlotOf(kParams, "Blades")] + 0.5f), 1.0f);
-    const float twist = k.prm[SlotOf(kParams, "Twist")];
-    const float local = Fract((ClockAngle(turned) / (2.0f * kPi) + twist * r) * blades);
-    // One blade and the gap after it, measured across the blade at this radius.
-    const float circle = 2.0f * kPi * r;
-    const float period = circle / (blades * std::sqrt(1.0f + circle * twist * circle * twist));
+  struct Plan {
+    Vec2 centre, stretch;
+    float blades, twist, spin;  // spin in turns
+    float perBladeEdge;         // 1 / (blades x edge width)
+    float progress;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
-    const float half = (1.0f - p) * (0.5f * period + 0.5f * w);
-    float cover = PeriodicCoverage(local * period, 0.5f * period - half, 0.5f * period + half, period, w);
-    if (cover <= 0.0f) return s.B();
-    // The blades carry the outgoing picture round with them; outside it they are empty.
-    const Vec2 q = centre + turned / stretch;
-    const float inside = Min(Min(q.x, 1.0f - q.x) * k.size.x, Min(q.y, 1.0f - q.y) * k.size.y);
-    cover = Min(cover, Edge(inside + 0.5f, 1.0f));
-    return Mix(s.B(), s.A(q), cover);
+    const float blades = Max(FloorOf(k.prm[SlotOf(kParams, "Blades")] + 0.5f), 1.0f);
+    return {k.Point(SlotOf(kParams, "Center")),
+            {k.aspect, 1.0f},
+            blades,
+            k.prm[SlotOf(kParams, "Twist")],
+            k.prm[SlotOf(kParams, "Spin")] * Ease(k.progress, 3.0f) / (2.0f * kPi),
+            1.0f / (blades * w),
+            k.progress};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float r = Length(v);
+    const float local = FractOf((TurnOf(v) - f.spin + f.twist * r) * f.blades);
+    // One blade and the gap after it, measured across the blade at this radius, in edge widths.
+    const float circle = 2.0f * kPi * r;
+    const float period = circle * f.perBladeEdge / std::sqrt(1.0f + circle * f.twist * circle * f.twist);
+    const float half = (1.0f - f.progress) * (0.5f * period + 0.5f);
+    return Plain(1.0f - PeriodicCoverage(local * period, 0.5f * period - half, 0.5f * period + half, period));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<Pinwheel>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
-  vec2 centre = CENTER;
-  vec2 stretch = vec2(aspect, 1.0);
+  vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
   float p = progress;
-  vec2 turned = rotate2((uv - centre) * stretch, -SPIN * ease(p, 3.0));
-  float r = length(turned);
+  float r = length(v);
   float blades = max(floor(BLADES + 0.5), 1.0);
   float twist = TWIST;
-  float local = fract((clockAngle(turned) / (2.0 * PI) + twist * r) * blades);
+  float spin = SPIN * ease(p, 3.0) / (2.0 * PI);
+  float local = fract((turnOf(v) - spin + twist * r) * blades);
   float circle = 2.0 * PI * r;
-  float period = circle / (blades * sqrt(1.0 + circle * twist * circle * twist));
   float w = max(SOFTNESS, 1.0 / size.y);
-  float halfWidth = (1.0 - p) * (0.5 * period + 0.5 * w);
-  float cover = periodicCoverage(local * period, 0.5 * period - halfWidth, 0.5 * period + halfWidth, period, w);
-  if (cover <= 0.0) return curB();
-  vec2 q = centre + turned / stretch;
-  float inside = min(min(q.x, 1.0 - q.x) * size.x, min(q.y, 1.0 - q.y) * size.y);
-  cover = min(cover, edge(inside + 0.5, 1.0));
-  return mix(curB(), sampleA(q), cover);
+  float period = circle / (blades * w * sqrt(1.0 + circle * twist * circle * twist));
+  float halfWidth = (1.0 - p) * (0.5 * period + 0.5);
+  float cover = periodicCoverage(local * period, 0.5 * period - halfWidth, 0.5 * period + halfWidth, period);
+  return mix(curA(), curB(), 1.0 - cover);
+}
+)";
+};
+
+// A six-armed crystal of the incoming picture grows from a point: thin arms
+// with side branches first, which then thicken until they fill the frame,
+// turning as they grow, with an optional frosty rim.
+struct Snowflake {
+  static constexpr auto kParams = Join(
+      {
+          Point("Center", 0.5f, 0.5f, kCenterTip),
+          Slider("Branches", 2.0f, 0.0f, 4.0f, "Number of side branches on each arm."),
+          Angle("Spin", 60.0f, -360.0f, 360.0f, "How far the crystal turns while it grows; negative turns the other way."),
+          Slider("Softness", 0.004f, 0.0f, 0.1f, kEdgeTip),
+      },
+      kBorderParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Snowflake", {}},
+      {"Frosted", {{"Border Width", 0.01f}, {"Border Color", 0.85f, 0.93f, 1.0f}}},
+      {"Plain Star", {{"Branches", 0.0f}, {"Spin", 0.0f}}},
+      {"Fern", {{"Branches", 4.0f}, {"Spin", -90.0f}}},
+  };
+
+  // Distance from p to the segment from a along the unit direction d, `length` long.
+  static float SegmentDistance(Vec2 p, Vec2 a, Vec2 d, float length) {
+    const Vec2 pa = p - a;
+    return Length(pa - d * Min(Max(Dot(pa, d), 0.0f), length));
+  }
+  struct Plan {
+    Vec2 centre, stretch;
+    float cosine, sine;        // of the crystal's turn
+    float arm, branchStep;     // branchStep: the distance between branches along an arm
+    float unused[4];           // 0 for the branches there are, a great distance for the others
+    float thickness, border, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    Plan plan;
+    plan.centre = k.Point(SlotOf(kParams, "Center"));
+    plan.stretch = {k.aspect, 1.0f};
+    const float p = k.progress;
+    const float turn = k.prm[SlotOf(kParams, "Spin")] * p;
+    plan.cosine = std::cos(turn);
+    plan.sine = std::sin(turn);
+    // The arms reach the farthest corner by two thirds of the way, and thicken until they cover it.
+    const float farthest = FarthestCorner(plan.centre, k.aspect);
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
+    plan.border = k.prm[SlotOf(kParams, "Border Width")];
+    plan.arm = farthest * Min(1.5f * p, 1.0f);
+    plan.thickness = Mix(-plan.border - w, farthest + w, p * p * p);
+    const float branches = FloorOf(k.prm[SlotOf(kParams, "Branches")] + 0.5f);
+    plan.branchStep = plan.arm / (branches + 1.0f);
+    for (int i = 0; i < 4; ++i) plan.unused[i] = static_cast<float>(i + 1) > branches ? 1e9f : 0.0f;
+    plan.perEdge = 1.0f / w;
+    return plan;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    Vec2 q{Abs(f.cosine * v.x - f.sine * v.y), Abs(f.sine * v.x + f.cosine * v.y)};
+    // Fold into the wedge between an arm (the y axis) and the mirror line at
+    // 60 degrees; every other part of the crystal is a mirror image of it.
+    const Vec2 mirror{-0.8660254f, 0.5f};
+    q = q - mirror * (2.0f * Min(Dot(mirror, q), 0.0f));
+    float d = Length(Vec2{q.x, q.y - Min(Max(q.y, 0.0f), f.arm)});
+    // Side branches leave the arm at 60 degrees and end on the mirror line, where they meet their images.
+    for (int i = 0; i < 4; ++i) {
+      const float start = f.branchStep * static_cast<float>(i + 1);
+      const float length = Min(0.45f * (f.arm - start), start);
+      d = Min(d, SegmentDistance(q, Vec2{0.0f, start}, Vec2{0.8660254f, 0.5f}, length) + f.unused[i]);
+    }
+    return {Soft((f.thickness - d) * f.perEdge), Soft((f.thickness + f.border - d) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<Snowflake>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+float segmentDistance(vec2 p, vec2 a, vec2 d, float len) {
+  vec2 pa = p - a;
+  return length(pa - d * clamp(dot(pa, d), 0.0, len));
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 centre = CENTER;
+  float p = progress;
+  vec2 q = rotate2((uv - centre) * vec2(aspect, 1.0), SPIN * p);
+  q = abs(q);
+  vec2 mirror = vec2(-0.8660254, 0.5);
+  q = q - mirror * (2.0 * min(dot(mirror, q), 0.0));
+  float farthest = farthestCorner(centre);
+  float w = max(SOFTNESS, 1.0 / size.y);
+  float border = BORDER_WIDTH;
+  float arm = farthest * min(1.5 * p, 1.0);
+  float thickness = mix(-border - w, farthest + w, p * p * p);
+  float d = length(vec2(q.x, q.y - clamp(q.y, 0.0, arm)));
+  float branches = floor(BRANCHES + 0.5);
+  for (int i = 1; i <= 4; ++i) {
+    if (float(i) > branches) break;
+    float start = arm * float(i) / (branches + 1.0);
+    d = min(d, segmentDistance(q, vec2(0.0, start), vec2(0.8660254, 0.5), min(0.45 * (arm - start), start)));
+  }
+  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), soft((thickness - d) / w), soft((thickness + border - d) / w));
 }
 )";
 };
@@ -398,5 +579,6 @@ const TransitionDefinition kZigZagWipe = MakeDefinition<ZigZagWipe>();
 const TransitionDefinition kMultiHandClock = MakeDefinition<MultiHandClock>();
 const TransitionDefinition kVenetianGaps = MakeDefinition<VenetianGaps>();
 const TransitionDefinition kPinwheel = MakeDefinition<Pinwheel>();
+const TransitionDefinition kSnowflake = MakeDefinition<Snowflake>();
 
 }  // namespace Transitions

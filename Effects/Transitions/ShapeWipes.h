@@ -6,6 +6,7 @@
 
 namespace Transitions {
 
-extern const TransitionDefinition kHeartWipe, kSpiralWipe, kZigZagWipe, kMultiHandClock, kVenetianGaps, kPinwheel;
+extern const TransitionDefinition kHeartWipe, kSpiralWipe, kZigZagWipe, kMultiHandClock, kVenetianGaps, kPinwheel,
+    kSnowflake;
 
 }  // namespace Transitions

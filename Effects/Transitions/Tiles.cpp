@@ -1,12 +1,11 @@
 // Tiles: the picture is cut into tiles (squares, hexagons, dots), each of
 // which changes over on its own, in a wave or in a seeded order
-// (ShapeMath.h: Staggered, TileOrder).
+// (ShapeMath.h: Stagger, TileOrder).
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Tiles.h"
 
 #include <cmath>
 
-#include "Effects/Transitions/BorderParams.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
@@ -19,18 +18,19 @@ constexpr const char* kSpreadTip = "How much later the last tile starts than the
 // The grid of square-ish tiles over the picture: `columns` across, as many
 // rows as keep them square, each tile a whole number of pixels.
 struct TileGrid {
-  Vec2 count;   // columns, rows
-  Vec2 cell;    // index of the pixel's tile
-  Vec2 centre;  // the tile's centre, normalised
-  Vec2 half;    // half a tile, normalised
+  Vec2 count;    // columns, rows
+  Vec2 perSize;  // 1 / the picture's size in pixels
+  Vec2 half;     // half a tile, normalised
 
-  TileGrid(const ShadeConstants& k, float columns, Vec2 px) {
-    count.x = Max(Floor(columns + 0.5f), 1.0f);
-    count.y = Max(Floor(count.x / k.aspect + 0.5f), 1.0f);
-    cell = {CellIndex(px.x, count.x, k.size.x), CellIndex(px.y, count.y, k.size.y)};
+  TileGrid(const ShadeConstants& k, float columns) {
+    count.x = Max(FloorOf(columns + 0.5f), 1.0f);
+    count.y = Max(FloorOf(count.x / k.aspect + 0.5f), 1.0f);
+    perSize = Vec2{1.0f, 1.0f} / k.size;
     half = Vec2{0.5f, 0.5f} / count;
-    centre = (cell + Vec2{0.5f, 0.5f}) / count;
   }
+  // The index of the tile that holds pixel `px`, and the tile's centre.
+  Vec2 Cell(Vec2 px) const { return {CellOf(px.x, count.x, perSize.x), CellOf(px.y, count.y, perSize.y)}; }
+  Vec2 Centre(Vec2 cell) const { return (cell + Vec2{0.5f, 0.5f}) * half * 2.0f; }
 };
 
 // Mosaic tiles turn over one after another, showing the outgoing picture on
@@ -54,9 +54,10 @@ struct FlipTiles {
   };
 
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    const TileGrid grid(k, k.prm[SlotOf(kParams, "Columns")], px);
-    const float phase = Staggered(k.progress, TileOrder(k.prm[SlotOf(kParams, "Order")], grid.centre, grid.cell, k.aspect),
-                                  k.prm[SlotOf(kParams, "Spread")]);
+    const TileGrid grid(k, k.prm[SlotOf(kParams, "Columns")]);
+    const Vec2 cell = grid.Cell(px), centre = grid.Centre(cell);
+    const float order = TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect).Of(centre, cell);
+    const float phase = Stagger(k.prm[SlotOf(kParams, "Spread")]).Phase(k.progress, order);
     if (phase <= 0.0f) return s.A();
     if (phase >= 1.0f) return s.B();
     // The tile turned by an angle whose cosine and sine are c and sn, without trigonometry.
@@ -65,7 +66,7 @@ struct FlipTiles {
     const float sn = 2.0f * std::sqrt(turn * (1.0f - turn));
     // Tile coordinates -1..1 with the turning axis upright, and half a tile in pixels.
     const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
-    const Vec2 local = (uv - grid.centre) / grid.half;
+    const Vec2 local = (uv - centre) * grid.count * 2.0f;
     const Vec2 halfPx = grid.half * k.size;
     const float x = level ? local.y : local.x, y = level ? local.x : local.y;
     const float halfX = level ? halfPx.y : halfPx.x, halfY = level ? halfPx.x : halfPx.y;
@@ -83,7 +84,7 @@ struct FlipTiles {
     // The back shows the incoming picture the right way round.
     const float faceX = c > 0.0f ? u : -u, faceY = y * depth;
     const Vec2 face = level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
-    const Vec2 q = grid.centre + face * grid.half;
+    const Vec2 q = centre + face * grid.half;
     const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(c));
     return Mix(background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
   }
@@ -147,26 +148,52 @@ struct Hexagons {
       {"Golden Rims", {{"Border Width", 0.008f}, {"Border Color", 1.0f, 0.8f, 0.2f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    // Hexagons with upright sides and inner radius ri: two rectangular
-    // lattices of centres, offset by half their period; the nearer centre wins.
-    const Vec2 p = uv * Vec2{k.aspect, 1.0f};
-    const float ri = k.aspect / (2.0f * Max(Floor(k.prm[SlotOf(kParams, "Hexagons")] + 0.5f), 1.0f));
+  struct Plan {
+    Vec2 stretch, period, perPeriod, origin;  // origin in picture heights
+    float ri, perFarthest;
+    Stagger stagger;
+    float progress, smallest, largest;  // the hexagons' radius at the start and the end
+    float border, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const float ri = k.aspect / (2.0f * Max(FloorOf(k.prm[SlotOf(kParams, "Hexagons")] + 0.5f), 1.0f));
     const Vec2 period{2.0f * ri, 3.4641016f * ri};
-    const Vec2 a = p - (Vec2{Floor(p.x / period.x), Floor(p.y / period.y)} + Vec2{0.5f, 0.5f}) * period;
-    const Vec2 shifted = p - period * 0.5f;
-    const Vec2 b = shifted - (Vec2{Floor(shifted.x / period.x), Floor(shifted.y / period.y)} + Vec2{0.5f, 0.5f}) * period;
-    const Vec2 local = Dot(a, a) < Dot(b, b) ? a : b;
-    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
-    // The wave reaches each hexagon by the distance of its centre from the origin.
     const Vec2 origin = k.Point(SlotOf(kParams, "Origin"));
-    const float reach = Length(p - local - origin * Vec2{k.aspect, 1.0f}) / FarthestCorner(origin, k.aspect);
-    const float phase = Ease(Staggered(k.progress, Min(reach, 1.0f), k.prm[SlotOf(kParams, "Spread")]), 2.0f);
     const float w = Max(k.prm[SlotOf(kParams, "Softness")] * ri, 1.0f / k.size.y);
     const float border = k.prm[SlotOf(kParams, "Border Width")];
-    const float radius = Mix(-border - 0.5f * w, ri + w, phase);
-    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
-    return Bordered(s.A(), borderColour, s.B(), Edge(radius - gauge, w), Edge(radius + border - gauge, w));
+    return {{k.aspect, 1.0f},
+            period,
+            Vec2{1.0f, 1.0f} / period,
+            origin * Vec2{k.aspect, 1.0f},
+            ri,
+            1.0f / FarthestCorner(origin, k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            -border - 0.5f * w,
+            ri + w,
+            border,
+            1.0f / w};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    // Hexagons with upright sides and inner radius ri: two rectangular
+    // lattices of centres, offset by half their period; the nearer centre wins.
+    const Vec2 p = uv * f.stretch;
+    const Vec2 a = p - (Vec2{FloorOf(p.x * f.perPeriod.x), FloorOf(p.y * f.perPeriod.y)} + Vec2{0.5f, 0.5f}) * f.period;
+    const Vec2 shifted = p - f.period * 0.5f;
+    const Vec2 b = shifted - (Vec2{FloorOf(shifted.x * f.perPeriod.x), FloorOf(shifted.y * f.perPeriod.y)} +
+                              Vec2{0.5f, 0.5f}) * f.period;
+    const bool nearerA = Dot(a, a) < Dot(b, b);
+    const Vec2 local{nearerA ? a.x : b.x, nearerA ? a.y : b.y};
+    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
+    // The wave reaches each hexagon by the distance of its centre from the origin.
+    const float reach = Length(p - local - f.origin) * f.perFarthest;
+    const float phase = Ease(f.stagger.Phase(f.progress, Min(reach, 1.0f)), 2.0f);
+    const float radius = Mix(f.smallest, f.largest, phase);
+    return {Soft((radius - gauge) * f.perEdge), Soft((radius + f.border - gauge) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<Hexagons>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -184,7 +211,7 @@ vec4 transition(vec2 uv, vec2 px) {
   float w = max(SOFTNESS * ri, 1.0 / size.y);
   float border = BORDER_WIDTH;
   float radius = mix(-border - 0.5 * w, ri + w, phase);
-  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), edge(radius - gauge, w), edge(radius + border - gauge, w));
+  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), soft((radius - gauge) / w), soft((radius + border - gauge) / w));
 }
 )";
 };
@@ -205,51 +232,65 @@ struct PolkaDots {
       {"Big Dots Down", {{"Dots", 8.0f}, {"Angle", 90.0f}}},
   };
 
-  // Coverage of point p by the dot centred at c, in picture heights.
-  static float DotCover(const ShadeConstants& k, Vec2 p, Vec2 c, Vec2 direction, float reach, float spacing, float w) {
-    const Vec2 middle{0.5f * k.aspect, 0.5f};
-    const float order = Clamp((Dot(c - middle, direction) + reach) / (2.0f * reach), 0.0f, 1.0f);
-    const float phase = Staggered(k.progress, order, k.prm[SlotOf(kParams, "Spread")]);
-    // Fully grown, a dot reaches the corners of its square.
-    const float radius = Mix(-0.5f * w, 0.70710678f * spacing + w, phase);
-    return Edge(radius - Length(p - c), w);
-  }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  struct Plan {
+    Vec2 scale, middle, direction;  // scale: picture coordinates to dot spacings
+    float reach, perSpan;           // perSpan: 1 / (2 reach)
+    Stagger stagger;
+    float progress, smallest, largest, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 direction{std::cos(angle), std::sin(angle)};
-    const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
-    const float spacing = k.aspect / Max(Floor(k.prm[SlotOf(kParams, "Dots")] + 0.5f), 1.0f);
-    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * spacing, 1.0f / k.size.y);
-    const Vec2 p = uv * Vec2{k.aspect, 1.0f};
+    const float dots = Max(FloorOf(k.prm[SlotOf(kParams, "Dots")] + 0.5f), 1.0f);
+    const float rows = dots / k.aspect;
+    const float reach = 0.5f * (dots * Abs(direction.x) + rows * Abs(direction.y));
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], rows / k.size.y);
+    // Fully grown, a dot reaches the corners of its square.
+    return {{dots, rows}, {0.5f * dots, 0.5f * rows}, direction, reach, 0.5f / reach,
+            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w};
+  }
+  // Coverage of point p by the dot centred at c, in dot spacings; a dot's
+  // turn comes by its place along the plan's direction.
+  static float DotCover(const Plan& f, Vec2 p, Vec2 c) {
+    const float order = Saturate((Dot(c - f.middle, f.direction) + f.reach) * f.perSpan);
+    const float radius = Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
+    return Soft((radius - Length(p - c)) * f.perEdge);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 p = uv * f.scale;
     // Only the four dots round the point can reach it.
-    const Vec2 first{Floor(p.x / spacing - 0.5f) + 0.5f, Floor(p.y / spacing - 0.5f) + 0.5f};
+    const Vec2 first{FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f};
     float cover = 0.0f;
     for (int i = 0; i < 4; ++i) {
-      const Vec2 c = (first + Vec2{static_cast<float>(i & 1), static_cast<float>(i >> 1)}) * spacing;
-      cover = Max(cover, DotCover(k, p, c, direction, reach, spacing, w));
+      cover = Max(cover, DotCover(f, p, first + Vec2{static_cast<float>(i & 1), static_cast<float>(i >> 1)}));
     }
-    return Mix(s.A(), s.B(), cover);
+    return Plain(cover);
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<PolkaDots>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
-float dotCover(vec2 p, vec2 c, vec2 direction, float reach, float spacing, float w) {
-  vec2 middle = vec2(0.5 * aspect, 0.5);
+float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {
   float order = clamp((dot(c - middle, direction) + reach) / (2.0 * reach), 0.0, 1.0);
   float phase = staggered(progress, order, SPREAD);
-  float radius = mix(-0.5 * w, 0.70710678 * spacing + w, phase);
-  return edge(radius - length(p - c), w);
+  float radius = mix(-0.5 * w, 0.70710678 + w, phase);
+  return soft((radius - length(p - c)) / w);
 }
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
-  float reach = 0.5 * (aspect * abs(direction.x) + abs(direction.y));
-  float spacing = aspect / max(floor(DOTS + 0.5), 1.0);
-  float w = max(SOFTNESS * spacing, 1.0 / size.y);
-  vec2 p = uv * vec2(aspect, 1.0);
-  vec2 first = floor(p / spacing - 0.5) + 0.5;
+  float dots = max(floor(DOTS + 0.5), 1.0);
+  float rows = dots / aspect;
+  float reach = 0.5 * (dots * abs(direction.x) + rows * abs(direction.y));
+  float w = max(SOFTNESS, rows / size.y);
+  vec2 p = uv * vec2(dots, rows);
+  vec2 middle = vec2(0.5 * dots, 0.5 * rows);
+  vec2 first = floor(p - 0.5) + 0.5;
   float cover = 0.0;
-  cover = max(cover, dotCover(p, first * spacing, direction, reach, spacing, w));
-  cover = max(cover, dotCover(p, (first + vec2(1.0, 0.0)) * spacing, direction, reach, spacing, w));
-  cover = max(cover, dotCover(p, (first + vec2(0.0, 1.0)) * spacing, direction, reach, spacing, w));
-  cover = max(cover, dotCover(p, (first + vec2(1.0, 1.0)) * spacing, direction, reach, spacing, w));
+  cover = max(cover, dotCover(p, first, middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(1.0, 0.0), middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(0.0, 1.0), middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(1.0, 1.0), middle, direction, reach, w));
   return mix(curA(), curB(), cover);
 }
 )";
@@ -271,19 +312,36 @@ struct SquaresWire {
       {"From the Center", {{"Order", 3}, {"Spread", 0.8f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    const TileGrid grid(k, k.prm[SlotOf(kParams, "Squares")], px);
-    const float phase = Staggered(k.progress, TileOrder(k.prm[SlotOf(kParams, "Order")], grid.centre, grid.cell, k.aspect),
-                                  k.prm[SlotOf(kParams, "Spread")]);
-    // Distances in tile units (1 from the centre to an edge); a pixel is `w` of them.
-    const Vec2 local = (uv - grid.centre) / grid.half;
-    const float gauge = Max(Abs(local.x), Abs(local.y));
+  struct Plan {
+    TileGrid grid;
+    TileOrder order;
+    Stagger stagger;
+    float progress, half, line;  // half a tile's shorter side and the outline's width, in pixels
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const TileGrid grid(k, k.prm[SlotOf(kParams, "Squares")]);
     const Vec2 halfPx = grid.half * k.size;
-    const float w = 1.0f / Min(halfPx.x, halfPx.y);
-    // Pixels of a tile lie within half a pixel of its nominal edge, hence the margins.
-    const float outer = Mix(-0.5f * w, 1.0f + w, Ramp(0.0f, 0.6f, phase));
-    const float thickness = Mix(2.0f * k.prm[SlotOf(kParams, "Line Width")], 1.0f + 3.0f * w, Ramp(0.45f, 1.0f, phase));
-    return Mix(s.A(), s.B(), IntervalCoverage(gauge, outer - thickness, outer, w));
+    const float half = Min(halfPx.x, halfPx.y);
+    return {grid, TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect), Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress, half, 2.0f * k.prm[SlotOf(kParams, "Line Width")] * half};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+    const float phase = f.stagger.Phase(f.progress, f.order.Of(centre, cell));
+    // Distances in pixels, the edge width.
+    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
+    const float gauge = Max(Abs(local.x), Abs(local.y)) * f.half;
+    // The outline grows out to the edge over the first 60% of the tile's
+    // turn, and thickens inwards over the last 55%. Pixels of a tile lie
+    // within half a pixel of its nominal edge, hence the margins.
+    const float grow = Saturate(phase * (1.0f / 0.6f)), fill = Saturate((phase - 0.45f) * (1.0f / 0.55f));
+    const float outer = Mix(-0.5f, f.half + 1.0f, grow * grow * (3.0f - 2.0f * grow));
+    const float thickness = Mix(f.line, f.half + 3.0f, fill * fill * (3.0f - 2.0f * fill));
+    return Plain(SoftInterval(gauge, outer - thickness, outer));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<SquaresWire>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -294,13 +352,13 @@ vec4 transition(vec2 uv, vec2 px) {
   vec2 halfTile = vec2(0.5) / count;
   vec2 centre = (cell + vec2(0.5)) / count;
   float phase = staggered(progress, tileOrder(ORDER, centre, cell), SPREAD);
-  vec2 local = (uv - centre) / halfTile;
-  float gauge = max(abs(local.x), abs(local.y));
   vec2 halfPx = halfTile * size;
-  float w = 1.0 / min(halfPx.x, halfPx.y);
-  float outer = mix(-0.5 * w, 1.0 + w, ramp(0.0, 0.6, phase));
-  float thickness = mix(2.0 * LINE_WIDTH, 1.0 + 3.0 * w, ramp(0.45, 1.0, phase));
-  return mix(curA(), curB(), intervalCoverage(gauge, outer - thickness, outer, w));
+  float halfSide = min(halfPx.x, halfPx.y);
+  vec2 local = (uv - centre) / halfTile;
+  float gauge = max(abs(local.x), abs(local.y)) * halfSide;
+  float outer = mix(-0.5, halfSide + 1.0, ramp(0.0, 0.6, phase));
+  float thickness = mix(2.0 * LINE_WIDTH * halfSide, halfSide + 3.0, ramp(0.45, 1.0, phase));
+  return mix(curA(), curB(), softInterval(gauge, outer - thickness, outer));
 }
 )";
 };

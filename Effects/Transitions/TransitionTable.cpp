@@ -66,7 +66,8 @@ constexpr TransitionInfo kTransitions[] = {
     {35, "Block Path", kBase | kLinearAlpha | kAlphaFirst, kBlockPath},
     {36, "Dither Dissolve", kBase | kLinearAlpha | kAlphaFirst, kDitherDissolve},
     {37, "Gradient Wipe", kBase | kLinearAlpha | kAlphaFirst, kGradientWipe},
-    {38, "Kaleidoscope", kBase | kLinearAlpha | kAlphaFirst, kKaleidoscope},
+    {38, "Paint Drip", kBase | kLinearAlpha | kAlphaFirst, kPaintDrip},
+    {39, "Snowflake", kBase | kLinearAlpha, kSnowflake},
 };
 
 }  // namespace
