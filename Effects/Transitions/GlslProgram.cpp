@@ -152,6 +152,9 @@ float softInterval(float x, float lo, float hi) { return max(min(min(soft(x - lo
 float periodicCoverage(float x, float lo, float hi, float period) {
   return min(softInterval(x, lo, hi) + softInterval(x - period, lo, hi) + softInterval(x + period, lo, hi), 1.0);
 }
+float sweptCoverage(float x, float hi, float period) {
+  return min(softInterval(x, -0.5, hi) + softInterval(x - period, -0.5, hi), 1.0);
+}
 float turnOf(vec2 v) {
   float ax = abs(v.x);
   float ay = abs(v.y);

@@ -50,6 +50,13 @@ inline float PeriodicCoverage(float x, float lo, float hi, float period) {
   return Min(SoftInterval(x, lo, hi) + SoftInterval(x - period, lo, hi) + SoftInterval(x + period, lo, hi), 1.0f);
 }
 
+// PeriodicCoverage for an interval starting half a width before the period,
+// [-1/2, hi] with hi up to period + 1/2, as a hand sweeping a sector uncovers:
+// the copy a period later adds nothing there. The prelude's sweptCoverage.
+inline float SweptCoverage(float x, float hi, float period) {
+  return Min(SoftInterval(x, -0.5f, hi) + SoftInterval(x - period, -0.5f, hi), 1.0f);
+}
+
 // The direction of v clockwise from twelve o'clock (y points down), in turns
 // 0..1; 0 for the zero vector. The arctangent of the octant is a polynomial
 // within 1e-5 radians. The prelude's turnOf.

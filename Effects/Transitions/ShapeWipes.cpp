@@ -298,7 +298,7 @@ struct MultiHandClock {
     // The sector's arc at this radius, and the pixel's place along it.
     const float arc = Length(v) * f.arcInEdges;
     const float along = Mix(local, 1.0f - local, f.counter) * arc;
-    return Plain(PeriodicCoverage(along, -0.5f, Mix(-0.5f, arc + 0.5f, f.progress), arc));
+    return Plain(SweptCoverage(along, Mix(-0.5f, arc + 0.5f, f.progress), arc));
   }
   static Vec4 BandColor(const ShadeConstants&) { return {}; }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
@@ -313,7 +313,7 @@ vec4 transition(vec2 uv, vec2 px) {
   float w = max(SOFTNESS, 1.0 / size.y);
   float arc = 2.0 * PI * length(v) / (hands * w);
   float along = DIRECTION < 0.5 ? local * arc : (1.0 - local) * arc;
-  return mix(curA(), curB(), periodicCoverage(along, -0.5, mix(-0.5, arc + 0.5, progress), arc));
+  return mix(curA(), curB(), sweptCoverage(along, mix(-0.5, arc + 0.5, progress), arc));
 }
 )";
 };

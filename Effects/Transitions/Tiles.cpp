@@ -40,53 +40,84 @@ struct FlipTiles {
       {
           Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of tiles across the picture."),
           Popup("Axis", 0, kTileAxes, "The axis each tile turns about."),
-          Popup("Order", 2, kTileOrders, kTileOrderTip),
-          Slider("Spread", 0.6f, 0.0f, 0.95f, kSpreadTip),
+          Popup("Order", 0, kTileOrders, kTileOrderTip),
+          Slider("Spread", 0.85f, 0.0f, 0.95f, kSpreadTip),
           Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective on each turning tile."),
           Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much a tile darkens as it turns away from the viewer."),
       },
       kBackgroundParams);
   static constexpr PresetSpec kPresets[] = {
-      {"Diagonal Wave", {}},
+      {"Wave", {}},
       {"Random Tiles", {{"Order", 4}}},
       {"Rows Turning Over", {{"Axis", 1}, {"Order", 1}}},
-      {"Large Tiles", {{"Columns", 4.0f}, {"Order", 3}}},
+      {"Diagonal", {{"Order", 2}, {"Spread", 0.6f}}},
+      {"Large Tiles", {{"Columns", 4.0f}, {"Order", 3}, {"Spread", 0.6f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  // A tile that has not started turning shows the outgoing picture and one
+  // that has finished the incoming one; only the turning tiles are shaded.
+  struct Plan {
+    TileGrid grid;
+    TileOrder order;
+    Stagger stagger;
+    float progress;
+    bool level;        // the tiles turn about a level axis
+    Vec2 halfPx;       // half a tile in pixels, along and across the turn
+    float kp;          // strength of the perspective
+    float lighting;
+    Vec4 background;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const TileGrid grid(k, k.prm[SlotOf(kParams, "Columns")]);
-    const Vec2 cell = grid.Cell(px), centre = grid.Centre(cell);
-    const float order = TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect).Of(centre, cell);
-    const float phase = Stagger(k.prm[SlotOf(kParams, "Spread")]).Phase(k.progress, order);
+    const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
+    const Vec2 halfPx = grid.half * k.size;
+    return {grid,
+            TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            level,
+            level ? Vec2{halfPx.y, halfPx.x} : halfPx,
+            0.4f * k.prm[SlotOf(kParams, "Perspective")],
+            k.prm[SlotOf(kParams, "Lighting")],
+            Background<FlipTiles>(k)};
+  }
+  static float Phase(const Plan& f, Vec2 cell, Vec2 centre) {
+    return f.stagger.Phase(f.progress, f.order.Of(centre, cell));
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const Vec2 cell = f.grid.Cell(px);
+    const float phase = Phase(f, cell, f.grid.Centre(cell));
+    return phase <= 0.0f ? Plain(0.0f) : phase >= 1.0f ? Plain(1.0f) : kShadeThisPixel;
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) { return Shade(Prepare(k), k, uv, px, s); }
+  static Vec4 Shade(const Plan& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
+    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+    const float phase = Phase(f, cell, centre);
     if (phase <= 0.0f) return s.A();
     if (phase >= 1.0f) return s.B();
     // The tile turned by an angle whose cosine and sine are c and sn, without trigonometry.
     const float turn = Ease(phase, 4.0f);
     const float c = 1.0f - 2.0f * turn;
     const float sn = 2.0f * std::sqrt(turn * (1.0f - turn));
-    // Tile coordinates -1..1 with the turning axis upright, and half a tile in pixels.
-    const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
-    const Vec2 local = (uv - centre) * grid.count * 2.0f;
-    const Vec2 halfPx = grid.half * k.size;
-    const float x = level ? local.y : local.x, y = level ? local.x : local.y;
-    const float halfX = level ? halfPx.y : halfPx.x, halfY = level ? halfPx.x : halfPx.y;
+    // Tile coordinates -1..1 with the turning axis upright.
+    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
+    const float x = f.level ? local.y : local.x, y = f.level ? local.x : local.y;
     // A point u across the turned tile is seen at x = u c / (1 - kp u sn).
-    const float kp = 0.4f * k.prm[SlotOf(kParams, "Perspective")];
-    const float den = c + kp * x * sn;
+    const float den = c + f.kp * x * sn;
     const float u = Abs(den) > 1e-6f ? x / den : 0.0f;
-    const float depth = 1.0f - kp * u * sn;
-    const float right = c / (1.0f - kp * sn), left = -c / (1.0f + kp * sn);
-    const float insideX = Min(x - Min(left, right), Max(left, right) - x) * halfX;
-    const float insideY = (1.0f / depth - Abs(y)) * halfY;
+    const float depth = 1.0f - f.kp * u * sn;
+    const float right = c / (1.0f - f.kp * sn), left = -c / (1.0f + f.kp * sn);
+    const float insideX = Min(x - Min(left, right), Max(left, right) - x) * f.halfPx.x;
+    const float insideY = (1.0f / depth - Abs(y)) * f.halfPx.y;
     const float cover = Edge(Min(insideX, insideY), 1.0f);
-    const Vec4 background = Background<FlipTiles>(k);
-    if (cover <= 0.0f) return background;
+    if (cover <= 0.0f) return f.background;
     // The back shows the incoming picture the right way round.
     const float faceX = c > 0.0f ? u : -u, faceY = y * depth;
-    const Vec2 face = level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
-    const Vec2 q = centre + face * grid.half;
-    const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(c));
-    return Mix(background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
+    const Vec2 face = f.level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
+    const Vec2 q = centre + face * f.grid.half;
+    const float light = 1.0f - f.lighting * (1.0f - Abs(c));
+    return Mix(f.background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

@@ -292,13 +292,17 @@ void MixRowsThroughTables(const CpuJob& job, const PairTables& tables, int begin
 //   static Vec4 BandColor(const ShadeConstants& k);  // an opaque colour
 // (Plan a type of its own). Its Shade must give A (1 - band) + BandColor
 // (band - incoming) + B incoming (Bordered); a transition without a band
-// gives band == incoming. Cover runs for every pixel: written without
-// branches (selects only, and no choice on a value of the plan) and inlined
-// ([[gnu::always_inline]] where the compiler would not), it runs on vectors.
+// gives band == incoming. A pixel that is not such a mix (a tile turning
+// over, say) is handed back to Shade with kShadeThisPixel; a transition that
+// offers Shade(plan, k, uv, px, s) has that called with the plan instead. Cover runs for
+// every pixel: written without branches (selects only, and no choice on a
+// value of the plan) and inlined ([[gnu::always_inline]] where the compiler
+// would not), it runs on vectors.
 struct Coverage {
-  float incoming = 0.0f;  // share of the incoming picture
+  float incoming = 0.0f;  // share of the incoming picture; below 0: shade the pixel
   float band = 0.0f;      // share of the incoming picture and the band together
 };
+inline constexpr Coverage kShadeThisPixel{-1.0f, -1.0f};
 
 template <class T>
 concept CoverageMix = requires(const ShadeConstants& k, Vec2 v) {
@@ -309,12 +313,15 @@ concept CoverageMix = requires(const ShadeConstants& k, Vec2 v) {
 // The integer form of a coverage mix for 8-bit frames: the weights of a chunk
 // of a row come first, in 256ths, then each byte becomes
 // (a (256 - band) + colour (band - incoming) + b incoming + 128) / 256, exact
-// where a pixel is wholly one input. Like MixByteRows it needs both inputs to
-// cover the output.
+// where a pixel is wholly one input; the pixels Cover hands back are shaded.
+// Like MixByteRows it needs both inputs to cover the output.
 template <class T, class Format>
 void CoverByteRows(const CpuJob& job, int begin, int end) {
   const ShadeConstants k = job.k;
   const auto plan = T::Prepare(k);
+  BlurRadii blur;
+  if constexpr (BlursInputs<T>) blur = T::Blur(k);
+  CpuSources<Format> sources(job, blur);
   const FrameView out = job.out;
   float colourFloats[4];
   Format::ToMemoryOrder(T::BandColor(k), colourFloats);
@@ -323,6 +330,7 @@ void CoverByteRows(const CpuJob& job, int begin, int end) {
   const float perWidth = 1.0f / k.size.x;
   float coverIncoming[kChunk], coverBand[kChunk];
   int incoming[kChunk], band[kChunk];
+  bool shade[kChunk];
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     const uint8_t* a = job.a.PictureRow(y);
@@ -340,26 +348,42 @@ void CoverByteRows(const CpuJob& job, int begin, int end) {
         coverIncoming[i] = cover.incoming;
         coverBand[i] = cover.band;
       }
-      bool allA = true, allB = true;
+      bool allA = true, allB = true, anyShaded = false;
       for (int i = 0; i < count; ++i) {
+        shade[i] = coverIncoming[i] < 0.0f;
         incoming[i] = static_cast<int>(Min(Max(coverIncoming[i], 0.0f), 1.0f) * 256.0f + 0.5f);
         const int withBand = static_cast<int>(Min(Max(coverBand[i], 0.0f), 1.0f) * 256.0f + 0.5f);
         band[i] = withBand > incoming[i] ? withBand : incoming[i];
         allA &= band[i] == 0;
         allB &= incoming[i] == 256;
+        anyShaded |= shade[i];
       }
       // Most chunks of a wipe lie wholly on one side of its edge.
       const int at = 4 * first;
-      if (allA || allB) {
+      if ((allA || allB) && !anyShaded) {
         std::memcpy(dst + at, (allA ? a : b) + at, static_cast<std::size_t>(4 * count));
         continue;
       }
+      if (anyShaded) sources.LoadChunk(y, first, count);
       for (int i = 0; i < count; ++i) {
         const int keep = 256 - band[i], stripe = band[i] - incoming[i];
         for (int c = 0; c < 4; ++c) {
           dst[at + 4 * i + c] = static_cast<uint8_t>(
               (a[at + 4 * i + c] * keep + colour[c] * stripe + b[at + 4 * i + c] * incoming[i] + 128) >> 8);
         }
+      }
+      for (int i = 0; anyShaded && i < count; ++i) {
+        if (!shade[i]) continue;
+        sources.SetColumn(i);
+        const float px = static_cast<float>(first + i);
+        float shaded[4];
+        const Vec2 uv{(px + 0.5f) * perWidth, v};
+        if constexpr (requires { T::Shade(plan, k, uv, uv, sources); }) {
+          Format::ToMemoryOrder(T::Shade(plan, k, uv, Vec2{px, py}, sources), shaded);
+        } else {
+          Format::ToMemoryOrder(T::Shade(k, uv, Vec2{px, py}, sources), shaded);
+        }
+        Format::StoreRow(shaded, 1, dst + at + 4 * i);
       }
     }
   }
