@@ -94,13 +94,13 @@ struct OptionUse {
   std::vector<Command> commands;
 };
 const OptionUse kOptionUses[] = {
-    {"--family", {Command::kList, Command::kInfo, Command::kRender, Command::kBench}},
+    {"--family", {Command::kList, Command::kInfo, Command::kRender, Command::kBench, Command::kGallery}},
     {"--effect", {Command::kRender, Command::kBench}},
     {"--from", {Command::kRender}},
     {"--to", {Command::kRender}},
-    {"--out", {Command::kRender, Command::kSample}},
+    {"--out", {Command::kRender, Command::kSample, Command::kGallery}},
     {"--contact-sheet", {Command::kRender}},
-    {"--frames", {Command::kRender, Command::kBench}},
+    {"--frames", {Command::kRender, Command::kBench, Command::kGallery}},
     {"--progress", {Command::kRender}},
     {"--duration", {Command::kRender}},
     {"--fps", {Command::kRender}},
@@ -109,7 +109,7 @@ const OptionUse kOptionUses[] = {
     {"--mode", {Command::kRender}},
     {"--modes", {Command::kBench}},
     {"--pattern", {Command::kSample}},
-    {"--size", {Command::kBench, Command::kSample}},
+    {"--size", {Command::kBench, Command::kSample, Command::kGallery}},
 };
 
 bool Accepts(Command command, const std::string& name) {
@@ -121,7 +121,7 @@ bool Accepts(Command command, const std::string& name) {
 
 // Applies one option (accepted by the command) with its value.
 Status ApplyOption(Options& options, const std::string& name, const std::string& value) {
-  const bool render = options.command == Command::kRender;
+  const bool render = options.command == Command::kRender || options.command == Command::kGallery;
   if (name == "--family") {
     if (value.empty()) return BadValue(name, value, "a family name");
     options.family = value;
@@ -184,6 +184,7 @@ Status ApplyOption(Options& options, const std::string& name, const std::string&
     options.pattern = value;
   } else if (name == "--size") {
     if (!ParseSize(value, options.width, options.height)) return BadValue(name, value, "WIDTHxHEIGHT");
+    options.sizeGiven = true;
   } else {
     return Status::Error("unknown option " + name + " (see transitions help)");
   }
@@ -217,7 +218,7 @@ Status ParseCommandLine(int argc, const char* const* argv, Options& options) {
   static const std::map<std::string, Command> kCommands = {
       {"help", Command::kHelp},     {"--help", Command::kHelp}, {"-h", Command::kHelp},
       {"list", Command::kList},     {"info", Command::kInfo},   {"render", Command::kRender},
-      {"bench", Command::kBench},   {"sample", Command::kSample}};
+      {"bench", Command::kBench},   {"sample", Command::kSample}, {"gallery", Command::kGallery}};
   auto command = kCommands.find(argv[1]);
   if (command == kCommands.end()) {
     return Status::Error(std::string("unknown command '") + argv[1] + "' (see transitions help)");
@@ -250,6 +251,7 @@ Status ParseCommandLine(int argc, const char* const* argv, Options& options) {
   }
   if (options.command == Command::kRender) return CheckRender(options);
   if (options.command == Command::kSample && options.out.empty()) return Status::Error("sample needs --out");
+  if (options.command == Command::kGallery && options.out.empty()) return Status::Error("gallery needs --out");
   return Status::Ok();
 }
 
@@ -270,6 +272,11 @@ commands:
                                frames per second of each render mode
   sample --out FILE.png [--pattern bars|rings] [--size WxH]
                                draws a synthetic picture to try effects on
+  gallery --out DIR [--size WxH] [--frames N]
+                               every effect from bars to rings on the CPU:
+                               a contact sheet each (N frames, default 9, at
+                               320x180 unless given) and DIR/index.html with
+                               their parameters and presets
   help                         this text
 
 render options:

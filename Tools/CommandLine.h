@@ -12,7 +12,7 @@
 
 namespace Tools {
 
-enum class Command { kHelp, kList, kInfo, kRender, kBench, kSample };
+enum class Command { kHelp, kList, kInfo, kRender, kBench, kSample, kGallery };
 
 // How a render reaches the effect: out of process through the plug-in
 // manager's " [OOP]" family, on the GPU in this process, or on the CPU.
@@ -47,10 +47,12 @@ struct Options {
   // sample: which synthetic picture ("bars" or "rings"), written to `out`
   std::string pattern = "bars";
 
-  // bench (the size also for sample)
+  // bench (the size also for sample and gallery; the gallery has a smaller
+  // one of its own unless --size is given)
   std::vector<RenderMode> modes = {RenderMode::kCpu, RenderMode::kGpu, RenderMode::kOop};
   int width = 1920;
   int height = 1080;
+  bool sizeGiven = false;
   int benchFrames = 30;
 };
 

@@ -8,6 +8,7 @@
 #include "Tools/Bench.h"
 #include "Tools/CommandLine.h"
 #include "Tools/EffectListing.h"
+#include "Tools/Gallery.h"
 #include "Tools/PngIO.h"
 #include "Tools/RenderCommand.h"
 #include "Tools/TestPattern.h"
@@ -69,6 +70,8 @@ Status Run(const Options& options) {
       return RunRender(options, link);
     case Command::kBench:
       return RunBench(options, link);
+    case Command::kGallery:
+      return RunGallery(options, link);
     default:
       return Status::Ok();
   }

@@ -142,6 +142,47 @@ vec4 bordered(vec4 outgoing, vec4 border, vec4 incoming, float coverIncoming, fl
   return outgoing * (1.0 - coverWithBorder) + border * (coverWithBorder - coverIncoming) + incoming * coverIncoming;
 }
 
+// ---- Shapes and tiles (ShapeMath.h)
+
+float soft(float t) {
+  float c = clamp(t + 0.5, 0.0, 1.0);
+  return c * c * (3.0 - 2.0 * c);
+}
+float softInterval(float x, float lo, float hi) { return max(min(min(soft(x - lo), soft(hi - x)), hi - lo), 0.0); }
+float periodicCoverage(float x, float lo, float hi, float period) {
+  return min(softInterval(x, lo, hi) + softInterval(x - period, lo, hi) + softInterval(x + period, lo, hi), 1.0);
+}
+float sweptCoverage(float x, float hi, float period) {
+  return min(softInterval(x, -0.5, hi) + softInterval(x - period, -0.5, hi), 1.0);
+}
+float turnOf(vec2 v) {
+  float ax = abs(v.x);
+  float ay = abs(v.y);
+  float lesser = min(ax, ay);
+  float greater = max(ax, ay);
+  float a = greater > 0.0 ? lesser / greater : 0.0;
+  float s = a * a;
+  float octant = (((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a) * 0.159154943;
+  float fromVertical = ax > ay ? 0.25 - octant : octant;
+  float fromUp = v.y > 0.0 ? 0.5 - fromVertical : fromVertical;
+  return v.x < 0.0 ? 1.0 - fromUp : fromUp;
+}
+float scatter(float n) {
+  float golden = fract(n * 0.618034);
+  return fract(golden * golden * 97.0);
+}
+float staggered(float p, float order, float spread) { return clamp((p - spread * order) / (1.0 - spread), 0.0, 1.0); }
+float farthestCorner(vec2 centre) {
+  return length(vec2(max(centre.x, 1.0 - centre.x) * aspect, max(centre.y, 1.0 - centre.y)));
+}
+float tileOrder(float order, vec2 centre, vec2 cell) {
+  if (order < 0.5) return centre.x;
+  if (order < 1.5) return centre.y;
+  if (order < 2.5) return 0.5 * (centre.x + centre.y);
+  if (order < 3.5) return min(length((centre - vec2(0.5)) * vec2(aspect, 1.0)) / farthestCorner(vec2(0.5)), 1.0);
+  return scatter(cell.x + 113.0 * cell.y);
+}
+
 // ---- Motion (Motion.cpp)
 
 vec2 directionVector(float direction) {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Common/ParallelRows.h"
@@ -283,6 +284,111 @@ void MixRowsThroughTables(const CpuJob& job, const PairTables& tables, int begin
   }
 }
 
+// A transition whose every pixel mixes the inputs' pixels at that place with
+// weights of its own, the outgoing picture, a band of one colour and the
+// incoming picture, says so with
+//   static Plan Prepare(const ShadeConstants& k);  // what every pixel of a render shares
+//   static Coverage Cover(const Plan& plan, Vec2 uv, Vec2 px);
+//   static Vec4 BandColor(const ShadeConstants& k);  // an opaque colour
+// (Plan a type of its own). Its Shade must give A (1 - band) + BandColor
+// (band - incoming) + B incoming (Bordered); a transition without a band
+// gives band == incoming. A pixel that is not such a mix (a tile turning
+// over, say) is handed back to Shade with kShadeThisPixel; a transition that
+// offers Shade(plan, k, uv, px, s) has that called with the plan instead. Cover runs for
+// every pixel: written without branches (selects only, and no choice on a
+// value of the plan) and inlined ([[gnu::always_inline]] where the compiler
+// would not), it runs on vectors.
+struct Coverage {
+  float incoming = 0.0f;  // share of the incoming picture; below 0: shade the pixel
+  float band = 0.0f;      // share of the incoming picture and the band together
+};
+inline constexpr Coverage kShadeThisPixel{-1.0f, -1.0f};
+
+template <class T>
+concept CoverageMix = requires(const ShadeConstants& k, Vec2 v) {
+  { T::Cover(T::Prepare(k), v, v) } -> std::same_as<Coverage>;
+  { T::BandColor(k) } -> std::same_as<Vec4>;
+};
+
+// The integer form of a coverage mix for 8-bit frames: the weights of a chunk
+// of a row come first, in 256ths, then each byte becomes
+// (a (256 - band) + colour (band - incoming) + b incoming + 128) / 256, exact
+// where a pixel is wholly one input; the pixels Cover hands back are shaded.
+// Like MixByteRows it needs both inputs to cover the output.
+template <class T, class Format>
+void CoverByteRows(const CpuJob& job, int begin, int end) {
+  const ShadeConstants k = job.k;
+  const auto plan = T::Prepare(k);
+  BlurRadii blur;
+  if constexpr (BlursInputs<T>) blur = T::Blur(k);
+  CpuSources<Format> sources(job, blur);
+  const FrameView out = job.out;
+  float colourFloats[4];
+  Format::ToMemoryOrder(T::BandColor(k), colourFloats);
+  int colour[4];
+  for (int c = 0; c < 4; ++c) colour[c] = Pixel::Quantize(colourFloats[c]);
+  const float perWidth = 1.0f / k.size.x;
+  float coverIncoming[kChunk], coverBand[kChunk];
+  int incoming[kChunk], band[kChunk];
+  bool shade[kChunk];
+  for (int row = begin; row < end; ++row) {
+    const int y = out.flipped ? out.height - 1 - row : row;
+    const uint8_t* a = job.a.PictureRow(y);
+    const uint8_t* b = job.b.PictureRow(y);
+    uint8_t* dst = out.base + row * out.span;
+    const float py = static_cast<float>(y);
+    const float v = (py + 0.5f) / k.size.y;
+    for (int first = 0; first < out.width; first += kChunk) {
+      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+      // The coverages first, in a loop of their own that the compiler can
+      // run on vectors when Cover has no branches, then the weights.
+      for (int i = 0; i < count; ++i) {
+        const float px = static_cast<float>(first + i);
+        const Coverage cover = T::Cover(plan, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py});
+        coverIncoming[i] = cover.incoming;
+        coverBand[i] = cover.band;
+      }
+      bool allA = true, allB = true, anyShaded = false;
+      for (int i = 0; i < count; ++i) {
+        shade[i] = coverIncoming[i] < 0.0f;
+        incoming[i] = static_cast<int>(Min(Max(coverIncoming[i], 0.0f), 1.0f) * 256.0f + 0.5f);
+        const int withBand = static_cast<int>(Min(Max(coverBand[i], 0.0f), 1.0f) * 256.0f + 0.5f);
+        band[i] = withBand > incoming[i] ? withBand : incoming[i];
+        allA &= band[i] == 0;
+        allB &= incoming[i] == 256;
+        anyShaded |= shade[i];
+      }
+      // Most chunks of a wipe lie wholly on one side of its edge.
+      const int at = 4 * first;
+      if ((allA || allB) && !anyShaded) {
+        std::memcpy(dst + at, (allA ? a : b) + at, static_cast<std::size_t>(4 * count));
+        continue;
+      }
+      if (anyShaded) sources.LoadChunk(y, first, count);
+      for (int i = 0; i < count; ++i) {
+        const int keep = 256 - band[i], stripe = band[i] - incoming[i];
+        for (int c = 0; c < 4; ++c) {
+          dst[at + 4 * i + c] = static_cast<uint8_t>(
+              (a[at + 4 * i + c] * keep + colour[c] * stripe + b[at + 4 * i + c] * incoming[i] + 128) >> 8);
+        }
+      }
+      for (int i = 0; anyShaded && i < count; ++i) {
+        if (!shade[i]) continue;
+        sources.SetColumn(i);
+        const float px = static_cast<float>(first + i);
+        float shaded[4];
+        const Vec2 uv{(px + 0.5f) * perWidth, v};
+        if constexpr (requires { T::Shade(plan, k, uv, uv, sources); }) {
+          Format::ToMemoryOrder(T::Shade(plan, k, uv, Vec2{px, py}, sources), shaded);
+        } else {
+          Format::ToMemoryOrder(T::Shade(k, uv, Vec2{px, py}, sources), shaded);
+        }
+        Format::StoreRow(shaded, 1, dst + at + 4 * i);
+      }
+    }
+  }
+}
+
 template <class T, class Format>
 bool RenderRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
@@ -291,6 +397,13 @@ bool RenderRows(const CpuJob& job) {
       const float weight = T::UniformWeight(job.k);
       Common::ParallelRows(job.out.height, bytesPerRow,
                            [&job, weight](int begin, int end) { MixByteRows(job, weight, begin, end); });
+      return true;
+    }
+  }
+  if constexpr (CoverageMix<T> && Format::kDepth == 4) {
+    if (CanMixBytes(job)) {
+      Common::ParallelRows(job.out.height, bytesPerRow,
+                           [&job](int begin, int end) { CoverByteRows<T, Format>(job, begin, end); });
       return true;
     }
   }

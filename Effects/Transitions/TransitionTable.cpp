@@ -8,7 +8,10 @@
 #include "Effects/Transitions/Distortions.h"
 #include "Effects/Transitions/Lights.h"
 #include "Effects/Transitions/Motion.h"
+#include "Effects/Transitions/PatternWipes.h"
+#include "Effects/Transitions/ShapeWipes.h"
 #include "Effects/Transitions/Spatial.h"
+#include "Effects/Transitions/Tiles.h"
 #include "Effects/Transitions/Warps.h"
 #include "Effects/Transitions/Wipes.h"
 
@@ -53,6 +56,21 @@ constexpr TransitionInfo kTransitions[] = {
     {22, "Pixelate", kBase | kLinearAlpha | kAlphaFirst, kPixelate},
     {23, "Blur Dissolve", kBase | kLinearAlpha | kAlphaFirst, kBlurDissolve},
     {24, "Flash", kBase | kStraightAlpha, kFlash},
+    {25, "Heart Wipe", kBase | kLinearAlpha, kHeartWipe},
+    {26, "Spiral Wipe", kBase | kLinearAlpha | kAlphaFirst, kSpiralWipe},
+    {27, "Zig-Zag Wipe", kBase | kLinearAlpha, kZigZagWipe},
+    {28, "Multi-Hand Clock", kBase | kLinearAlpha | kAlphaFirst, kMultiHandClock},
+    {29, "Venetian Gaps", kBase | kLinearAlpha | kAlphaFirst, kVenetianGaps},
+    {30, "Pinwheel", kBase | kLinearAlpha | kAlphaFirst, kPinwheel},
+    {31, "Flip Tiles", kBase | kLinearAlpha, kFlipTiles},
+    {32, "Hexagons", kBase | kLinearAlpha, kHexagons},
+    {33, "Polka Dots", kBase | kLinearAlpha | kAlphaFirst, kPolkaDots},
+    {34, "Squares Wire", kBase | kLinearAlpha | kAlphaFirst, kSquaresWire},
+    {35, "Block Path", kBase | kLinearAlpha | kAlphaFirst, kBlockPath},
+    {36, "Dither Dissolve", kBase | kLinearAlpha | kAlphaFirst, kDitherDissolve},
+    {37, "Gradient Wipe", kBase | kLinearAlpha | kAlphaFirst, kGradientWipe},
+    {38, "Paint Drip", kBase | kLinearAlpha | kAlphaFirst, kPaintDrip},
+    {39, "Snowflake", kBase | kLinearAlpha, kSnowflake},
     {54, "Burn", kBase | kStraightAlpha, kBurn},
     {55, "Light Leak", kBase | kStraightAlpha, kLightLeak},
     {56, "Color Phase", kBase | kStraightAlpha, kColorPhase},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/BorderParams.h"
 #include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
@@ -15,21 +16,6 @@ constexpr const char* kClockDirections[] = {"Clockwise", "Counterclockwise"};
 constexpr const char* kIrisShapes[] = {"Circle", "Oval", "Diamond", "Square", "Star"};
 
 constexpr const char* kSoftnessTip = "Width of the soft edge, as a share of the picture height.";
-
-// A coloured band along the moving edge: the last parameters of the wipes that offer one.
-constexpr const char* kBorderTip = "A coloured band along the moving edge.";
-constexpr ParamSpec kBorderParams[] = {
-    Group("Border", false, kBorderTip),
-    Slider("Border Width", 0.0f, 0.0f, 0.1f, "Width of the band, as a share of the picture height; 0 for none."),
-    Color("Border Color", 1.0f, 1.0f, 1.0f, "Color of the band."),
-    Group("Border", true, kBorderTip),
-};
-
-// The outgoing picture, a border band and the incoming picture, from the
-// coverages of the incoming side with and without the band.
-inline Vec4 Bordered(Vec4 outgoing, Vec4 border, Vec4 incoming, float coverIncoming, float coverWithBorder) {
-  return outgoing * (1.0f - coverWithBorder) + border * (coverWithBorder - coverIncoming) + incoming * coverIncoming;
-}
 
 // A straight edge at an angle (radians, 0 moves right, clockwise), with an
 // optional coloured border.

@@ -1,0 +1,421 @@
+// Pattern wipes: the order in which pixels change over comes from a pattern
+// (a path through blocks, a dither matrix, a picture made from parameters,
+// cells round scattered points), or the pictures are seen through one.
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/PatternWipes.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/ShapeMath.h"
+#include "Effects/Transitions/SharedParams.h"
+
+namespace Transitions {
+namespace {
+
+constexpr const char* kBlockPaths[] = {"Rows", "Columns", "Spiral Inward", "Spiral Outward"};
+constexpr const char* kKeyPictures[] = {"Plasma", "Ripples", "Rays", "Diamonds"};
+constexpr const char* kDripWays[] = {"Down", "Up"};
+
+// Blocks change over one after another along a path, each wiped in the
+// direction the path travels, so that the change snakes through the grid.
+struct BlockPath {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of blocks across the picture."),
+      Slider("Rows", 5.0f, 2.0f, 32.0f, "Number of blocks down the picture."),
+      Popup("Path", 0, kBlockPaths, "The path from block to block: back and forth along rows or columns, or round a spiral."),
+      Slider("Overlap", 3.0f, 1.0f, 16.0f, "How many blocks along the path are changing over at once."),
+      Slider("Softness", 0.2f, 0.0f, 1.0f, "Width of the soft edge, as a share of a block."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Snake", {}},
+      {"Spiral Inward", {{"Path", 2}}},
+      {"Spiral Outward", {{"Path", 3}, {"Columns", 12.0f}, {"Rows", 7.0f}}},
+      {"Columns", {{"Path", 1}, {"Overlap", 1.0f}}},
+  };
+
+  // A block's place along the path and the way the path crosses it
+  // (0 right, 1 down, 2 left, 3 up).
+  struct Step {
+    float index;
+    float way;
+  };
+  // Whether a whole number is odd.
+  static bool Odd(float n) { return n - 2.0f * FloorOf(0.5f * n) > 0.5f; }
+  // The clockwise spiral from the top left corner inwards: the outer rings
+  // first, each from its top left corner. Every side of the ring is worked
+  // out and the pixel's chosen, so that the loop over pixels has no branches.
+  [[gnu::always_inline]] static Step SpiralStep(Vec2 cell, Vec2 count) {
+    const float ring = Min(Min(cell.x, cell.y), Min(count.x - 1.0f - cell.x, count.y - 1.0f - cell.y));
+    const float before = ring * (2.0f * (count.x + count.y) - 4.0f) - 4.0f * ring * (ring - 1.0f);
+    const float across = count.x - 1.0f - 2.0f * ring, down = count.y - 1.0f - 2.0f * ring;
+    const float right = count.x - 1.0f - ring, bottom = count.y - 1.0f - ring;
+    const float onTop = before + cell.x - ring, onRight = before + across + cell.y - ring;
+    const float onBottom = before + across + down + right - cell.x, onLeft = before + 2.0f * across + down + bottom - cell.y;
+    const bool top = cell.y == ring, side = cell.x == right, base = cell.y == bottom;
+    return {top ? onTop : side ? onRight : base ? onBottom : onLeft, top ? 0.0f : side ? 1.0f : base ? 2.0f : 3.0f};
+  }
+  struct Plan {
+    Vec2 count, perSize, block;      // block: a block's size in pixels
+    float rows, columns, inward, outward;  // 1 for the path chosen, 0 for the others
+    float reached, perOverlap;       // how far along the path the change has got, in blocks
+    float softness;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    Plan plan;
+    plan.count = {Max(FloorOf(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f),
+                  Max(FloorOf(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f)};
+    plan.perSize = Vec2{1.0f, 1.0f} / k.size;
+    plan.block = k.size / plan.count;
+    const float path = k.prm[SlotOf(kParams, "Path")];
+    plan.rows = path < 0.5f ? 1.0f : 0.0f;
+    plan.columns = path > 0.5f && path < 1.5f ? 1.0f : 0.0f;
+    plan.inward = path > 1.5f && path < 2.5f ? 1.0f : 0.0f;
+    plan.outward = path > 2.5f ? 1.0f : 0.0f;
+    const float overlap = Max(k.prm[SlotOf(kParams, "Overlap")], 1.0f);
+    plan.reached = k.progress * (plan.count.x * plan.count.y - 1.0f + overlap);
+    plan.perOverlap = 1.0f / overlap;
+    plan.softness = k.prm[SlotOf(kParams, "Softness")];
+    return plan;
+  }
+  // Every path is worked out and the chosen one kept by its weight of 1.
+  [[gnu::always_inline]] static Step PathStep(const Plan& f, Vec2 cell) {
+    const Vec2 count = f.count;
+    const bool backRow = Odd(cell.y), backColumn = Odd(cell.x);
+    const Step rows{cell.y * count.x + (backRow ? count.x - 1.0f - cell.x : cell.x), backRow ? 2.0f : 0.0f};
+    const Step columns{cell.x * count.y + (backColumn ? count.y - 1.0f - cell.y : cell.y), backColumn ? 3.0f : 1.0f};
+    const Step inward = SpiralStep(cell, count);
+    const Step outward{count.x * count.y - 1.0f - inward.index, inward.way < 1.5f ? inward.way + 2.0f : inward.way - 2.0f};
+    return {f.rows * rows.index + f.columns * columns.index + f.inward * inward.index + f.outward * outward.index,
+            f.rows * rows.way + f.columns * columns.way + f.inward * inward.way + f.outward * outward.way};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const Vec2 cell{CellOf(px.x, f.count.x, f.perSize.x), CellOf(px.y, f.count.y, f.perSize.y)};
+    const Step step = PathStep(f, cell);
+    const float phase = Saturate((f.reached - step.index) * f.perOverlap);
+    // The pixel's distance from the side of its block where the path enters.
+    const Vec2 inside = px + Vec2{0.5f, 0.5f} - cell * f.block;
+    const bool across = step.way < 0.5f || (step.way > 1.5f && step.way < 2.5f);
+    const float length = across ? f.block.x : f.block.y;
+    const float position = step.way < 1.5f ? (across ? inside.x : inside.y) : length - (across ? inside.x : inside.y);
+    const float w = Max(f.softness * length, 1.0f);
+    const float front = Mix(-0.5f * w, length + w, phase);
+    return Plain(Soft((front - position) / w));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<BlockPath>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+vec2 spiralStep(vec2 cell, vec2 count) {
+  float ring = min(min(cell.x, cell.y), min(count.x - 1.0 - cell.x, count.y - 1.0 - cell.y));
+  float before = ring * (2.0 * (count.x + count.y) - 4.0) - 4.0 * ring * (ring - 1.0);
+  float across = count.x - 1.0 - 2.0 * ring;
+  float down = count.y - 1.0 - 2.0 * ring;
+  float right = count.x - 1.0 - ring;
+  float bottom = count.y - 1.0 - ring;
+  if (cell.y == ring) return vec2(before + cell.x - ring, 0.0);
+  if (cell.x == right) return vec2(before + across + cell.y - ring, 1.0);
+  if (cell.y == bottom) return vec2(before + across + down + right - cell.x, 2.0);
+  return vec2(before + 2.0 * across + down + bottom - cell.y, 3.0);
+}
+vec2 pathStep(float path, vec2 cell, vec2 count) {
+  if (path < 0.5) {
+    bool back = modPositive(cell.y, 2.0) > 0.5;
+    return vec2(cell.y * count.x + (back ? count.x - 1.0 - cell.x : cell.x), back ? 2.0 : 0.0);
+  }
+  if (path < 1.5) {
+    bool back = modPositive(cell.x, 2.0) > 0.5;
+    return vec2(cell.x * count.y + (back ? count.y - 1.0 - cell.y : cell.y), back ? 3.0 : 1.0);
+  }
+  vec2 inward = spiralStep(cell, count);
+  if (path < 2.5) return inward;
+  return vec2(count.x * count.y - 1.0 - inward.x, modPositive(inward.y + 2.0, 4.0));
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 count = vec2(max(floor(COLUMNS + 0.5), 1.0), max(floor(ROWS + 0.5), 1.0));
+  vec2 cell = vec2(cellIndex(px.x, count.x, size.x), cellIndex(px.y, count.y, size.y));
+  vec2 place = pathStep(PATH, cell, count);
+  float overlap = max(OVERLAP, 1.0);
+  float phase = clamp((progress * (count.x * count.y - 1.0 + overlap) - place.x) / overlap, 0.0, 1.0);
+  vec2 block = size / count;
+  vec2 inside = px + vec2(0.5) - cell * block;
+  bool across = place.y < 0.5 || (place.y > 1.5 && place.y < 2.5);
+  float len = across ? block.x : block.y;
+  float position = place.y < 1.5 ? (across ? inside.x : inside.y) : len - (across ? inside.x : inside.y);
+  float w = max(SOFTNESS * len, 1.0);
+  float front = mix(-0.5 * w, len + w, phase);
+  return mix(curA(), curB(), soft((front - position) / w));
+}
+)";
+};
+
+// The pixels change over in the order of an 8 x 8 ordered-dither matrix,
+// everywhere at once or in a dithered band sweeping across the picture.
+struct DitherDissolve {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Dot Size", 1.0f, 1.0f, 16.0f, "Size of the dither dots, in pixels."),
+      Slider("Sweep", 0.0f, 0.0f, 1.0f, "0 dissolves everywhere at once; towards 1 the dissolve sweeps across as a band."),
+      Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction of the sweep: 0 moves right, 90 moves down."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Dither", {}},
+      {"Coarse Pixels", {{"Dot Size", 6.0f}}},
+      {"Dithered Wipe", {{"Sweep", 0.6f}, {"Dot Size", 3.0f}}},
+      {"Dithered Rise", {{"Sweep", 0.6f}, {"Angle", 270.0f}, {"Dot Size", 3.0f}}},
+  };
+
+  // Rank 0..63 of a dot in the 8 x 8 ordered-dither matrix: each bit of the
+  // coordinates, lowest first, picks a place in the 2 x 2 matrix (0 2 / 3 1).
+  static float DitherRank(float x, float y) {
+    float rank = 0.0f, weight = 16.0f;
+    for (int bit = 0; bit < 3; ++bit) {
+      const float bx = x - 2.0f * FloorOf(0.5f * x), by = y - 2.0f * FloorOf(0.5f * y);
+      rank += weight * (2.0f * Abs(bx - by) + by);
+      x = FloorOf(x * 0.5f);
+      y = FloorOf(y * 0.5f);
+      weight *= 0.25f;
+    }
+    return rank;
+  }
+  struct Plan {
+    Vec2 direction, stretch;
+    float perDot, reach, perSpan, sweep, reached;  // perSpan: 1 / (2 reach)
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const float dot = Max(FloorOf(k.prm[SlotOf(kParams, "Dot Size")] + 0.5f), 1.0f);
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 direction{std::cos(angle), std::sin(angle)};
+    const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
+    // Each dot fades over a 64th of the transition.
+    const float fade = 1.0f / 64.0f;
+    return {direction, {k.aspect, 1.0f}, 1.0f / dot, reach, 0.5f / reach, k.prm[SlotOf(kParams, "Sweep")],
+            Mix(-fade, 1.0f + fade, k.progress)};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    const float threshold =
+        (DitherRank(FloorOf((px.x + 0.5f) * f.perDot), FloorOf((px.y + 0.5f) * f.perDot)) + 0.5f) / 64.0f;
+    const float along = (Dot((uv - Vec2{0.5f, 0.5f}) * f.stretch, f.direction) + f.reach) * f.perSpan;
+    const float key = Mix(threshold, along, f.sweep);
+    return Plain(Saturate((f.reached - key) * 64.0f + 0.5f));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<DitherDissolve>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+float ditherRank(float x, float y) {
+  float rank = 0.0;
+  float weight = 16.0;
+  for (int bit = 0; bit < 3; ++bit) {
+    float bx = modPositive(x, 2.0);
+    float by = modPositive(y, 2.0);
+    rank += weight * (2.0 * abs(bx - by) + by);
+    x = floor(x * 0.5);
+    y = floor(y * 0.5);
+    weight *= 0.25;
+  }
+  return rank;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float dotSize = max(floor(DOT_SIZE + 0.5), 1.0);
+  float threshold = (ditherRank(floor((px.x + 0.5) / dotSize), floor((px.y + 0.5) / dotSize)) + 0.5) / 64.0;
+  vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
+  float reach = 0.5 * (aspect * abs(direction.x) + abs(direction.y));
+  float along = (dot((uv - vec2(0.5)) * vec2(aspect, 1.0), direction) + reach) / (2.0 * reach);
+  float key = mix(threshold, along, SWEEP);
+  float fade = 1.0 / 64.0;
+  float t = mix(-fade, 1.0 + fade, progress);
+  return mix(curA(), curB(), clamp((t - key) * 64.0 + 0.5, 0.0, 1.0));
+}
+)";
+};
+
+
+// The incoming picture appears where a picture made from the parameters
+// (plasma, ripples or rays round a centre, a grid of diamonds) is darkest
+// first, as a luma wipe through a matte nobody has to draw.
+struct GradientWipe {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Picture", 0, kKeyPictures, "The picture whose brightness decides where the change comes first."),
+      Slider("Scale", 3.0f, 1.0f, 20.0f, "Size of the picture's pattern: repeats per picture height, or rays."),
+      Point("Center", 0.5f, 0.5f, "The centre of the ripples, the rays and the plasma's rings."),
+      Slider("Seed", 0.0f, 0.0f, 100.0f, "Chooses another plasma."),
+      Slider("Softness", 0.15f, 0.01f, 0.5f, "Range of brightness that changes over at once."),
+      Checkbox("Invert", false, "Start with the bright parts instead of the dark ones."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Plasma", {}},
+      {"Ripples", {{"Picture", 1}, {"Scale", 6.0f}}},
+      {"Sunburst", {{"Picture", 2}, {"Scale", 8.0f}}},
+      {"Diamonds", {{"Picture", 3}, {"Scale", 5.0f}, {"Softness", 0.05f}}},
+      {"Hard Plasma", {{"Softness", 0.01f}, {"Seed", 7.0f}}},
+  };
+
+  // A wave of period 1 between 0 and 1 with smooth crests and troughs.
+  static float Wave(float x) {
+    const float t = Abs(2.0f * FractOf(x) - 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+  }
+  struct Plan {
+    Vec2 centre, stretch;
+    float plasma, ripples, rays, diamonds;  // 1 for the picture chosen, 0 for the others
+    float scale, phase, perFarthest, rayCount;
+    float invert, threshold, perBand;       // perBand: 1 / (2 softness)
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    Plan plan;
+    plan.centre = k.Point(SlotOf(kParams, "Center"));
+    plan.stretch = {k.aspect, 1.0f};
+    const float picture = k.prm[SlotOf(kParams, "Picture")];
+    plan.plasma = picture < 0.5f ? 1.0f : 0.0f;
+    plan.ripples = picture > 0.5f && picture < 1.5f ? 1.0f : 0.0f;
+    plan.rays = picture > 1.5f && picture < 2.5f ? 1.0f : 0.0f;
+    plan.diamonds = picture > 2.5f ? 1.0f : 0.0f;
+    plan.scale = k.prm[SlotOf(kParams, "Scale")];
+    plan.phase = FractOf(FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f) * 0.618034f);
+    plan.perFarthest = 1.0f / FarthestCorner(plan.centre, k.aspect);
+    plan.rayCount = Max(FloorOf(plan.scale + 0.5f), 1.0f);
+    plan.invert = k.prm[SlotOf(kParams, "Invert")] > 0.5f ? 1.0f : 0.0f;
+    // Key values within `soft` of a threshold running from -soft to 1 + soft change over.
+    const float soft = k.prm[SlotOf(kParams, "Softness")];
+    plan.threshold = k.progress * (1.0f + 2.0f * soft) - soft;
+    plan.perBand = 0.5f / soft;
+    return plan;
+  }
+  // The brightness 0..1 of the key picture at uv. Every picture is worked
+  // out and the chosen one kept by its weight of 1.
+  [[gnu::always_inline]] static float Key(const Plan& f, Vec2 uv) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const Vec2 p = v * f.scale;
+    const float r = Length(p);
+    const float plasma =
+        (Wave(0.8660254f * p.x + 0.5f * p.y + f.phase) + Wave(-0.34f * p.x + 1.2f * p.y - f.phase) +
+         Wave(0.7f * r + 2.0f * f.phase)) *
+        (1.0f / 3.0f);
+    const float reach = Length(v) * f.perFarthest;
+    const float ripples = 0.7f * reach + 0.3f * Wave(r);
+    const float rays = 0.7f * reach + 0.3f * Wave(TurnOf(v) * f.rayCount);
+    const float diamonds = 0.5f * (Wave(p.x) + Wave(p.y));
+    return f.plasma * plasma + f.ripples * ripples + f.rays * rays + f.diamonds * diamonds;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const float key = Saturate(Key(f, uv));
+    return Plain(1.0f - Soft((Mix(key, 1.0f - key, f.invert) - f.threshold) * f.perBand));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<GradientWipe>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+float wave(float x) {
+  float t = abs(2.0 * fract(x) - 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+float keyPicture(vec2 uv) {
+  float picture = PICTURE;
+  float scale = SCALE;
+  vec2 centre = CENTER;
+  vec2 v = (uv - centre) * vec2(aspect, 1.0);
+  vec2 p = v * scale;
+  if (picture < 0.5) {
+    float phase = fract(floor(SEED + 0.5) * 0.618034);
+    return (wave(0.8660254 * p.x + 0.5 * p.y + phase) + wave(-0.34 * p.x + 1.2 * p.y - phase) +
+            wave(0.7 * length(p) + 2.0 * phase)) / 3.0;
+  }
+  if (picture < 2.5) {
+    float reach = length(v) / farthestCorner(centre);
+    float pattern = picture < 1.5 ? wave(length(p)) : wave(turnOf(v) * max(floor(scale + 0.5), 1.0));
+    return min(0.7 * reach + 0.3 * pattern, 1.0);
+  }
+  return 0.5 * (wave(p.x) + wave(p.y));
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float key = clamp(keyPicture(uv), 0.0, 1.0);
+  if (INVERT > 0.5) key = 1.0 - key;
+  float softness = SOFTNESS;
+  float threshold = progress * (1.0 + 2.0 * softness) - softness;
+  return mix(curA(), curB(), 1.0 - soft((key - threshold) / (2.0 * softness)));
+}
+)";
+};
+
+// Drips of the incoming picture run down the frame like paint, each with a
+// rounded end, some ahead of the others.
+struct PaintDrip {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Drips", 32.0f, 4.0f, 120.0f, "Number of drips across the picture."),
+      Slider("Spread", 0.6f, 0.0f, 0.9f, "How much later the slowest drip starts than the fastest; 0 runs them together."),
+      Slider("Seed", 0.0f, 0.0f, 100.0f, "Chooses another order of the drips."),
+      Popup("Direction", 0, kDripWays, "The way the drips run."),
+      Slider("Softness", 0.0f, 0.0f, 1.0f, "Width of the soft edge, as a share of a drip's width."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Paint Drip", {}},
+      {"Thick Paint", {{"Drips", 12.0f}, {"Spread", 0.4f}}},
+      {"Rising", {{"Direction", 1}}},
+      {"Fine Streaks", {{"Drips", 100.0f}, {"Spread", 0.8f}, {"Seed", 3.0f}}},
+  };
+
+  struct Plan {
+    float drips, perWidth, width, seed;  // perWidth: 1 / the picture's width in pixels
+    Stagger stagger;
+    float progress, radius, perEdge, lowest, highest;  // lowest, highest: the ends' reach at the start and the end
+    float up, height;                                   // up: 1 when the drips run up
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const float drips = Max(FloorOf(k.prm[SlotOf(kParams, "Drips")] + 0.5f), 1.0f);
+    const float width = k.size.x / drips;
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * width, 1.0f);
+    // The end is a half disc reaching an edge width past the drip's sides,
+    // beyond the half pixel by which a drip's pixels may stray past them, so
+    // that neighbouring drips meet without a seam.
+    const float radius = 0.5f * width + w;
+    return {drips,
+            1.0f / k.size.x,
+            width,
+            131.0f * FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            radius,
+            1.0f / w,
+            -w,
+            k.size.y + radius + w,
+            k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 0.0f : 1.0f,
+            k.size.y};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const float column = CellOf(px.x, f.drips, f.perWidth);
+    const float reach = Mix(f.lowest, f.highest, f.stagger.Phase(f.progress, Scatter(column + f.seed)));
+    const float y = Mix(px.y + 0.5f, f.height - px.y - 0.5f, f.up);
+    const Vec2 fromEnd{px.x + 0.5f - (column + 0.5f) * f.width, Max(y - (reach - f.radius), 0.0f)};
+    return Plain(Soft((f.radius - Length(fromEnd)) * f.perEdge));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<PaintDrip>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  float drips = max(floor(DRIPS + 0.5), 1.0);
+  float column = cellIndex(px.x, drips, size.x);
+  float width = size.x / drips;
+  float w = max(SOFTNESS * width, 1.0);
+  float radius = 0.5 * width + w;
+  float delay = scatter(column + 131.0 * floor(SEED + 0.5));
+  float phase = staggered(progress, delay, SPREAD);
+  float reach = mix(-w, size.y + radius + w, phase);
+  float y = DIRECTION < 0.5 ? px.y + 0.5 : size.y - px.y - 0.5;
+  vec2 fromEnd = vec2(px.x + 0.5 - (column + 0.5) * width, max(y - (reach - radius), 0.0));
+  return mix(curA(), curB(), soft((radius - length(fromEnd)) / w));
+}
+)";
+};
+
+}  // namespace
+
+const TransitionDefinition kBlockPath = MakeDefinition<BlockPath>();
+const TransitionDefinition kDitherDissolve = MakeDefinition<DitherDissolve>();
+const TransitionDefinition kGradientWipe = MakeDefinition<GradientWipe>();
+const TransitionDefinition kPaintDrip = MakeDefinition<PaintDrip>();
+
+}  // namespace Transitions

@@ -1,0 +1,148 @@
+// Helpers of the shape and pattern wipes and the tiles (ShapeWipes.cpp,
+// PatternWipes.cpp, Tiles.cpp). Each mirrors a function of the GLSL prelude
+// (the section "Shapes and tiles" of kPrelude in GlslProgram.cpp) with the
+// same formula, as ShadingMath.h does for the common helpers.
+//
+// Most of these transitions mix the inputs' pixels in place (CoverageMix in
+// TransitionCode.h), and their coverage runs for every pixel of a frame, so
+// the helpers avoid divisions and trigonometry: distances arrive already
+// divided by the edge width, and angles come from a polynomial.
+#pragma once
+
+#include "Effects/Transitions/BorderParams.h"
+#include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/TransitionCode.h"
+
+namespace Transitions {
+
+// GLSL floor and fract for |v| below 2^22, written with additions and a
+// select only: adding and taking away 1.5 x 2^23 rounds to a whole number.
+// std::floor cannot run on vectors without SSE4.1; these can, so the
+// coverage loops of these transitions run four pixels at a time.
+inline float FloorOf(float v) {
+  const float nearest = (v + 12582912.0f) - 12582912.0f;
+  return nearest > v ? nearest - 1.0f : nearest;
+}
+inline float FractOf(float v) { return v - FloorOf(v); }
+
+// v limited to 0..1 with two selects (minimum and maximum instructions); NaN gives 0.
+inline float Saturate(float v) { return Min(Max(v, 0.0f), 1.0f); }
+
+// Coverage of a pixel whose centre lies `t` edge widths inside an edge
+// (negative outside): 0 from half a width outside, 1 from half a width
+// inside, smooth between. Edge(d, w) as Soft(d / w). The prelude's soft.
+inline float Soft(float t) {
+  const float c = Saturate(t + 0.5f);
+  return c * c * (3.0f - 2.0f * c);
+}
+
+// Coverage of the interval [lo, hi] at x, all in edge widths; an interval
+// narrower than one width never covers fully, an empty one not at all. The
+// prelude's softInterval.
+inline float SoftInterval(float x, float lo, float hi) {
+  return Max(Min(Min(Soft(x - lo), Soft(hi - x)), hi - lo), 0.0f);
+}
+
+// Coverage of the interval [lo, hi] repeated every `period` along x, for x
+// in [0, period), all in edge widths: an interval reaching past either end of
+// the period also covers the other end. The prelude's periodicCoverage.
+inline float PeriodicCoverage(float x, float lo, float hi, float period) {
+  return Min(SoftInterval(x, lo, hi) + SoftInterval(x - period, lo, hi) + SoftInterval(x + period, lo, hi), 1.0f);
+}
+
+// PeriodicCoverage for an interval starting half a width before the period,
+// [-1/2, hi] with hi up to period + 1/2, as a hand sweeping a sector uncovers:
+// the copy a period later adds nothing there. The prelude's sweptCoverage.
+inline float SweptCoverage(float x, float hi, float period) {
+  return Min(SoftInterval(x, -0.5f, hi) + SoftInterval(x - period, -0.5f, hi), 1.0f);
+}
+
+// The direction of v clockwise from twelve o'clock (y points down), in turns
+// 0..1; 0 for the zero vector. The arctangent of the octant is a polynomial
+// within 1e-5 radians. The prelude's turnOf.
+inline float TurnOf(Vec2 v) {
+  const float ax = Abs(v.x), ay = Abs(v.y);
+  const float lesser = Min(ax, ay), greater = Max(ax, ay);
+  const float a = greater > 0.0f ? lesser / greater : 0.0f;
+  const float s = a * a;
+  const float octant = (((-0.0464964749f * s + 0.15931422f) * s - 0.327622764f) * s * a + a) * 0.159154943f;
+  const float fromVertical = ax > ay ? 0.25f - octant : octant;
+  const float fromUp = v.y > 0.0f ? 0.5f - fromVertical : fromVertical;
+  return v.x < 0.0f ? 1.0f - fromUp : fromUp;
+}
+
+// A number in [0, 1) that looks random, for each whole number n below a
+// million: a golden-ratio sequence scattered by squaring. Far cheaper than
+// Hash; rounding can only move the result by a few millionths between the CPU
+// and the GPU. The prelude's scatter.
+inline float Scatter(float n) {
+  const float golden = FractOf(n * 0.618034f);
+  return FractOf(golden * golden * 97.0f);
+}
+
+// The timing of pieces that take their turn one after another: the last
+// starts `spread` (below 1) after the first, and every one ends by p = 1.
+struct Stagger {
+  float spread;
+  float pace;  // 1 / (1 - spread): how fast one piece goes through its turn
+
+  explicit Stagger(float lateness) : spread(lateness), pace(1.0f / (1.0f - lateness)) {}
+  // How far the piece whose turn comes at `order` (0 first .. 1 last) has
+  // got at progress p: 0 before its start, 1 from its end on. The prelude's
+  // staggered.
+  float Phase(float p, float order) const { return Saturate((p - spread * order) * pace); }
+};
+
+// Index of the cell of `count` equal cells across a size whose reciprocal is
+// `perSize` that holds pixel `index`: CellIndex with a multiplication, which
+// gives the same cell, as (index count + 0.5) / size is never within rounding
+// of a whole number for counts below 128 and sizes up to 16384.
+inline float CellOf(float index, float count, float perSize) { return FloorOf((index * count + 0.5f) * perSize); }
+
+// The distance (in picture heights) from `centre` (normalised picture
+// coordinates) to the farthest corner of the picture. The prelude's farthestCorner.
+inline float FarthestCorner(Vec2 centre, float aspect) {
+  const float dx = Max(centre.x, 1.0f - centre.x) * aspect;
+  const float dy = Max(centre.y, 1.0f - centre.y);
+  return Length(Vec2{dx, dy});
+}
+
+// The orders in which tiles take their turn: the pop-up "Order" of the tiles.
+inline constexpr const char* kTileOrders[] = {"Left to Right", "Top to Bottom", "Diagonal", "From Center", "Random"};
+inline constexpr const char* kTileOrderTip = "The order in which the tiles take their turn.";
+
+// When a tile takes its turn in tile order `order` (kTileOrders), 0 first ..
+// 1 last. Every order is worked out for every tile and the chosen one kept by
+// its weight of 1, so that the loop over pixels has no branches. The
+// prelude's tileOrder.
+struct TileOrder {
+  float byX = 0.0f, byY = 0.0f, diagonal = 0.0f, fromCentre = 0.0f, random = 0.0f;
+  Vec2 stretch;       // aspect, 1
+  float perFarthest;  // 1 / the distance from the middle to a corner
+
+  TileOrder(float order, float aspect)
+      : stretch{aspect, 1.0f}, perFarthest(1.0f / FarthestCorner(Vec2{0.5f, 0.5f}, aspect)) {
+    float& chosen = order < 0.5f ? byX : order < 1.5f ? byY : order < 2.5f ? diagonal : order < 3.5f ? fromCentre : random;
+    chosen = 1.0f;
+  }
+  // The turn of the tile with centre `centre` (normalised picture
+  // coordinates) and whole-number index `cell`.
+  float Of(Vec2 centre, Vec2 cell) const {
+    const float radial = Min(Length((centre - Vec2{0.5f, 0.5f}) * stretch) * perFarthest, 1.0f);
+    return byX * centre.x + byY * centre.y + diagonal * 0.5f * (centre.x + centre.y) + fromCentre * radial +
+           random * Scatter(cell.x + 113.0f * cell.y);
+  }
+};
+
+// The coverage of an incoming picture alone, without a band.
+inline Coverage Plain(float incoming) { return {incoming, incoming}; }
+
+// The Shade of a transition T that mixes in place (CoverageMix): the same
+// mix as the 8-bit path, in floats.
+template <class T>
+Vec4 ShadeCoverage(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  const Coverage cover = T::Cover(T::Prepare(k), uv, px);
+  return Bordered(s.A(), T::BandColor(k), s.B(), cover.incoming, cover.band);
+}
+
+}  // namespace Transitions

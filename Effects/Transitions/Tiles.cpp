@@ -1,0 +1,404 @@
+// Tiles: the picture is cut into tiles (squares, hexagons, dots), each of
+// which changes over on its own, in a wave or in a seeded order
+// (ShapeMath.h: Stagger, TileOrder).
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Tiles.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/ShapeMath.h"
+#include "Effects/Transitions/SharedParams.h"
+
+namespace Transitions {
+namespace {
+
+constexpr const char* kTileAxes[] = {"Upright Axis", "Level Axis"};
+constexpr const char* kSpreadTip = "How much later the last tile starts than the first; 0 starts them all at once.";
+
+// The grid of square-ish tiles over the picture: `columns` across, as many
+// rows as keep them square, each tile a whole number of pixels.
+struct TileGrid {
+  Vec2 count;    // columns, rows
+  Vec2 perSize;  // 1 / the picture's size in pixels
+  Vec2 half;     // half a tile, normalised
+
+  TileGrid(const ShadeConstants& k, float columns) {
+    count.x = Max(FloorOf(columns + 0.5f), 1.0f);
+    count.y = Max(FloorOf(count.x / k.aspect + 0.5f), 1.0f);
+    perSize = Vec2{1.0f, 1.0f} / k.size;
+    half = Vec2{0.5f, 0.5f} / count;
+  }
+  // The index of the tile that holds pixel `px`, and the tile's centre.
+  Vec2 Cell(Vec2 px) const { return {CellOf(px.x, count.x, perSize.x), CellOf(px.y, count.y, perSize.y)}; }
+  Vec2 Centre(Vec2 cell) const { return (cell + Vec2{0.5f, 0.5f}) * half * 2.0f; }
+};
+
+// Mosaic tiles turn over one after another, showing the outgoing picture on
+// their fronts and the incoming one on their backs, in perspective.
+struct FlipTiles {
+  static constexpr auto kParams = Join(
+      {
+          Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of tiles across the picture."),
+          Popup("Axis", 0, kTileAxes, "The axis each tile turns about."),
+          Popup("Order", 0, kTileOrders, kTileOrderTip),
+          Slider("Spread", 0.85f, 0.0f, 0.95f, kSpreadTip),
+          Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective on each turning tile."),
+          Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much a tile darkens as it turns away from the viewer."),
+      },
+      kBackgroundParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Wave", {}},
+      {"Random Tiles", {{"Order", 4}}},
+      {"Rows Turning Over", {{"Axis", 1}, {"Order", 1}}},
+      {"Diagonal", {{"Order", 2}, {"Spread", 0.6f}}},
+      {"Large Tiles", {{"Columns", 4.0f}, {"Order", 3}, {"Spread", 0.6f}}},
+  };
+
+  // A tile that has not started turning shows the outgoing picture and one
+  // that has finished the incoming one; only the turning tiles are shaded.
+  struct Plan {
+    TileGrid grid;
+    TileOrder order;
+    Stagger stagger;
+    float progress;
+    bool level;        // the tiles turn about a level axis
+    Vec2 halfPx;       // half a tile in pixels, along and across the turn
+    float kp;          // strength of the perspective
+    float lighting;
+    Vec4 background;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const TileGrid grid(k, k.prm[SlotOf(kParams, "Columns")]);
+    const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
+    const Vec2 halfPx = grid.half * k.size;
+    return {grid,
+            TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            level,
+            level ? Vec2{halfPx.y, halfPx.x} : halfPx,
+            0.4f * k.prm[SlotOf(kParams, "Perspective")],
+            k.prm[SlotOf(kParams, "Lighting")],
+            Background<FlipTiles>(k)};
+  }
+  static float Phase(const Plan& f, Vec2 cell, Vec2 centre) {
+    return f.stagger.Phase(f.progress, f.order.Of(centre, cell));
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const Vec2 cell = f.grid.Cell(px);
+    const float phase = Phase(f, cell, f.grid.Centre(cell));
+    return phase <= 0.0f ? Plain(0.0f) : phase >= 1.0f ? Plain(1.0f) : kShadeThisPixel;
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) { return Shade(Prepare(k), k, uv, px, s); }
+  static Vec4 Shade(const Plan& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
+    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+    const float phase = Phase(f, cell, centre);
+    if (phase <= 0.0f) return s.A();
+    if (phase >= 1.0f) return s.B();
+    // The tile turned by an angle whose cosine and sine are c and sn, without trigonometry.
+    const float turn = Ease(phase, 4.0f);
+    const float c = 1.0f - 2.0f * turn;
+    const float sn = 2.0f * std::sqrt(turn * (1.0f - turn));
+    // Tile coordinates -1..1 with the turning axis upright.
+    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
+    const float x = f.level ? local.y : local.x, y = f.level ? local.x : local.y;
+    // A point u across the turned tile is seen at x = u c / (1 - kp u sn).
+    const float den = c + f.kp * x * sn;
+    const float u = Abs(den) > 1e-6f ? x / den : 0.0f;
+    const float depth = 1.0f - f.kp * u * sn;
+    const float right = c / (1.0f - f.kp * sn), left = -c / (1.0f + f.kp * sn);
+    const float insideX = Min(x - Min(left, right), Max(left, right) - x) * f.halfPx.x;
+    const float insideY = (1.0f / depth - Abs(y)) * f.halfPx.y;
+    const float cover = Edge(Min(insideX, insideY), 1.0f);
+    if (cover <= 0.0f) return f.background;
+    // The back shows the incoming picture the right way round.
+    const float faceX = c > 0.0f ? u : -u, faceY = y * depth;
+    const Vec2 face = f.level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
+    const Vec2 q = centre + face * f.grid.half;
+    const float light = 1.0f - f.lighting * (1.0f - Abs(c));
+    return Mix(f.background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 count;
+  count.x = max(floor(COLUMNS + 0.5), 1.0);
+  count.y = max(floor(count.x / aspect + 0.5), 1.0);
+  vec2 cell = vec2(cellIndex(px.x, count.x, size.x), cellIndex(px.y, count.y, size.y));
+  vec2 halfTile = vec2(0.5) / count;
+  vec2 centre = (cell + vec2(0.5)) / count;
+  float phase = staggered(progress, tileOrder(ORDER, centre, cell), SPREAD);
+  if (phase <= 0.0) return curA();
+  if (phase >= 1.0) return curB();
+  float turn = ease(phase, 4.0);
+  float c = 1.0 - 2.0 * turn;
+  float sn = 2.0 * sqrt(turn * (1.0 - turn));
+  bool level = AXIS > 0.5;
+  vec2 local = (uv - centre) / halfTile;
+  vec2 halfPx = halfTile * size;
+  float x = level ? local.y : local.x;
+  float y = level ? local.x : local.y;
+  float halfX = level ? halfPx.y : halfPx.x;
+  float halfY = level ? halfPx.x : halfPx.y;
+  float kp = 0.4 * PERSPECTIVE;
+  float den = c + kp * x * sn;
+  float u = abs(den) > 1e-6 ? x / den : 0.0;
+  float depth = 1.0 - kp * u * sn;
+  float right = c / (1.0 - kp * sn);
+  float left = -c / (1.0 + kp * sn);
+  float insideX = min(x - min(left, right), max(left, right) - x) * halfX;
+  float insideY = (1.0 / depth - abs(y)) * halfY;
+  float cover = edge(min(insideX, insideY), 1.0);
+  vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
+  if (cover <= 0.0) return background;
+  float faceX = c > 0.0 ? u : -u;
+  float faceY = y * depth;
+  vec2 face = level ? vec2(faceY, faceX) : vec2(faceX, faceY);
+  vec2 q = centre + face * halfTile;
+  float light = 1.0 - LIGHTING * (1.0 - abs(c));
+  return mix(background, scaleRgb(c > 0.0 ? sampleA(q) : sampleB(q), light), cover);
+}
+)";
+};
+
+// A honeycomb: each hexagon of the incoming picture grows from its centre,
+// in a wave running out from a point, with an optional rim.
+struct Hexagons {
+  static constexpr auto kParams = Join(
+      {
+          Slider("Hexagons", 12.0f, 3.0f, 40.0f, "Number of hexagons across the picture."),
+          Point("Origin", 0.5f, 0.5f, "Where the wave of hexagons starts."),
+          Slider("Spread", 0.7f, 0.0f, 0.95f, kSpreadTip),
+          Slider("Softness", 0.05f, 0.0f, 0.5f, "Width of the soft edge, as a share of a hexagon."),
+      },
+      kBorderParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Honeycomb", {}},
+      {"From the Corner", {{"Origin", 0.0f, 0.0f}}},
+      {"Large Cells", {{"Hexagons", 6.0f}}},
+      {"Golden Rims", {{"Border Width", 0.008f}, {"Border Color", 1.0f, 0.8f, 0.2f}}},
+  };
+
+  struct Plan {
+    Vec2 stretch, period, perPeriod, origin;  // origin in picture heights
+    float ri, perFarthest;
+    Stagger stagger;
+    float progress, smallest, largest;  // the hexagons' radius at the start and the end
+    float border, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const float ri = k.aspect / (2.0f * Max(FloorOf(k.prm[SlotOf(kParams, "Hexagons")] + 0.5f), 1.0f));
+    const Vec2 period{2.0f * ri, 3.4641016f * ri};
+    const Vec2 origin = k.Point(SlotOf(kParams, "Origin"));
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")] * ri, 1.0f / k.size.y);
+    const float border = k.prm[SlotOf(kParams, "Border Width")];
+    return {{k.aspect, 1.0f},
+            period,
+            Vec2{1.0f, 1.0f} / period,
+            origin * Vec2{k.aspect, 1.0f},
+            ri,
+            1.0f / FarthestCorner(origin, k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            -border - 0.5f * w,
+            ri + w,
+            border,
+            1.0f / w};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    // Hexagons with upright sides and inner radius ri: two rectangular
+    // lattices of centres, offset by half their period; the nearer centre wins.
+    const Vec2 p = uv * f.stretch;
+    const Vec2 a = p - (Vec2{FloorOf(p.x * f.perPeriod.x), FloorOf(p.y * f.perPeriod.y)} + Vec2{0.5f, 0.5f}) * f.period;
+    const Vec2 shifted = p - f.period * 0.5f;
+    const Vec2 b = shifted - (Vec2{FloorOf(shifted.x * f.perPeriod.x), FloorOf(shifted.y * f.perPeriod.y)} +
+                              Vec2{0.5f, 0.5f}) * f.period;
+    const bool nearerA = Dot(a, a) < Dot(b, b);
+    const Vec2 local{nearerA ? a.x : b.x, nearerA ? a.y : b.y};
+    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
+    // The wave reaches each hexagon by the distance of its centre from the origin.
+    const float reach = Length(p - local - f.origin) * f.perFarthest;
+    const float phase = Ease(f.stagger.Phase(f.progress, Min(reach, 1.0f)), 2.0f);
+    const float radius = Mix(f.smallest, f.largest, phase);
+    return {Soft((radius - gauge) * f.perEdge), Soft((radius + f.border - gauge) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<Hexagons>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 p = uv * vec2(aspect, 1.0);
+  float ri = aspect / (2.0 * max(floor(HEXAGONS + 0.5), 1.0));
+  vec2 period = vec2(2.0 * ri, 3.4641016 * ri);
+  vec2 a = p - (floor(p / period) + vec2(0.5)) * period;
+  vec2 shifted = p - period * 0.5;
+  vec2 b = shifted - (floor(shifted / period) + vec2(0.5)) * period;
+  vec2 local = dot(a, a) < dot(b, b) ? a : b;
+  float gauge = max(abs(local.x), 0.5 * abs(local.x) + 0.8660254 * abs(local.y));
+  vec2 origin = ORIGIN;
+  float reach = length(p - local - origin * vec2(aspect, 1.0)) / farthestCorner(origin);
+  float phase = ease(staggered(progress, min(reach, 1.0), SPREAD), 2.0);
+  float w = max(SOFTNESS * ri, 1.0 / size.y);
+  float border = BORDER_WIDTH;
+  float radius = mix(-border - 0.5 * w, ri + w, phase);
+  return bordered(curA(), vec4(BORDER_COLOR, 1.0), curB(), soft((radius - gauge) / w), soft((radius + border - gauge) / w));
+}
+)";
+};
+
+// Dots of the incoming picture on a square grid grow until they merge, in a
+// wave travelling across the picture, like a halftone screen filling up.
+struct PolkaDots {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Dots", 16.0f, 4.0f, 60.0f, "Number of dots across the picture."),
+      Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the wave of growing dots travels: 0 moves right, 90 moves down."),
+      Slider("Spread", 0.6f, 0.0f, 0.95f, "How much later the last dots start growing than the first; 0 grows all at once."),
+      Slider("Softness", 0.08f, 0.0f, 0.5f, "Width of the soft edge, as a share of the distance between dots."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Polka Dots", {}},
+      {"All at Once", {{"Spread", 0.0f}}},
+      {"Fine Halftone", {{"Dots", 48.0f}, {"Angle", 45.0f}}},
+      {"Big Dots Down", {{"Dots", 8.0f}, {"Angle", 90.0f}}},
+  };
+
+  struct Plan {
+    Vec2 scale, middle, direction;  // scale: picture coordinates to dot spacings
+    float reach, perSpan;           // perSpan: 1 / (2 reach)
+    Stagger stagger;
+    float progress, smallest, largest, perEdge;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const Vec2 direction{std::cos(angle), std::sin(angle)};
+    const float dots = Max(FloorOf(k.prm[SlotOf(kParams, "Dots")] + 0.5f), 1.0f);
+    const float rows = dots / k.aspect;
+    const float reach = 0.5f * (dots * Abs(direction.x) + rows * Abs(direction.y));
+    const float w = Max(k.prm[SlotOf(kParams, "Softness")], rows / k.size.y);
+    // Fully grown, a dot reaches the corners of its square.
+    return {{dots, rows}, {0.5f * dots, 0.5f * rows}, direction, reach, 0.5f / reach,
+            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w};
+  }
+  // Coverage of point p by the dot centred at c, in dot spacings; a dot's
+  // turn comes by its place along the plan's direction.
+  static float DotCover(const Plan& f, Vec2 p, Vec2 c) {
+    const float order = Saturate((Dot(c - f.middle, f.direction) + f.reach) * f.perSpan);
+    const float radius = Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
+    return Soft((radius - Length(p - c)) * f.perEdge);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 p = uv * f.scale;
+    // Only the four dots round the point can reach it.
+    const Vec2 first{FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f};
+    float cover = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      cover = Max(cover, DotCover(f, p, first + Vec2{static_cast<float>(i & 1), static_cast<float>(i >> 1)}));
+    }
+    return Plain(cover);
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<PolkaDots>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {
+  float order = clamp((dot(c - middle, direction) + reach) / (2.0 * reach), 0.0, 1.0);
+  float phase = staggered(progress, order, SPREAD);
+  float radius = mix(-0.5 * w, 0.70710678 + w, phase);
+  return soft((radius - length(p - c)) / w);
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
+  float dots = max(floor(DOTS + 0.5), 1.0);
+  float rows = dots / aspect;
+  float reach = 0.5 * (dots * abs(direction.x) + rows * abs(direction.y));
+  float w = max(SOFTNESS, rows / size.y);
+  vec2 p = uv * vec2(dots, rows);
+  vec2 middle = vec2(0.5 * dots, 0.5 * rows);
+  vec2 first = floor(p - 0.5) + 0.5;
+  float cover = 0.0;
+  cover = max(cover, dotCover(p, first, middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(1.0, 0.0), middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(0.0, 1.0), middle, direction, reach, w));
+  cover = max(cover, dotCover(p, first + vec2(1.0, 1.0), middle, direction, reach, w));
+  return mix(curA(), curB(), cover);
+}
+)";
+};
+
+// In every tile a square outline of the incoming picture grows from the
+// centre to the tile's edge, then thickens inwards until the tile is full.
+struct SquaresWire {
+  static constexpr ParamSpec kParams[] = {
+      Slider("Squares", 10.0f, 2.0f, 40.0f, "Number of squares across the picture."),
+      Popup("Order", 4, kTileOrders, kTileOrderTip),
+      Slider("Spread", 0.6f, 0.0f, 0.95f, kSpreadTip),
+      Slider("Line Width", 0.1f, 0.02f, 0.5f, "Width of the outline while it grows, as a share of a square."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Random Squares", {}},
+      {"Left to Right", {{"Order", 0}}},
+      {"Fine Wire", {{"Squares", 20.0f}, {"Line Width", 0.04f}}},
+      {"From the Center", {{"Order", 3}, {"Spread", 0.8f}}},
+  };
+
+  struct Plan {
+    TileGrid grid;
+    TileOrder order;
+    Stagger stagger;
+    float progress, half, line;  // half a tile's shorter side and the outline's width, in pixels
+  };
+  static Plan Prepare(const ShadeConstants& k) {
+    const TileGrid grid(k, k.prm[SlotOf(kParams, "Squares")]);
+    const Vec2 halfPx = grid.half * k.size;
+    const float half = Min(halfPx.x, halfPx.y);
+    return {grid, TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect), Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress, half, 2.0f * k.prm[SlotOf(kParams, "Line Width")] * half};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+    const float phase = f.stagger.Phase(f.progress, f.order.Of(centre, cell));
+    // Distances in pixels, the edge width.
+    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
+    const float gauge = Max(Abs(local.x), Abs(local.y)) * f.half;
+    // The outline grows out to the edge over the first 60% of the tile's
+    // turn, and thickens inwards over the last 55%. Pixels of a tile lie
+    // within half a pixel of its nominal edge, hence the margins.
+    const float grow = Saturate(phase * (1.0f / 0.6f)), fill = Saturate((phase - 0.45f) * (1.0f / 0.55f));
+    const float outer = Mix(-0.5f, f.half + 1.0f, grow * grow * (3.0f - 2.0f * grow));
+    const float thickness = Mix(f.line, f.half + 3.0f, fill * fill * (3.0f - 2.0f * fill));
+    return Plain(SoftInterval(gauge, outer - thickness, outer));
+  }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    return ShadeCoverage<SquaresWire>(k, uv, px, s);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 count;
+  count.x = max(floor(SQUARES + 0.5), 1.0);
+  count.y = max(floor(count.x / aspect + 0.5), 1.0);
+  vec2 cell = vec2(cellIndex(px.x, count.x, size.x), cellIndex(px.y, count.y, size.y));
+  vec2 halfTile = vec2(0.5) / count;
+  vec2 centre = (cell + vec2(0.5)) / count;
+  float phase = staggered(progress, tileOrder(ORDER, centre, cell), SPREAD);
+  vec2 halfPx = halfTile * size;
+  float halfSide = min(halfPx.x, halfPx.y);
+  vec2 local = (uv - centre) / halfTile;
+  float gauge = max(abs(local.x), abs(local.y)) * halfSide;
+  float outer = mix(-0.5, halfSide + 1.0, ramp(0.0, 0.6, phase));
+  float thickness = mix(2.0 * LINE_WIDTH * halfSide, halfSide + 3.0, ramp(0.45, 1.0, phase));
+  return mix(curA(), curB(), softInterval(gauge, outer - thickness, outer));
+}
+)";
+};
+
+}  // namespace
+
+const TransitionDefinition kFlipTiles = MakeDefinition<FlipTiles>();
+const TransitionDefinition kHexagons = MakeDefinition<Hexagons>();
+const TransitionDefinition kPolkaDots = MakeDefinition<PolkaDots>();
+const TransitionDefinition kSquaresWire = MakeDefinition<SquaresWire>();
+
+}  // namespace Transitions
