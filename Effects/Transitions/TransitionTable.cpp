@@ -2,11 +2,14 @@
 // and the definition its family file gives.
 #include "Effects/Transitions/TransitionTable.h"
 
+#include "Effects/Transitions/Covers.h"
 #include "Effects/Transitions/Dissolves.h"
 #include "Effects/Transitions/Distortions.h"
 #include "Effects/Transitions/Lights.h"
 #include "Effects/Transitions/Motion.h"
+#include "Effects/Transitions/Panels.h"
 #include "Effects/Transitions/Spatial.h"
+#include "Effects/Transitions/Surfaces.h"
 #include "Effects/Transitions/Wipes.h"
 
 namespace Transitions {
@@ -50,6 +53,19 @@ constexpr TransitionInfo kTransitions[] = {
     {22, "Pixelate", kBase | kLinearAlpha | kAlphaFirst, kPixelate},
     {23, "Blur Dissolve", kBase | kLinearAlpha | kAlphaFirst, kBlurDissolve},
     {24, "Flash", kBase | kStraightAlpha, kFlash},
+    {25, "Reveal", kBase | kLinearAlpha, kReveal},
+    {26, "Squeeze", kBase | kLinearAlpha, kSqueeze},
+    {27, "Stretch", kBase | kLinearAlpha | kAlphaFirst, kStretch},
+    {28, "Bounce", kBase | kLinearAlpha | kAlphaFirst, kBounce},
+    {29, "Swing", kBase | kLinearAlpha, kSwing},
+    {30, "Doors", kBase | kLinearAlpha, kDoors},
+    {31, "Grid Flip", kBase | kLinearAlpha, kGridFlip},
+    {32, "Tumble", kBase | kLinearAlpha, kTumble},
+    {33, "Inside Cube", kBase | kLinearAlpha, kInsideCube},
+    {34, "Fold", kBase | kLinearAlpha, kFold},
+    {35, "Roll", kBase | kLinearAlpha, kRoll},
+    {36, "Cylinder", kBase | kLinearAlpha, kCylinder},
+    {37, "Sphere", kBase | kLinearAlpha, kSphere},
 };
 
 }  // namespace

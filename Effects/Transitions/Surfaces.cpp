@@ -1,0 +1,310 @@
+// Surfaces: the outgoing picture bends out of its plane, folding, rolling up
+// or wrapping round a solid, found per pixel by solving where on the bent
+// picture the pixel looks (Space.h for the units and axes).
+// Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
+#include "Effects/Transitions/Surfaces.h"
+
+#include <cmath>
+
+#include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/Space.h"
+#include "Effects/Transitions/Travel.h"
+
+namespace Transitions {
+namespace {
+
+constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
+
+// The outgoing picture folds up like a paper fan against one edge: its
+// strips tilt alternately towards and away from the viewer, the nearer
+// creases looming larger, and the incoming picture shows as it narrows.
+struct Fold {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Direction", 0, kDirections, "The way the picture folds up: it gathers against the edge it moves to."),
+      Slider("Folds", 6.0f, 2.0f, 16.0f, "Number of strips the picture folds into."),
+      Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
+      Slider("Lighting", 0.7f, 0.0f, 1.0f, "How much the strips darken as they tilt."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Fold Left", {}},
+      {"Fold Up", {{"Direction", 2}}},
+      {"Fan", {{"Folds", 14.0f}}},
+      {"Two Folds", {{"Folds", 2.0f}, {"Direction", 1}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
+    const float folds = Max(1.0f, Floor(k.prm[SlotOf(kParams, "Folds")] + 0.5f));
+    const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
+    const float c = std::cos(angle), sn = std::sin(angle);
+    // Distance from the edge the picture gathers against, on the screen and on the unfolded picture.
+    const float gathered = 1.0f - AlongMotion(uv, direction);
+    const float unfolded = gathered / Max(c, 1e-6f);
+    const float strip = unfolded * folds, index = Floor(strip);
+    const bool rising = ModPositive(index, 2.0f) < 0.5f;
+    const float ridge = rising ? strip - index : 1.0f - (strip - index);
+    const float length = ExtentAlong(direction, k.size) / k.size.y;
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
+    // The ridges stay in the frame's plane and the valleys sink behind it; a point farther from the eye
+    // looks smaller, so more of the picture lies under the pixel.
+    const float shrink = (eye + length / folds * sn * (1.0f - ridge)) / eye;
+    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, direction, 1.0f - unfolded);
+    const float across = Abs(direction.x) > 0.5f ? q.y : q.x;
+    const float inside = Min((c - gathered) * ExtentAlong(direction, k.size),
+                             (0.5f - Abs(across - 0.5f)) * ExtentAcross(direction, k.size) / shrink);
+    const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * sn * (rising ? 0.1f : 0.9f);
+    return Mix(s.B(), ScaleRgb(s.A(q), light), Edge(inside, 1.0f));
+  }
+  static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 direction = directionVector(DIRECTION);
+  float folds = max(1.0, floor(FOLDS + 0.5));
+  float angle = 0.5 * PI * ease(progress, 4.0);
+  float c = cos(angle);
+  float sn = sin(angle);
+  float gathered = 1.0 - alongMotion(uv, direction);
+  float unfolded = gathered / max(c, 1e-6);
+  float strip = unfolded * folds;
+  float index = floor(strip);
+  bool rising = modPositive(index, 2.0) < 0.5;
+  float ridge = rising ? strip - index : 1.0 - (strip - index);
+  float len = extentAlong(direction) / size.y;
+  float eye = mix(8.0, 1.5, PERSPECTIVE);
+  float shrink = (eye + len / folds * sn * (1.0 - ridge)) / eye;
+  vec2 q = withAlong(vec2(0.5) + (uv - vec2(0.5)) * shrink, direction, 1.0 - unfolded);
+  float across = abs(direction.x) > 0.5 ? q.y : q.x;
+  float inside = min((c - gathered) * extentAlong(direction), (0.5 - abs(across - 0.5)) * extentAcross(direction) / shrink);
+  float light = 1.0 - LIGHTING * sn * (rising ? 0.1 : 0.9);
+  return mix(curB(), scaleRgb(sampleA(q), light), edge(inside, 1.0));
+}
+)");
+  static constexpr const char* kGlsl = kGlslText.data();
+};
+
+// The outgoing picture rolls up like a carpet from one edge. The roll grows
+// as it gathers the picture; where the roll has not yet closed, the back of
+// the picture shows on its far side. The incoming picture lies under it.
+struct Roll {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Direction", 1, kDirections, "The way the roll travels."),
+      Slider("Radius", 0.06f, 0.02f, 0.2f,
+             "Radius of the roll as it starts, as a share of the picture height; it doubles as the roll grows."),
+      Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow the roll casts on the incoming picture."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Roll Right", {}},
+      {"Roll Up", {{"Direction", 2}}},
+      {"Thick Roll", {{"Radius", 0.14f}}},
+      {"Thin Roll", {{"Radius", 0.03f}, {"Shadow", 0.2f}}},
+  };
+
+  // The place on the picture, as a distance from the edge the roll started
+  // at, that lies `arc` round the roll from where it touches down at
+  // `contact`: on the outermost turn the picture reaches (each turn is
+  // `turn` long). Negative where the picture does not reach.
+  static float SheetAt(float contact, float arc, float turn, float length) {
+    const float u = contact - arc;
+    return u > length ? u - turn * std::ceil((u - length) / turn) : u;
+  }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
+    const float length = ExtentAlong(direction, k.size) / k.size.y, pixel = 1.0f / k.size.y;
+    const float start = k.prm[SlotOf(kParams, "Radius")];
+    const float contact = Mix(-pixel, length + 2.0f * start + pixel, Ease(k.progress, 3.0f));
+    const float radius = start * std::sqrt(1.0f + 3.0f * Clamp(contact / length, 0.0f, 1.0f));
+    const float at = AlongMotion(uv, direction) * length;
+    // The flat picture ahead of the roll, the incoming one behind it in the roll's shadow.
+    const float shadow = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) *
+                         (1.0f - Ramp(0.0f, 1.5f * radius, contact - radius - at));
+    Vec4 colour = Mix(ScaleRgb(s.B(), 1.0f - 0.6f * shadow), s.A(), Edge((at - contact) * k.size.y, 1.0f));
+    // The roll: its near half shows the picture, its far half the picture's back.
+    const float sine = Clamp((contact - at) / radius, -1.0f, 1.0f), cosine = std::sqrt(1.0f - sine * sine);
+    const float lean = std::asin(sine), turn = 2.0f * kPi * radius;
+    const float silhouette = Edge((radius - Abs(contact - at)) * k.size.y, 1.0f);
+    const float back = SheetAt(contact, radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, length);
+    const Vec4 paper = Mix(s.A(WithAlong(uv, direction, back / length)), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f);
+    colour = Mix(colour, ScaleRgb(paper, 0.85f), silhouette * Edge(back * k.size.y, 1.0f));
+    const float front = SheetAt(contact, radius * (kPi - lean), turn, length);
+    const Vec4 outside = ScaleRgb(s.A(WithAlong(uv, direction, front / length)), Mix(0.3f, 1.0f, cosine));
+    return Mix(colour, outside, silhouette * Edge(front * k.size.y, 1.0f));
+  }
+  static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
+float sheetAt(float contact, float arc, float turn, float len) {
+  float u = contact - arc;
+  return u > len ? u - turn * ceil((u - len) / turn) : u;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  vec2 direction = directionVector(DIRECTION);
+  float len = extentAlong(direction) / size.y;
+  float pixel = 1.0 / size.y;
+  float start = RADIUS;
+  float contact = mix(-pixel, len + 2.0 * start + pixel, ease(progress, 3.0));
+  float radius = start * sqrt(1.0 + 3.0 * clamp(contact / len, 0.0, 1.0));
+  float at = alongMotion(uv, direction) * len;
+  float shadow = SHADOW * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius, contact - radius - at));
+  vec4 colour = mix(scaleRgb(curB(), 1.0 - 0.6 * shadow), curA(), edge((at - contact) * size.y, 1.0));
+  float sine = clamp((contact - at) / radius, -1.0, 1.0);
+  float cosine = sqrt(1.0 - sine * sine);
+  float lean = asin(sine);
+  float turn = 2.0 * PI * radius;
+  float silhouette = edge((radius - abs(contact - at)) * size.y, 1.0);
+  float back = sheetAt(contact, radius * (lean < 0.0 ? lean + 2.0 * PI : lean), turn, len);
+  vec4 paper = mix(sampleA(withAlong(uv, direction, back / len)), vec4(1.0), 0.6);
+  colour = mix(colour, scaleRgb(paper, 0.85), silhouette * edge(back * size.y, 1.0));
+  float front = sheetAt(contact, radius * (PI - lean), turn, len);
+  vec4 outside = scaleRgb(sampleA(withAlong(uv, direction, front / len)), mix(0.3, 1.0, cosine));
+  return mix(colour, outside, silhouette * edge(front * size.y, 1.0));
+}
+)");
+  static constexpr const char* kGlsl = kGlslText.data();
+};
+
+// The pictures, side by side, wrap round a drum that turns from the middle
+// of the outgoing one to the middle of the incoming one. The drum is flat at
+// either end and most curved half-way; the pixel's column alone says where
+// on the drum it looks, and the drum's depth there how tall the picture
+// appears.
+struct Cylinder {
+  static constexpr auto kParams = Join(
+      {
+          Popup("Direction", 0, kDirections, "The way the drum turns."),
+          Slider("Curvature", 1.0f, 0.2f, 1.0f, "How far the drum curves half-way: 1 shows half its round."),
+      },
+      kTurnParams);
+  static constexpr PresetSpec kPresets[] = {
+      {"Drum Left", {}},
+      {"Drum Up", {{"Direction", 2}}},
+      {"Gentle Curve", {{"Curvature", 0.4f}}},
+      {"Close Drum", {{"Perspective", 1.0f}, {"Lighting", 0.7f}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    if (k.progress <= 0.0f) return s.A();
+    if (k.progress >= 1.0f) return s.B();
+    const float direction = k.prm[SlotOf(kParams, "Direction")];
+    const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
+    const Vec2 half = frame.half, p = frame.point;
+    const float bend = k.prm[SlotOf(kParams, "Curvature")] * 0.5f * kPi / half.x * Bump(k.progress);
+    const float sine = Clamp(p.x * bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
+    // Distance round the drum from the middle of the outgoing picture; the incoming one starts at half.x.
+    const float around = 2.0f * half.x * Ease(k.progress, 4.0f) + std::asin(sine) / bend;
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
+    const float depth = p.x * sine / (1.0f + facing);  // how far the surface lies behind the frame
+    const float y = p.y * (eye + depth) / eye, faceY = (y + half.y) / (2.0f * half.y);
+    const Vec4 a = s.A(frame.ToPicture(Vec2{(around + half.x) / (2.0f * half.x), faceY}));
+    const Vec4 b = s.B(frame.ToPicture(Vec2{(around - half.x) / (2.0f * half.x), faceY}));
+    const float wide = facing * k.size.y;
+    const Vec4 joined = ScaleRgb(Mix(b, a, Edge((half.x - around) * wide, 1.0f)),
+                                 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - facing));
+    const float inside = Min(Min((around + half.x) * wide, (3.0f * half.x - around) * wide),
+                             Min((half.y - Abs(y)) * eye / (eye + depth), 1.0f / bend - Abs(p.x)) * k.size.y);
+    return Mix(Background<Cylinder>(k), joined, Edge(inside, 1.0f));
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  if (progress <= 0.0) return curA();
+  if (progress >= 1.0) return curB();
+  float direction = DIRECTION;
+  bool level = direction > 1.5;
+  bool mirrored = (direction > 0.5 && direction < 1.5) || direction > 2.5;
+  vec2 p;
+  vec2 halfExtent;
+  turnFrame(uv, level, mirrored, p, halfExtent);
+  float bend = CURVATURE * 0.5 * PI / halfExtent.x * bump(progress);
+  float sine = clamp(p.x * bend, -1.0, 1.0);
+  float facing = sqrt(1.0 - sine * sine);
+  float around = 2.0 * halfExtent.x * ease(progress, 4.0) + asin(sine) / bend;
+  float eye = mix(8.0, 1.5, PERSPECTIVE);
+  float depth = p.x * sine / (1.0 + facing);
+  float y = p.y * (eye + depth) / eye;
+  float faceY = (y + halfExtent.y) / (2.0 * halfExtent.y);
+  vec4 a = sampleA(turnedToPicture(vec2((around + halfExtent.x) / (2.0 * halfExtent.x), faceY), level, mirrored));
+  vec4 b = sampleB(turnedToPicture(vec2((around - halfExtent.x) / (2.0 * halfExtent.x), faceY), level, mirrored));
+  float wide = facing * size.y;
+  vec4 joined = scaleRgb(mix(b, a, edge((halfExtent.x - around) * wide, 1.0)), 1.0 - LIGHTING * (1.0 - facing));
+  float inside = min(min((around + halfExtent.x) * wide, (3.0 * halfExtent.x - around) * wide),
+                     min((halfExtent.y - abs(y)) * eye / (eye + depth), 1.0 / bend - abs(p.x)) * size.y);
+  vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
+  return mix(background, joined, edge(inside, 1.0));
+}
+)";
+};
+
+// The outgoing picture bulges into a ball that spins as it shrinks into a
+// point, uncovering the incoming one. The picture lies on the ball by
+// stereographic projection, so a very large ball (the start) shows it flat.
+struct Sphere {
+  static constexpr ParamSpec kParams[] = {
+      Point("Center", 0.5f, 0.5f, "The point the ball shrinks into."),
+      Angle("Spin", 120.0f, 0.0f, 360.0f, "How far the ball turns while it shrinks."),
+      Slider("Lighting", 0.5f, 0.0f, 1.0f, "How much the ball darkens towards its rim."),
+      Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow the ball casts on the incoming picture."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"Ball", {}},
+      {"Into the Corner", {{"Center", 0.85f, 0.8f}}},
+      {"No Spin", {{"Spin", 0.0f}}},
+      {"Flat Light", {{"Lighting", 0.0f}, {"Shadow", 0.0f}}},
+  };
+
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+    if (k.progress <= 0.0f) return s.A();
+    if (k.progress >= 1.0f) return s.B();
+    // The ball's curvature: none at the start, half a picture height across half-way, a point at the end.
+    const float shrunk = Ease(k.progress, 4.0f);
+    const float curve = 2.0f * shrunk / (1.0f - shrunk);
+    const Vec2 centre = Mix(Vec2{0.5f, 0.5f}, k.Point(SlotOf(kParams, "Center")), shrunk);
+    const Vec2 rel = (uv - centre) * Vec2{k.aspect, 1.0f};
+    const float reach = Length(rel) * curve;
+    const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
+    const float spin = k.prm[SlotOf(kParams, "Spin")] * shrunk * shrunk;  // slow while the ball is large
+    const float cs = std::cos(spin), ss = std::sin(spin);
+    // The point of the ball under the pixel, turned back by the spin, projected onto the picture.
+    const Vec3 n{rel.x * curve * cs + nz * ss, rel.y * curve, nz * cs - rel.x * curve * ss};
+    const float spread = 2.0f / (Max(1.0f + n.z, 1e-4f) * curve);
+    const Vec2 q{n.x * spread, n.y * spread};
+    const float inside = Min(0.5f * k.aspect - Abs(q.x), 0.5f - Abs(q.y)) * k.size.y / (spread * curve);
+    const float cover = Edge((1.0f - reach) / curve * k.size.y, 1.0f) * Edge(inside, 1.0f);
+    const Vec4 ball = ScaleRgb(s.A(Vec2{q.x / k.aspect + 0.5f, q.y + 0.5f}),
+                               1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - nz));
+    // The shadow: a soft disc below and to the right of the ball, gone by the end.
+    const Vec2 offset = rel - Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve));
+    const float shade = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress) *
+                        (1.0f - Ramp(0.9f, 1.4f, Length(offset) * curve));
+    return Mix(ScaleRgb(s.B(), 1.0f - 0.6f * shade), ball, cover);
+  }
+  static constexpr const char* kGlsl = R"(
+vec4 transition(vec2 uv, vec2 px) {
+  if (progress <= 0.0) return curA();
+  if (progress >= 1.0) return curB();
+  float shrunk = ease(progress, 4.0);
+  float curve = 2.0 * shrunk / (1.0 - shrunk);
+  vec2 centre = mix(vec2(0.5), CENTER, shrunk);
+  vec2 rel = (uv - centre) * vec2(aspect, 1.0);
+  float reach = length(rel) * curve;
+  float nz = sqrt(max(0.0, 1.0 - reach * reach));
+  float spin = SPIN * shrunk * shrunk;
+  float cs = cos(spin);
+  float ss = sin(spin);
+  vec3 n = vec3(rel.x * curve * cs + nz * ss, rel.y * curve, nz * cs - rel.x * curve * ss);
+  float spread = 2.0 / (max(1.0 + n.z, 1e-4) * curve);
+  vec2 q = n.xy * spread;
+  float inside = min(0.5 * aspect - abs(q.x), 0.5 - abs(q.y)) * size.y / (spread * curve);
+  float cover = edge((1.0 - reach) / curve * size.y, 1.0) * edge(inside, 1.0);
+  vec4 ball = scaleRgb(sampleA(vec2(q.x / aspect + 0.5, q.y + 0.5)), 1.0 - LIGHTING * (1.0 - nz));
+  vec2 offset = rel - vec2(0.06, 0.1) * (0.5 / (0.5 + curve));
+  float shade = SHADOW * ramp(0.0, 0.15, 1.0 - progress) * (1.0 - ramp(0.9, 1.4, length(offset) * curve));
+  return mix(scaleRgb(curB(), 1.0 - 0.6 * shade), ball, cover);
+}
+)";
+};
+
+}  // namespace
+
+const TransitionDefinition kFold = MakeDefinition<Fold>();
+const TransitionDefinition kRoll = MakeDefinition<Roll>();
+const TransitionDefinition kCylinder = MakeDefinition<Cylinder>();
+const TransitionDefinition kSphere = MakeDefinition<Sphere>();
+
+}  // namespace Transitions
