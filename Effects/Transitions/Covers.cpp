@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Travel.h"
 
@@ -30,24 +31,38 @@ struct Reveal {
       {"Flat Reveal", {{"Lift", 0.0f}, {"Shadow", 0.3f}}},
   };
 
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 size;
+    Vec2 centre;      // of the outgoing picture, which travels far enough for its shadow to leave the frame
+    float scale = 1.0f;  // of the outgoing picture, larger as it lifts
+    Vec2 offset;      // of its shadow, in picture coordinates
+    float blur = 0.0f;   // half the width of the shadow's soft edge, in pixels
+    float shadow = 0.0f;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
+    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
+    const float lift = k.prm[SlotOf(kParams, "Lift")] * Ramp(0.0f, 0.35f, k.progress);
+    const float scale = 1.0f + 0.1f * lift;
+    return {k.size,
+            Vec2{0.5f, 0.5f} + direction * (1.2f * Ease(k.progress, k.prm[SlotOf(kParams, "Curve")])),
+            scale,
+            Vec2{0.04f / k.aspect, 0.06f} * (lift / scale),
+            (0.006f + 0.05f * lift) * k.size.y,
+            0.8f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) * (0.35f + 0.65f * lift)};
+  }
   // Distance in pixels from q (normalised position in a picture drawn at
   // `scale`) to the picture's nearest edge; positive inside.
   static float InsideScaled(Vec2 q, float scale, Vec2 size) {
     return Min(Min(q.x, 1.0f - q.x) * size.x, Min(q.y, 1.0f - q.y) * size.y) * scale;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
-    const float lift = k.prm[SlotOf(kParams, "Lift")] * Ramp(0.0f, 0.35f, k.progress);
-    const float scale = 1.0f + 0.1f * lift;
-    // The picture travels far enough for its shadow to leave the frame too.
-    const Vec2 centre = Vec2{0.5f, 0.5f} + direction * (1.2f * Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]));
-    const Vec2 inA = (uv - centre) * (1.0f / scale) + Vec2{0.5f, 0.5f};
-    const Vec2 offset = Vec2{0.04f / k.aspect, 0.06f} * lift;
-    const float blur = (0.006f + 0.05f * lift) * k.size.y;
-    const float inShadow = InsideScaled(inA - offset * (1.0f / scale), scale, k.size);
-    const float shadow = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) *
-                         Ramp(-blur, blur, inShadow) * (0.35f + 0.65f * lift);
-    return Mix(ScaleRgb(s.B(), 1.0f - 0.8f * shadow), s.A(inA), Edge(InsideScaled(inA, scale, k.size), 1.0f));
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 inA = (uv - f.centre) * (1.0f / f.scale) + Vec2{0.5f, 0.5f};
+    const auto under = [&] {
+      const float inShadow = InsideScaled(inA - f.offset, f.scale, f.size);
+      return ScaleRgb(s.B(), 1.0f - f.shadow * Ramp(-f.blur, f.blur, inShadow));
+    };
+    return Layer(under, [&] { return s.A(inA); }, Edge(InsideScaled(inA, f.scale, f.size), 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 float insideScaled(vec2 q, float scale) {
@@ -59,11 +74,11 @@ vec4 transition(vec2 uv, vec2 px) {
   float scale = 1.0 + 0.1 * lift;
   vec2 centre = vec2(0.5) + direction * (1.2 * ease(progress, CURVE));
   vec2 inA = (uv - centre) * (1.0 / scale) + vec2(0.5);
-  vec2 offset = vec2(0.04 / aspect, 0.06) * lift;
+  vec2 offset = vec2(0.04 / aspect, 0.06) * (lift / scale);
   float blur = (0.006 + 0.05 * lift) * size.y;
-  float inShadow = insideScaled(inA - offset * (1.0 / scale), scale);
-  float shadow = SHADOW * ramp(0.0, 0.1, 1.0 - progress) * ramp(-blur, blur, inShadow) * (0.35 + 0.65 * lift);
-  return mix(scaleRgb(curB(), 1.0 - 0.8 * shadow), sampleA(inA), edge(insideScaled(inA, scale), 1.0));
+  float shadow = 0.8 * SHADOW * ramp(0.0, 0.1, 1.0 - progress) * (0.35 + 0.65 * lift);
+  float inShadow = insideScaled(inA - offset, scale);
+  return mix(scaleRgb(curB(), 1.0 - shadow * ramp(-blur, blur, inShadow)), sampleA(inA), edge(insideScaled(inA, scale), 1.0));
 }
 )";
 };
@@ -84,14 +99,27 @@ struct Squeeze {
       {"Unshaded", {{"Shading", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float seam = 0.0f;     // where the pictures meet, along the motion
+    float extent = 0.0f;   // of the frame along the motion, in pixels
+    float lightA = 1.0f;   // how bright each picture is
+    float lightB = 1.0f;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float seam = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
-    const float along = AlongMotion(uv, direction);
     const float shading = k.prm[SlotOf(kParams, "Shading")];
-    const Vec4 a = ScaleRgb(s.A(WithAlong(uv, direction, (along - seam) / Max(1.0f - seam, 1e-6f))), 1.0f - shading * seam);
-    const Vec4 b = ScaleRgb(s.B(WithAlong(uv, direction, along / Max(seam, 1e-6f))), 1.0f - shading * (1.0f - seam));
-    return Mix(b, a, Edge((along - seam) * ExtentAlong(direction, k.size), 1.0f));
+    return {direction, seam, ExtentAlong(direction, k.size), 1.0f - shading * seam, 1.0f - shading * (1.0f - seam)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float along = AlongMotion(uv, f.direction);
+    const auto a = [&] {
+      return ScaleRgb(s.A(WithAlong(uv, f.direction, (along - f.seam) / Max(1.0f - f.seam, 1e-6f))), f.lightA);
+    };
+    const auto b = [&] { return ScaleRgb(s.B(WithAlong(uv, f.direction, along / Max(f.seam, 1e-6f))), f.lightB); };
+    return Layer(b, a, Edge((along - f.seam) * f.extent, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -112,24 +140,36 @@ struct Stretch {
   static constexpr ParamSpec kParams[] = {
       Popup("Direction", 1, kDirections, kDirectionTip),
       Popup("Curve", 2, kCurves, kCurveTip),
-      Slider("Smear", 4.0f, 0.0f, 10.0f, "How long the streaks of the leading edge are drawn."),
+      Slider("Smear", 8.0f, 0.0f, 20.0f, "How long the streaks of the leading edge are drawn."),
   };
   static constexpr PresetSpec kPresets[] = {
       {"Stretch Right", {}},
       {"Stretch Down", {{"Direction", 3}}},
-      {"Long Streaks", {{"Smear", 9.0f}}},
-      {"Short Streaks", {{"Smear", 1.5f}}},
+      {"Long Streaks", {{"Smear", 18.0f}}},
+      {"Short Streaks", {{"Smear", 3.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float front = 0.0f;   // of the incoming picture, along the motion
+    float extent = 0.0f;  // of the frame along the motion, in pixels
+    float smear = 0.0f;   // how much more the front is stretched than the rest
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float front = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
-    const float along = AlongMotion(uv, direction);
-    // Position in the stretched picture, 0 at the edge it comes from and 1 at its front.
-    const float inside = Clamp(along / Max(front, 1e-6f), 0.0f, 1.0f);
-    const float power = 1.0f + k.prm[SlotOf(kParams, "Smear")] * (1.0f - front);
-    const Vec4 b = s.B(WithAlong(uv, direction, 1.0f - std::pow(1.0f - inside, power)));
-    return Mix(s.A(), b, Edge((front - along) * ExtentAlong(direction, k.size), 1.0f));
+    return {direction, front, ExtentAlong(direction, k.size), k.prm[SlotOf(kParams, "Smear")] * (1.0f - front)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float along = AlongMotion(uv, f.direction);
+    const auto b = [&] {
+      // Position in the stretched picture, 0 at the edge it comes from and 1 at its front, where
+      // the picture is stretched 1 + smear times as much as at its start.
+      const float inside = Clamp(along / Max(f.front, 1e-6f), 0.0f, 1.0f);
+      return s.B(WithAlong(uv, f.direction, inside * (1.0f + f.smear) / (1.0f + f.smear * inside)));
+    };
+    return Layer([&] { return s.A(); }, b, Edge((f.front - along) * f.extent, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -137,8 +177,8 @@ vec4 transition(vec2 uv, vec2 px) {
   float front = ease(progress, CURVE);
   float along = alongMotion(uv, direction);
   float inside = clamp(along / max(front, 1e-6), 0.0, 1.0);
-  float power = 1.0 + SMEAR * (1.0 - front);
-  vec4 b = sampleB(withAlong(uv, direction, 1.0 - pow(1.0 - inside, power)));
+  float smear = SMEAR * (1.0 - front);
+  vec4 b = sampleB(withAlong(uv, direction, inside * (1.0 + smear) / (1.0 + smear * inside)));
   return mix(curA(), b, edge((front - along) * extentAlong(direction), 1.0));
 }
 )");
@@ -197,18 +237,28 @@ struct Bounce {
     }
     return {};
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float gap = 0.0f;       // see Fall
+    float squeezed = 1.0f;  // the picture's length along the motion, squashed against the edge it rests on
+    float widened = 1.0f;   // and its width across the motion
+    Vec2 extent;            // of the frame along the motion and across it, in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const Fall fall = FallAt(k.progress, k.prm[SlotOf(kParams, "Bounces")], k.prm[SlotOf(kParams, "Bounciness")],
                              k.prm[SlotOf(kParams, "Squash")]);
-    // The picture is squashed against the edge it rests on and widens across the motion.
-    const float squeezed = 1.0f - fall.squash, widened = 1.0f + 0.5f * fall.squash;
-    const float inAlong = 1.0f - (1.0f - fall.gap - AlongMotion(uv, direction)) / squeezed;
-    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * (1.0f / widened), direction, inAlong);
-    const float across = Abs(direction.x) > 0.5f ? q.y : q.x;
-    const float inside = Min(Min(inAlong, 1.0f - inAlong) * ExtentAlong(direction, k.size) * squeezed,
-                             (0.5f - Abs(across - 0.5f)) * ExtentAcross(direction, k.size) * widened);
-    return Mix(s.A(), s.B(q), Edge(inside, 1.0f));
+    return {direction, fall.gap, 1.0f - fall.squash, 1.0f + 0.5f * fall.squash,
+            Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)}};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float inAlong = 1.0f - (1.0f - f.gap - AlongMotion(uv, f.direction)) / f.squeezed;
+    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * (1.0f / f.widened), f.direction, inAlong);
+    const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
+    const float inside = Min(Min(inAlong, 1.0f - inAlong) * f.extent.x * f.squeezed,
+                             (0.5f - Abs(across - 0.5f)) * f.extent.y * f.widened);
+    return Layer([&] { return s.A(); }, [&] { return s.B(q); }, Edge(inside, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec2 fallAt(float t, float count, float keep, float squash) {

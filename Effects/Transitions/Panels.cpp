@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
 #include "Effects/Transitions/Travel.h"
@@ -38,29 +39,44 @@ struct Swing {
       {"Close Camera", {{"Perspective", 1.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    float aspect = 1.0f;
+    bool level = false;    // hinged at the top or the bottom
+    bool mirrored = false; // hinged at the right or the bottom
+    bool out = false;      // the outgoing picture swings away
+    float eye = 0.0f;      // see EyeDistance
+    float c = 1.0f;        // cosine and sine of the panel's angle to the frame
+    float sn = 0.0f;
+    float light = 1.0f;
+    float pixels = 0.0f;   // the frame's height in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const float hinge = k.prm[SlotOf(kParams, "Hinge")];
-    const TurnFrame frame(uv, k.aspect, hinge > 1.5f, (hinge > 0.5f && hinge < 1.5f) || hinge > 2.5f);
-    const bool out = k.prm[SlotOf(kParams, "Mode")] > 0.5f;
+    const bool level = hinge > 1.5f;
     const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
-    const Vec2 half = frame.half;
     // Turned past square by the angle the eye sees the hinge at, the panel is out of sight.
-    const float hidden = 0.5f * kPi + std::atan(half.x / eye) + 0.02f;
+    const float hidden = 0.5f * kPi + std::atan((level ? 0.5f : 0.5f * k.aspect) / eye) + 0.02f;
+    const bool out = k.prm[SlotOf(kParams, "Mode")] > 0.5f;
     const float turn = Ease(k.progress, 4.0f);
     const float angle = hidden * (out ? turn : 1.0f - turn);
-    const float c = std::cos(angle), sn = std::sin(angle);
+    const float c = std::cos(angle);
+    return {k.aspect, level, (hinge > 0.5f && hinge < 1.5f) || hinge > 2.5f, out, eye, c, std::sin(angle),
+            1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)), k.size.y};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
+    const Vec2 half = frame.half, p = frame.point;
     // The panel's plane holds the hinge (x = -half.x) and the direction (c, 0, -sn).
-    const Vec2 p = frame.point;
-    const float facing = eye * c - p.x * sn;
-    const float t = (half.x * sn + eye * c) / facing;
-    const float hitX = t * p.x, hitZ = eye * (1.0f - t);
-    const float along = (hitX + half.x) * c - hitZ * sn, across = t * p.y;
-    const Vec2 face{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)};
-    const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * k.size.y / t;
-    const float cover = facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f;
-    const Vec2 q = frame.ToPicture(face);
-    const Vec4 panel = ScaleRgb(out ? s.A(q) : s.B(q), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)));
-    return Mix(out ? s.B() : s.A(), panel, cover);
+    const float facing = f.eye * f.c - p.x * f.sn;
+    const float t = (half.x * f.sn + f.eye * f.c) / facing;
+    const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
+    const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
+    const auto panel = [&] {
+      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
+      return ScaleRgb(f.out ? s.A(q) : s.B(q), f.light);
+    };
+    return Layer([&] { return f.out ? s.B() : s.A(); }, panel, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -79,14 +95,11 @@ vec4 transition(vec2 uv, vec2 px) {
   float sn = sin(angle);
   float facing = eye * c - p.x * sn;
   float t = (halfExtent.x * sn + eye * c) / facing;
-  float hitX = t * p.x;
-  float hitZ = eye * (1.0 - t);
-  float along = (hitX + halfExtent.x) * c - hitZ * sn;
+  float along = (t * p.x + halfExtent.x) * c - eye * (1.0 - t) * sn;
   float across = t * p.y;
-  vec2 face = vec2(along / (2.0 * halfExtent.x), (across + halfExtent.y) / (2.0 * halfExtent.y));
   float inside = min(min(along, 2.0 * halfExtent.x - along), halfExtent.y - abs(across)) * size.y / t;
   float cover = facing > 0.0 && t > 0.0 ? edge(inside, 1.0) : 0.0;
-  vec2 q = turnedToPicture(face, level, mirrored);
+  vec2 q = turnedToPicture(vec2(along / (2.0 * halfExtent.x), (across + halfExtent.y) / (2.0 * halfExtent.y)), level, mirrored);
   vec4 panel = scaleRgb(outward ? sampleA(q) : sampleB(q), 1.0 - LIGHTING * (1.0 - max(c, 0.0)));
   return mix(outward ? curB() : curA(), panel, cover);
 }
@@ -109,27 +122,47 @@ struct Doors {
       {"Close Camera", {{"Perspective", 1.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    if (k.progress <= 0.0f) return s.A();
-    // Each half of the frame sees its own door, hinged at x = -half.x and half as wide as the picture.
-    const bool level = k.prm[SlotOf(kParams, "Hinges")] > 0.5f;
-    const TurnFrame frame(uv, k.aspect, level, level ? uv.y > 0.5f : uv.x > 0.5f);
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
+  // What every pixel of one render shares.
+  struct Setup {
+    bool closed = true;  // the doors have not begun to open
+    bool level = false;  // hinged at the top and bottom
+    float aspect = 1.0f;
+    float eye = 0.0f;    // see EyeDistance
+    float c = 1.0f;      // cosine and sine of the doors' angle to the frame
+    float sn = 0.0f;
+    float light = 1.0f;  // of the doors' fronts
+    float behind = 1.0f; // how bright the incoming picture is
+    float pixels = 0.0f; // the frame's height in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const float open = Ease(k.progress, 4.0f);
-    const float angle = 0.5f * kPi * open;
-    const float c = std::cos(angle), sn = std::sin(angle);
+    const float angle = 0.5f * kPi * open, sn = std::sin(angle);
+    return {k.progress <= 0.0f,
+            k.prm[SlotOf(kParams, "Hinges")] > 0.5f,
+            k.aspect,
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            std::cos(angle),
+            sn,
+            1.0f - k.prm[SlotOf(kParams, "Lighting")] * sn,
+            1.0f - k.prm[SlotOf(kParams, "Darkness")] * (1.0f - open),
+            k.size.y};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    if (f.closed) return s.A();
+    // Each half of the frame sees its own door, hinged at x = -half.x and half as wide as the picture.
+    const TurnFrame frame(uv, f.aspect, f.level, f.level ? uv.y > 0.5f : uv.x > 0.5f);
     const Vec2 half = frame.half, p = frame.point;
-    // The door's plane holds the hinge and the direction (c, 0, sn); its front faces (-sn, 0, c).
-    const float t = (eye * c - half.x * sn) / (eye * c + p.x * sn);
-    const float hitX = t * p.x, hitZ = eye * (1.0f - t);
-    const float along = (hitX + half.x) * c + hitZ * sn, across = t * p.y;
-    const bool front = sn * hitX + c * (eye - hitZ) > 0.0f;
-    const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-    const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * sn;
-    const Vec4 door = ScaleRgb(s.A(q), front ? light : 0.45f * light);
-    const float inside = Min(Min(along, half.x - along), half.y - Abs(across)) * k.size.y / t;
-    const Vec4 behind = ScaleRgb(s.B(), 1.0f - k.prm[SlotOf(kParams, "Darkness")] * (1.0f - open));
-    return Mix(behind, door, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    // The door's plane holds the hinge and the direction (c, 0, sn); its front faces (-sn, 0, c), the eye
+    // when `towards` is positive.
+    const float towards = f.eye * f.c + p.x * f.sn;
+    const float t = (f.eye * f.c - half.x * f.sn) / towards;
+    const float along = (t * p.x + half.x) * f.c + f.eye * (1.0f - t) * f.sn, across = t * p.y;
+    const auto door = [&] {
+      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
+      return ScaleRgb(s.A(q), towards > 0.0f ? f.light : 0.45f * f.light);
+    };
+    const float inside = Min(Min(along, half.x - along), half.y - Abs(across)) * f.pixels / t;
+    return Layer([&] { return ScaleRgb(s.B(), f.behind); }, door, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -144,12 +177,11 @@ vec4 transition(vec2 uv, vec2 px) {
   float angle = 0.5 * PI * open;
   float c = cos(angle);
   float sn = sin(angle);
-  float t = (eye * c - halfExtent.x * sn) / (eye * c + p.x * sn);
-  float hitX = t * p.x;
-  float hitZ = eye * (1.0 - t);
-  float along = (hitX + halfExtent.x) * c + hitZ * sn;
+  float towards = eye * c + p.x * sn;
+  float t = (eye * c - halfExtent.x * sn) / towards;
+  float along = (t * p.x + halfExtent.x) * c + eye * (1.0 - t) * sn;
   float across = t * p.y;
-  bool front = sn * hitX + c * (eye - hitZ) > 0.0;
+  bool front = towards > 0.0;
   vec2 q = turnedToPicture(vec2(along / (2.0 * halfExtent.x), (across + halfExtent.y) / (2.0 * halfExtent.y)),
                            level, mirrored);
   float light = 1.0 - LIGHTING * sn;
@@ -189,44 +221,65 @@ struct GridFlip {
     if (order < 2.5f) return (cell.x + cell.y + 1.0f) / (count.x + count.y);
     return Hash(cell.x, cell.y, seed);
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
-    const Vec2 count{Max(1.0f, Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f)),
-                     Max(1.0f, Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f))};
-    const Vec2 cell{CellIndex(px.x, count.x, k.size.x), CellIndex(px.y, count.y, k.size.y)};
-    const float stagger = k.prm[SlotOf(kParams, "Stagger")];
-    const float rank = Rank(k.prm[SlotOf(kParams, "Order")], cell, count, Floor(k.prm[SlotOf(kParams, "Seed")]));
-    const float turn = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 size;
+    Vec2 count;            // of the cards across and down
+    float progress = 0.0f;
+    float stagger = 0.0f;
+    float order = 0.0f;
+    float seed = 0.0f;
+    bool level = false;    // the cards turn about level axes
+    float eye = 0.0f;      // see EyeDistance, for a card one picture height tall
+    float lighting = 0.0f;
+    Vec4 background;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
+    return {k.size,
+            Vec2{Max(1.0f, Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f)),
+                 Max(1.0f, Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f))},
+            k.progress,
+            k.prm[SlotOf(kParams, "Stagger")],
+            k.prm[SlotOf(kParams, "Order")],
+            Floor(k.prm[SlotOf(kParams, "Seed")]),
+            k.prm[SlotOf(kParams, "Axis")] > 0.5f,
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            k.prm[SlotOf(kParams, "Lighting")],
+            Background<GridFlip>(k)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
+    const Vec2 cell{CellIndex(px.x, f.count.x, f.size.x), CellIndex(px.y, f.count.y, f.size.y)};
+    const float rank = Rank(f.order, cell, f.count, f.seed);
+    const float turn = Ease(Clamp((f.progress - f.stagger * rank) / (1.0f - f.stagger), 0.0f, 1.0f), 4.0f);
     if (turn <= 0.0f) return s.A();
     if (turn >= 1.0f) return s.B();
     // The card covers whole pixels, so that cards at rest meet without seams.
-    const Vec2 first{std::ceil((cell.x * k.size.x - 0.5f) / count.x), std::ceil((cell.y * k.size.y - 0.5f) / count.y)};
-    const Vec2 last{std::ceil(((cell.x + 1.0f) * k.size.x - 0.5f) / count.x),
-                    std::ceil(((cell.y + 1.0f) * k.size.y - 0.5f) / count.y)};
-    // Centre, half extent and pixel in picture-height units about the frame's centre.
-    const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
-    const float unit = 1.0f / k.size.y;
-    Vec2 centre = ((first + last) * 0.5f - k.size * 0.5f) * unit, half = (last - first) * (0.5f * unit);
-    Vec2 p = (px + Vec2{0.5f, 0.5f} - k.size * 0.5f) * unit;
-    if (level) {
-      centre = {centre.y, centre.x};
+    const Vec2 first{std::ceil((cell.x * f.size.x - 0.5f) / f.count.x), std::ceil((cell.y * f.size.y - 0.5f) / f.count.y)};
+    const Vec2 last{std::ceil(((cell.x + 1.0f) * f.size.x - 0.5f) / f.count.x),
+                    std::ceil(((cell.y + 1.0f) * f.size.y - 0.5f) / f.count.y)};
+    // Half the card's extent and the pixel about its centre, in picture-height units.
+    const float unit = 1.0f / f.size.y;
+    Vec2 half = (last - first) * (0.5f * unit), p = (px + Vec2{0.5f, 0.5f} - (first + last) * 0.5f) * unit;
+    if (f.level) {
       half = {half.y, half.x};
       p = {p.y, p.x};
     }
     // Each card is seen by an eye of its own, in front of its centre, at a distance in proportion to its
     // size; turned by the angle whose cosine is 1 - 2 turn, and pushed back so that it stays in its cell.
     const float c = 1.0f - 2.0f * turn, sn = 2.0f * std::sqrt(turn * (1.0f - turn));
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]) * 2.0f * half.y, back = half.x * sn;
-    p = p - centre;
+    const float eye = f.eye * 2.0f * half.y, back = half.x * sn;
     const float facing = sn * p.x - c * eye;
     const float t = -c * (back + eye) / facing;
     const float a = t * p.x * c - (eye * (1.0f - t) + back) * sn, b = t * p.y;
     const bool front = facing < 0.0f;
-    Vec2 face{(front ? a + half.x : half.x - a) / (2.0f * half.x), (b + half.y) / (2.0f * half.y)};
-    if (level) face = {face.y, face.x};
-    const Vec2 q = (first + face * (last - first)) / k.size;
-    const Vec4 colour = ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(c)));
-    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * k.size.y / t;
-    return Mix(Background<GridFlip>(k), colour, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    const auto card = [&] {
+      Vec2 face{(front ? a + half.x : half.x - a) / (2.0f * half.x), (b + half.y) / (2.0f * half.y)};
+      if (f.level) face = {face.y, face.x};
+      const Vec2 q = (first + face * (last - first)) / f.size;
+      return ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - f.lighting * (1.0f - Abs(c)));
+    };
+    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * f.size.y / t;
+    return Layer([&] { return f.background; }, card, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
   }
   static constexpr const char* kGlsl = R"(
 float rank(float order, vec2 cell, vec2 count, float seed) {
@@ -245,11 +298,9 @@ vec4 transition(vec2 uv, vec2 px) {
   vec2 last = ceil(((cell + 1.0) * size - 0.5) / count);
   bool level = AXIS > 0.5;
   float unit = 1.0 / size.y;
-  vec2 centre = ((first + last) * 0.5 - size * 0.5) * unit;
   vec2 halfExtent = (last - first) * (0.5 * unit);
-  vec2 p = (px + 0.5 - size * 0.5) * unit;
+  vec2 p = (px + 0.5 - (first + last) * 0.5) * unit;
   if (level) {
-    centre = centre.yx;
     halfExtent = halfExtent.yx;
     p = p.yx;
   }
@@ -257,7 +308,6 @@ vec4 transition(vec2 uv, vec2 px) {
   float sn = 2.0 * sqrt(turn * (1.0 - turn));
   float eye = mix(8.0, 1.5, PERSPECTIVE) * 2.0 * halfExtent.y;
   float back = halfExtent.x * sn;
-  p -= centre;
   float facing = sn * p.x - c * eye;
   float t = -c * (back + eye) / facing;
   float a = t * p.x * c - (eye * (1.0 - t) + back) * sn;
@@ -293,7 +343,19 @@ struct Tumble {
       {"Onto Transparent", {{"Transparent", 1.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares: where the picture is and how it is turned.
+  struct Setup {
+    float aspect = 1.0f;
+    float pixels = 0.0f;  // the frame's height in pixels
+    float eye = 0.0f;     // see EyeDistance
+    Vec3 centre;          // of the picture
+    Vec3 u, v, n;         // the picture's axes across and down, and the way its front faces
+    float light = 1.0f;   // of the picture's front
+    float fade = 1.0f;    // how much of the picture is left
+    Vec4 background;
+    float incoming = 0.0f;  // how far the incoming picture has faded up from the background
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float away = k.progress * k.progress;
     // Turned about the axis across its motion, leading edge first, then twisted in its own plane.
@@ -305,21 +367,32 @@ struct Tumble {
     const Vec3 u{u0.x * ct - u0.y * st, u0.x * st + u0.y * ct, u0.z};
     const Vec3 v{v0.x * ct - v0.y * st, v0.x * st + v0.y * ct, v0.z};
     const Vec3 n = Cross(u, v);
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
-    const Vec3 centre{0.8f * away * direction.x, 0.8f * away * direction.y,
-                      -k.prm[SlotOf(kParams, "Distance")] * away};
-    const Vec3 ray{(uv.x - 0.5f) * k.aspect, uv.y - 0.5f, -eye};
-    const float facing = Dot(n, ray);
-    const float t = (n.x * centre.x + n.y * centre.y + n.z * (centre.z - eye)) / facing;
-    const Vec3 hit{t * ray.x - centre.x, t * ray.y - centre.y, eye * (1.0f - t) - centre.z};
-    const float a = Dot(hit, u), b = Dot(hit, v), halfWidth = 0.5f * k.aspect;
-    const bool front = facing < 0.0f;
-    const Vec2 q{(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f};
-    const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(n.z));
-    const Vec4 picture = ScaleRgb(s.A(q), front ? light : 0.5f * light);
-    const float inside = Min(halfWidth - Abs(a), 0.5f - Abs(b)) * k.size.y / t;
-    const float cover = t > 0.0f ? Edge(inside, 1.0f) * (1.0f - Ramp(0.7f, 1.0f, k.progress)) : 0.0f;
-    return Mix(Mix(Background<Tumble>(k), s.B(), Ramp(0.0f, 0.85f, k.progress)), picture, cover);
+    return {k.aspect,
+            k.size.y,
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            Vec3{0.8f * away * direction.x, 0.8f * away * direction.y, -k.prm[SlotOf(kParams, "Distance")] * away},
+            u,
+            v,
+            n,
+            1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(n.z)),
+            1.0f - Ramp(0.7f, 1.0f, k.progress),
+            Background<Tumble>(k),
+            Ramp(0.0f, 0.85f, k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec3 ray{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f, -f.eye};
+    const float facing = Dot(f.n, ray);
+    const float t = (f.n.x * f.centre.x + f.n.y * f.centre.y + f.n.z * (f.centre.z - f.eye)) / facing;
+    const Vec3 hit{t * ray.x - f.centre.x, t * ray.y - f.centre.y, f.eye * (1.0f - t) - f.centre.z};
+    const float a = Dot(hit, f.u), b = Dot(hit, f.v), halfWidth = 0.5f * f.aspect;
+    const auto picture = [&] {
+      const bool front = facing < 0.0f;
+      const Vec2 q{(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f};
+      return ScaleRgb(s.A(q), front ? f.light : 0.5f * f.light);
+    };
+    const auto behind = [&] { return Mix(f.background, s.B(), f.incoming); };
+    const float inside = Min(halfWidth - Abs(a), 0.5f - Abs(b)) * f.pixels / t;
+    return Layer(behind, picture, t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -377,34 +450,61 @@ struct InsideCube {
       {"Whole Room", {{"Zoom", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    if (k.progress <= 0.0f) return s.A();
-    if (k.progress >= 1.0f) return s.B();
+  // What every pixel of one render shares.
+  struct Setup {
+    float progress = 0.0f;
+    float aspect = 1.0f;
+    bool level = false;     // the camera turns up or down
+    bool mirrored = false;  // the camera turns left or up
+    float c = 1.0f;         // cosine and sine of the angle the camera has turned
+    float sn = 0.0f;
+    float focal = 0.0f;     // distance from the camera to the screen, in picture heights
+    float lightA = 1.0f;    // of the walls
+    float lightB = 1.0f;
+    Vec4 background;
+    float pixels = 0.0f;    // the frame's height in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const float direction = k.prm[SlotOf(kParams, "Direction")];
-    const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
-    const Vec2 half = frame.half, p = frame.point;
+    const bool level = direction > 1.5f;
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
     const float c = std::cos(angle), sn = std::sin(angle);
-    const float focal = half.x * (1.0f + 0.4142f * k.prm[SlotOf(kParams, "Zoom")] * Bump(k.progress));
     const float lighting = k.prm[SlotOf(kParams, "Lighting")];
+    // Without zoom the camera sees exactly the width of a wall.
+    const float zoom = 1.0f + 0.4142f * k.prm[SlotOf(kParams, "Zoom")] * Bump(k.progress);
+    return {k.progress,
+            k.aspect,
+            level,
+            (direction > 0.5f && direction < 1.5f) || direction > 2.5f,
+            c,
+            sn,
+            (level ? 0.5f : 0.5f * k.aspect) * zoom,
+            1.0f - lighting * (1.0f - c),
+            1.0f - lighting * (1.0f - sn),
+            Background<InsideCube>(k),
+            k.size.y};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    if (f.progress <= 0.0f) return s.A();
+    if (f.progress >= 1.0f) return s.B();
+    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
+    const Vec2 half = frame.half, p = frame.point;
     // The ray from the camera at the box's centre, turned towards the side wall x = half.x.
-    const Vec3 ray{p.x * c + focal * sn, p.y, p.x * sn - focal * c};
-    Vec4 colour = Background<InsideCube>(k);
-    if (ray.x > 0.0f) {
-      const float t = half.x / ray.x;
-      const Vec2 hit{t * ray.z, t * p.y};
-      const Vec2 face{(hit.x + half.x) / (2.0f * half.x), (hit.y + half.y) / (2.0f * half.y)};
-      const Vec4 side = ScaleRgb(s.B(frame.ToPicture(face)), 1.0f - lighting * (1.0f - sn));
-      colour = Mix(colour, side, Edge((half.y - Abs(hit.y)) * k.size.y / t, 1.0f));
-    }
-    if (ray.z < 0.0f) {
-      const float t = -half.x / ray.z;
-      const Vec2 hit{t * ray.x, t * p.y};
-      const Vec2 face{(hit.x + half.x) / (2.0f * half.x), (hit.y + half.y) / (2.0f * half.y)};
-      const Vec4 front = ScaleRgb(s.A(frame.ToPicture(face)), 1.0f - lighting * (1.0f - c));
-      colour = Mix(colour, front, Edge(Min(half.x - hit.x, half.y - Abs(hit.y)) * k.size.y / t, 1.0f));
-    }
-    return colour;
+    const Vec3 ray{p.x * f.c + f.focal * f.sn, p.y, p.x * f.sn - f.focal * f.c};
+    // Where the ray meets the plane of a wall, as a point of the wall's picture, and how far inside it.
+    const auto onWall = [&](float t, float x, Vec2* face) {
+      const Vec2 hit{t * x, t * p.y};
+      *face = frame.ToPicture(Vec2{(hit.x + half.x) / (2.0f * half.x), (hit.y + half.y) / (2.0f * half.y)});
+      return Min(half.x - hit.x, half.y - Abs(hit.y)) * f.pixels / t;
+    };
+    const auto beside = [&] {
+      Vec2 face;
+      const float inside = ray.x > 0.0f ? onWall(half.x / ray.x, ray.z, &face) : -1.0f;
+      return Layer([&] { return f.background; }, [&] { return ScaleRgb(s.B(face), f.lightB); }, Edge(inside, 1.0f));
+    };
+    Vec2 face;
+    const float inside = ray.z < 0.0f ? onWall(-half.x / ray.z, ray.x, &face) : -1.0f;
+    return Layer(beside, [&] { return ScaleRgb(s.A(face), f.lightA); }, Edge(inside, 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -425,16 +525,16 @@ vec4 transition(vec2 uv, vec2 px) {
   if (ray.x > 0.0) {
     float t = halfExtent.x / ray.x;
     vec2 hit = vec2(t * ray.z, t * p.y);
-    vec2 face = (hit + halfExtent) / (2.0 * halfExtent);
-    vec4 side = scaleRgb(sampleB(turnedToPicture(face, level, mirrored)), 1.0 - LIGHTING * (1.0 - sn));
-    colour = mix(colour, side, edge((halfExtent.y - abs(hit.y)) * size.y / t, 1.0));
+    vec2 face = turnedToPicture((hit + halfExtent) / (2.0 * halfExtent), level, mirrored);
+    float inside = min(halfExtent.x - hit.x, halfExtent.y - abs(hit.y)) * size.y / t;
+    colour = mix(colour, scaleRgb(sampleB(face), 1.0 - LIGHTING * (1.0 - sn)), edge(inside, 1.0));
   }
   if (ray.z < 0.0) {
     float t = -halfExtent.x / ray.z;
     vec2 hit = vec2(t * ray.x, t * p.y);
-    vec2 face = (hit + halfExtent) / (2.0 * halfExtent);
-    vec4 front = scaleRgb(sampleA(turnedToPicture(face, level, mirrored)), 1.0 - LIGHTING * (1.0 - c));
-    colour = mix(colour, front, edge(min(halfExtent.x - hit.x, halfExtent.y - abs(hit.y)) * size.y / t, 1.0));
+    vec2 face = turnedToPicture((hit + halfExtent) / (2.0 * halfExtent), level, mirrored);
+    float inside = min(halfExtent.x - hit.x, halfExtent.y - abs(hit.y)) * size.y / t;
+    colour = mix(colour, scaleRgb(sampleA(face), 1.0 - LIGHTING * (1.0 - c)), edge(inside, 1.0));
   }
   return colour;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
 #include "Effects/Transitions/Travel.h"
@@ -33,28 +34,44 @@ struct Fold {
       {"Two Folds", {{"Folds", 2.0f}, {"Direction", 1}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float folds = 1.0f;
+    float c = 1.0f;       // cosine and sine of the angle each strip is tilted by
+    float sn = 0.0f;
+    float depth = 0.0f;   // how far the valleys lie behind the ridges, over the eye's distance
+    Vec2 extent;          // of the frame along the motion and across it, in pixels
+    float lighting = 0.0f;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float folds = Max(1.0f, Floor(k.prm[SlotOf(kParams, "Folds")] + 0.5f));
-    const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
-    const float c = std::cos(angle), sn = std::sin(angle);
+    const float angle = 0.5f * kPi * Ease(k.progress, 4.0f), sn = std::sin(angle);
+    const float length = ExtentAlong(direction, k.size) / k.size.y;
+    return {direction,
+            folds,
+            std::cos(angle),
+            sn,
+            length / folds * sn / EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)},
+            k.prm[SlotOf(kParams, "Lighting")] * sn};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     // Distance from the edge the picture gathers against, on the screen and on the unfolded picture.
-    const float gathered = 1.0f - AlongMotion(uv, direction);
-    const float unfolded = gathered / Max(c, 1e-6f);
-    const float strip = unfolded * folds, index = Floor(strip);
+    const float gathered = 1.0f - AlongMotion(uv, f.direction);
+    const float unfolded = gathered / Max(f.c, 1e-6f);
+    const float strip = unfolded * f.folds, index = Floor(strip);
     const bool rising = ModPositive(index, 2.0f) < 0.5f;
     const float ridge = rising ? strip - index : 1.0f - (strip - index);
-    const float length = ExtentAlong(direction, k.size) / k.size.y;
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     // The ridges stay in the frame's plane and the valleys sink behind it; a point farther from the eye
     // looks smaller, so more of the picture lies under the pixel.
-    const float shrink = (eye + length / folds * sn * (1.0f - ridge)) / eye;
-    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, direction, 1.0f - unfolded);
-    const float across = Abs(direction.x) > 0.5f ? q.y : q.x;
-    const float inside = Min((c - gathered) * ExtentAlong(direction, k.size),
-                             (0.5f - Abs(across - 0.5f)) * ExtentAcross(direction, k.size) / shrink);
-    const float light = 1.0f - k.prm[SlotOf(kParams, "Lighting")] * sn * (rising ? 0.1f : 0.9f);
-    return Mix(s.B(), ScaleRgb(s.A(q), light), Edge(inside, 1.0f));
+    const float shrink = 1.0f + f.depth * (1.0f - ridge);
+    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, f.direction, 1.0f - unfolded);
+    const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
+    const float inside = Min((f.c - gathered) * f.extent.x, (0.5f - Abs(across - 0.5f)) * f.extent.y / shrink);
+    const float light = 1.0f - f.lighting * (rising ? 0.1f : 0.9f);
+    return Layer([&] { return s.B(); }, [&] { return ScaleRgb(s.A(q), light); }, Edge(inside, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -70,8 +87,8 @@ vec4 transition(vec2 uv, vec2 px) {
   bool rising = modPositive(index, 2.0) < 0.5;
   float ridge = rising ? strip - index : 1.0 - (strip - index);
   float len = extentAlong(direction) / size.y;
-  float eye = mix(8.0, 1.5, PERSPECTIVE);
-  float shrink = (eye + len / folds * sn * (1.0 - ridge)) / eye;
+  float depth = len / folds * sn / mix(8.0, 1.5, PERSPECTIVE);
+  float shrink = 1.0 + depth * (1.0 - ridge);
   vec2 q = withAlong(vec2(0.5) + (uv - vec2(0.5)) * shrink, direction, 1.0 - unfolded);
   float across = abs(direction.x) > 0.5 ? q.y : q.x;
   float inside = min((c - gathered) * extentAlong(direction), (0.5 - abs(across - 0.5)) * extentAcross(direction) / shrink);
@@ -107,27 +124,48 @@ struct Roll {
     const float u = contact - arc;
     return u > length ? u - turn * std::ceil((u - length) / turn) : u;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float length = 0.0f;   // of the picture along the motion, in picture heights
+    float pixels = 0.0f;   // the frame's height in pixels
+    float contact = 0.0f;  // where the roll touches down
+    float radius = 0.0f;
+    float shadow = 0.0f;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float length = ExtentAlong(direction, k.size) / k.size.y, pixel = 1.0f / k.size.y;
     const float start = k.prm[SlotOf(kParams, "Radius")];
     const float contact = Mix(-pixel, length + 2.0f * start + pixel, Ease(k.progress, 3.0f));
-    const float radius = start * std::sqrt(1.0f + 3.0f * Clamp(contact / length, 0.0f, 1.0f));
-    const float at = AlongMotion(uv, direction) * length;
+    return {direction,
+            length,
+            k.size.y,
+            contact,
+            start * std::sqrt(1.0f + 3.0f * Clamp(contact / length, 0.0f, 1.0f)),
+            0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float at = AlongMotion(uv, f.direction) * f.length;
     // The flat picture ahead of the roll, the incoming one behind it in the roll's shadow.
-    const float shadow = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) *
-                         (1.0f - Ramp(0.0f, 1.5f * radius, contact - radius - at));
-    Vec4 colour = Mix(ScaleRgb(s.B(), 1.0f - 0.6f * shadow), s.A(), Edge((at - contact) * k.size.y, 1.0f));
+    const float shadow = f.shadow * (1.0f - Ramp(0.0f, 1.5f * f.radius, f.contact - f.radius - at));
+    const Vec4 flat = Mix(ScaleRgb(s.B(), 1.0f - shadow), s.A(), Edge((at - f.contact) * f.pixels, 1.0f));
     // The roll: its near half shows the picture, its far half the picture's back.
-    const float sine = Clamp((contact - at) / radius, -1.0f, 1.0f), cosine = std::sqrt(1.0f - sine * sine);
-    const float lean = std::asin(sine), turn = 2.0f * kPi * radius;
-    const float silhouette = Edge((radius - Abs(contact - at)) * k.size.y, 1.0f);
-    const float back = SheetAt(contact, radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, length);
-    const Vec4 paper = Mix(s.A(WithAlong(uv, direction, back / length)), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f);
-    colour = Mix(colour, ScaleRgb(paper, 0.85f), silhouette * Edge(back * k.size.y, 1.0f));
-    const float front = SheetAt(contact, radius * (kPi - lean), turn, length);
-    const Vec4 outside = ScaleRgb(s.A(WithAlong(uv, direction, front / length)), Mix(0.3f, 1.0f, cosine));
-    return Mix(colour, outside, silhouette * Edge(front * k.size.y, 1.0f));
+    const float silhouette = Edge((f.radius - Abs(f.contact - at)) * f.pixels, 1.0f);
+    if (silhouette <= 0.0f) return flat;
+    const float sine = Clamp((f.contact - at) / f.radius, -1.0f, 1.0f), cosine = std::sqrt(1.0f - sine * sine);
+    const float lean = std::asin(sine), turn = 2.0f * kPi * f.radius;
+    const float back = SheetAt(f.contact, f.radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, f.length);
+    const auto paper = [&] {
+      const Vec4 a = s.A(WithAlong(uv, f.direction, back / f.length));
+      return ScaleRgb(Mix(a, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f), 0.85f);
+    };
+    const float front = SheetAt(f.contact, f.radius * (kPi - lean), turn, f.length);
+    const auto outside = [&] {
+      return ScaleRgb(s.A(WithAlong(uv, f.direction, front / f.length)), Mix(0.3f, 1.0f, cosine));
+    };
+    const auto under = [&] { return Layer([&] { return flat; }, paper, silhouette * Edge(back * f.pixels, 1.0f)); };
+    return Layer(under, outside, silhouette * Edge(front * f.pixels, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 float sheetAt(float contact, float arc, float turn, float len) {
@@ -142,8 +180,8 @@ vec4 transition(vec2 uv, vec2 px) {
   float contact = mix(-pixel, len + 2.0 * start + pixel, ease(progress, 3.0));
   float radius = start * sqrt(1.0 + 3.0 * clamp(contact / len, 0.0, 1.0));
   float at = alongMotion(uv, direction) * len;
-  float shadow = SHADOW * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius, contact - radius - at));
-  vec4 colour = mix(scaleRgb(curB(), 1.0 - 0.6 * shadow), curA(), edge((at - contact) * size.y, 1.0));
+  float shadow = 0.6 * SHADOW * ramp(0.0, 0.1, 1.0 - progress) * (1.0 - ramp(0.0, 1.5 * radius, contact - radius - at));
+  vec4 colour = mix(scaleRgb(curB(), 1.0 - shadow), curA(), edge((at - contact) * size.y, 1.0));
   float sine = clamp((contact - at) / radius, -1.0, 1.0);
   float cosine = sqrt(1.0 - sine * sine);
   float lean = asin(sine);
@@ -179,27 +217,53 @@ struct Cylinder {
       {"Close Drum", {{"Perspective", 1.0f}, {"Lighting", 0.7f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    if (k.progress <= 0.0f) return s.A();
-    if (k.progress >= 1.0f) return s.B();
+  // What every pixel of one render shares.
+  struct Setup {
+    float progress = 0.0f;
+    float aspect = 1.0f;
+    bool level = false;     // the drum turns up or down
+    bool mirrored = false;  // the drum turns right or down
+    float bend = 0.0f;      // the drum's curvature
+    float turned = 0.0f;    // distance round the drum from the middle of the outgoing picture to the front
+    float eye = 0.0f;       // see EyeDistance
+    float lighting = 0.0f;
+    Vec4 background;
+    float pixels = 0.0f;    // the frame's height in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const float direction = k.prm[SlotOf(kParams, "Direction")];
-    const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
+    const bool level = direction > 1.5f;
+    const float halfWidth = level ? 0.5f : 0.5f * k.aspect;
+    return {k.progress,
+            k.aspect,
+            level,
+            (direction > 0.5f && direction < 1.5f) || direction > 2.5f,
+            k.prm[SlotOf(kParams, "Curvature")] * 0.5f * kPi / halfWidth * Bump(k.progress),
+            2.0f * halfWidth * Ease(k.progress, 4.0f),
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            k.prm[SlotOf(kParams, "Lighting")],
+            Background<Cylinder>(k),
+            k.size.y};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    if (f.progress <= 0.0f) return s.A();
+    if (f.progress >= 1.0f) return s.B();
+    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
     const Vec2 half = frame.half, p = frame.point;
-    const float bend = k.prm[SlotOf(kParams, "Curvature")] * 0.5f * kPi / half.x * Bump(k.progress);
-    const float sine = Clamp(p.x * bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
+    const float sine = Clamp(p.x * f.bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
     // Distance round the drum from the middle of the outgoing picture; the incoming one starts at half.x.
-    const float around = 2.0f * half.x * Ease(k.progress, 4.0f) + std::asin(sine) / bend;
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
+    const float around = f.turned + std::asin(sine) / f.bend;
     const float depth = p.x * sine / (1.0f + facing);  // how far the surface lies behind the frame
-    const float y = p.y * (eye + depth) / eye, faceY = (y + half.y) / (2.0f * half.y);
-    const Vec4 a = s.A(frame.ToPicture(Vec2{(around + half.x) / (2.0f * half.x), faceY}));
-    const Vec4 b = s.B(frame.ToPicture(Vec2{(around - half.x) / (2.0f * half.x), faceY}));
-    const float wide = facing * k.size.y;
-    const Vec4 joined = ScaleRgb(Mix(b, a, Edge((half.x - around) * wide, 1.0f)),
-                                 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - facing));
+    const float y = p.y * (f.eye + depth) / f.eye, faceY = (y + half.y) / (2.0f * half.y);
+    const float wide = facing * f.pixels;
+    const auto joined = [&] {
+      const auto a = [&] { return s.A(frame.ToPicture(Vec2{(around + half.x) / (2.0f * half.x), faceY})); };
+      const auto b = [&] { return s.B(frame.ToPicture(Vec2{(around - half.x) / (2.0f * half.x), faceY})); };
+      return ScaleRgb(Layer(b, a, Edge((half.x - around) * wide, 1.0f)), 1.0f - f.lighting * (1.0f - facing));
+    };
     const float inside = Min(Min((around + half.x) * wide, (3.0f * half.x - around) * wide),
-                             Min((half.y - Abs(y)) * eye / (eye + depth), 1.0f / bend - Abs(p.x)) * k.size.y);
-    return Mix(Background<Cylinder>(k), joined, Edge(inside, 1.0f));
+                             Min((half.y - Abs(y)) * f.eye / (f.eye + depth), 1.0f / f.bend - Abs(p.x)) * f.pixels);
+    return Layer([&] { return f.background; }, joined, Edge(inside, 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -248,31 +312,55 @@ struct Sphere {
       {"Flat Light", {{"Lighting", 0.0f}, {"Shadow", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    if (k.progress <= 0.0f) return s.A();
-    if (k.progress >= 1.0f) return s.B();
-    // The ball's curvature: none at the start, half a picture height across half-way, a point at the end.
+  // What every pixel of one render shares.
+  struct Setup {
+    float progress = 0.0f;
+    float aspect = 1.0f;
+    float pixels = 0.0f;  // the frame's height in pixels
+    float curve = 0.0f;   // the ball's curvature: none at the start, 2 half-way, a point at the end
+    Vec2 centre;          // of the ball
+    float cs = 1.0f;      // cosine and sine of the angle the ball has turned
+    float ss = 0.0f;
+    float lighting = 0.0f;
+    Vec2 shadowOffset;    // from the ball's centre to its shadow's, in picture heights
+    float shadow = 0.0f;
+  };
+  static Setup Prepare(const ShadeConstants& k) {
     const float shrunk = Ease(k.progress, 4.0f);
     const float curve = 2.0f * shrunk / (1.0f - shrunk);
-    const Vec2 centre = Mix(Vec2{0.5f, 0.5f}, k.Point(SlotOf(kParams, "Center")), shrunk);
-    const Vec2 rel = (uv - centre) * Vec2{k.aspect, 1.0f};
-    const float reach = Length(rel) * curve;
-    const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
     const float spin = k.prm[SlotOf(kParams, "Spin")] * shrunk * shrunk;  // slow while the ball is large
-    const float cs = std::cos(spin), ss = std::sin(spin);
+    return {k.progress,
+            k.aspect,
+            k.size.y,
+            curve,
+            Mix(Vec2{0.5f, 0.5f}, k.Point(SlotOf(kParams, "Center")), shrunk),
+            std::cos(spin),
+            std::sin(spin),
+            k.prm[SlotOf(kParams, "Lighting")],
+            Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
+            0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    if (f.progress <= 0.0f) return s.A();
+    if (f.progress >= 1.0f) return s.B();
+    const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
+    const float reach = Length(rel) * f.curve;
+    const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
     // The point of the ball under the pixel, turned back by the spin, projected onto the picture.
-    const Vec3 n{rel.x * curve * cs + nz * ss, rel.y * curve, nz * cs - rel.x * curve * ss};
-    const float spread = 2.0f / (Max(1.0f + n.z, 1e-4f) * curve);
+    const Vec3 n{rel.x * f.curve * f.cs + nz * f.ss, rel.y * f.curve, nz * f.cs - rel.x * f.curve * f.ss};
+    const float spread = 2.0f / (Max(1.0f + n.z, 1e-4f) * f.curve);
     const Vec2 q{n.x * spread, n.y * spread};
-    const float inside = Min(0.5f * k.aspect - Abs(q.x), 0.5f - Abs(q.y)) * k.size.y / (spread * curve);
-    const float cover = Edge((1.0f - reach) / curve * k.size.y, 1.0f) * Edge(inside, 1.0f);
-    const Vec4 ball = ScaleRgb(s.A(Vec2{q.x / k.aspect + 0.5f, q.y + 0.5f}),
-                               1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - nz));
+    const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
+    const float cover = Edge((1.0f - reach) / f.curve * f.pixels, 1.0f) * Edge(inside, 1.0f);
+    const auto ball = [&] {
+      return ScaleRgb(s.A(Vec2{q.x / f.aspect + 0.5f, q.y + 0.5f}), 1.0f - f.lighting * (1.0f - nz));
+    };
     // The shadow: a soft disc below and to the right of the ball, gone by the end.
-    const Vec2 offset = rel - Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve));
-    const float shade = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress) *
-                        (1.0f - Ramp(0.9f, 1.4f, Length(offset) * curve));
-    return Mix(ScaleRgb(s.B(), 1.0f - 0.6f * shade), ball, cover);
+    const auto shadowed = [&] {
+      const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
+      return ScaleRgb(s.B(), 1.0f - shade);
+    };
+    return Layer(shadowed, ball, cover);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -294,8 +382,8 @@ vec4 transition(vec2 uv, vec2 px) {
   float cover = edge((1.0 - reach) / curve * size.y, 1.0) * edge(inside, 1.0);
   vec4 ball = scaleRgb(sampleA(vec2(q.x / aspect + 0.5, q.y + 0.5)), 1.0 - LIGHTING * (1.0 - nz));
   vec2 offset = rel - vec2(0.06, 0.1) * (0.5 / (0.5 + curve));
-  float shade = SHADOW * ramp(0.0, 0.15, 1.0 - progress) * (1.0 - ramp(0.9, 1.4, length(offset) * curve));
-  return mix(scaleRgb(curB(), 1.0 - 0.6 * shade), ball, cover);
+  float shade = 0.6 * SHADOW * ramp(0.0, 0.15, 1.0 - progress) * (1.0 - ramp(0.9, 1.4, length(offset) * curve));
+  return mix(scaleRgb(curB(), 1.0 - shade), ball, cover);
 }
 )";
 };
