@@ -16,6 +16,12 @@ namespace Transitions {
 namespace {
 
 constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
+constexpr const char* kCorners[] = {"Bottom Left", "Bottom Right", "Top Left", "Top Right"};
+
+// The back of a picture printed on paper: the picture showing faintly through, at brightness `light`.
+inline Vec4 PaperBack(Vec4 picture, float light) {
+  return ScaleRgb(Mix(picture, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f), light);
+}
 
 // The outgoing picture folds up like a paper fan against one edge: its
 // strips tilt alternately towards and away from the viewer, the nearer
@@ -156,10 +162,7 @@ struct Roll {
     const float sine = Clamp((f.contact - at) / f.radius, -1.0f, 1.0f), cosine = std::sqrt(1.0f - sine * sine);
     const float lean = std::asin(sine), turn = 2.0f * kPi * f.radius;
     const float back = SheetAt(f.contact, f.radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, f.length);
-    const auto paper = [&] {
-      const Vec4 a = s.A(WithAlong(uv, f.direction, back / f.length));
-      return ScaleRgb(Mix(a, Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.6f), 0.85f);
-    };
+    const auto paper = [&] { return PaperBack(s.A(WithAlong(uv, f.direction, back / f.length)), 0.85f); };
     const float front = SheetAt(f.contact, f.radius * (kPi - lean), turn, f.length);
     const auto outside = [&] {
       return ScaleRgb(s.A(WithAlong(uv, f.direction, front / f.length)), Mix(0.3f, 1.0f, cosine));
@@ -388,11 +391,139 @@ vec4 transition(vec2 uv, vec2 px) {
 )";
 };
 
+// A corner of the outgoing picture peels back across the frame. The peeled
+// part curls round a cone, not a cylinder: the curl is tighter at one end of
+// the fold than at the other, so the flap that lies back over the picture
+// swings round as it goes, showing the back of the paper. The fold travels
+// along the picture's diagonal from the corner to the opposite one.
+struct PagePeel {
+  static constexpr ParamSpec kParams[] = {
+      Popup("Corner", 0, kCorners, "The corner that peels first."),
+      Slider("Radius", 0.12f, 0.03f, 0.3f, "Radius of the curl half-way along the fold, as a share of the picture height."),
+      Slider("Taper", 0.6f, 0.2f, 0.9f, "How much tighter the curl is at one end of the fold than at the other."),
+      Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow under the curl."),
+  };
+  static constexpr PresetSpec kPresets[] = {
+      {"From Bottom Left", {}},
+      {"From Bottom Right", {{"Corner", 1}}},
+      {"From Top Right", {{"Corner", 3}}},
+      {"Tight Cone", {{"Radius", 0.07f}, {"Taper", 0.9f}}},
+      {"Wide Curl", {{"Radius", 0.25f}, {"Taper", 0.3f}}},
+  };
+
+  // What every pixel of one render shares. Page coordinates put the peeling
+  // corner at the origin and the picture in [0, aspect] x [0, 1].
+  struct Setup {
+    bool right = false;   // the corner is on the right
+    bool bottom = false;  // the corner is at the bottom
+    float aspect = 1.0f;
+    Vec2 along;           // the way the fold travels, a unit vector
+    float reach = 0.0f;   // the fold's position across its own length at either side of the picture
+    float fold = 0.0f;    // distance of the fold from the corner
+    float radius = 0.0f;
+    float taper = 0.0f;
+    float shadow = 0.0f;
+    float pixels = 0.0f;  // the frame's height in pixels
+  };
+  static Setup Prepare(const ShadeConstants& k) {
+    const float corner = k.prm[SlotOf(kParams, "Corner")];
+    const float diagonal = std::sqrt(k.aspect * k.aspect + 1.0f), pixel = 1.0f / k.size.y;
+    const float radius = k.prm[SlotOf(kParams, "Radius")], taper = k.prm[SlotOf(kParams, "Taper")];
+    // By the end the fold has passed the far corner by far enough for the flap to have left the picture.
+    const float last = diagonal + 0.5f * kPi * radius * (1.0f + taper) + 2.0f * pixel;
+    return {(corner > 0.5f && corner < 1.5f) || corner > 2.5f,
+            corner < 1.5f,
+            k.aspect,
+            Vec2{k.aspect / diagonal, 1.0f / diagonal},
+            k.aspect / diagonal,
+            Mix(-pixel, last, Ease(k.progress, 4.0f)),
+            radius,
+            taper,
+            0.5f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress),
+            k.size.y};
+  }
+  // The point of the frame at page coordinates `page`.
+  static Vec2 ToFrame(const Setup& f, Vec2 page) {
+    const Vec2 q{page.x / f.aspect, page.y};
+    return {f.right ? 1.0f - q.x : q.x, f.bottom ? 1.0f - q.y : q.y};
+  }
+  // How far inside the picture a point at page coordinates `page` lies, in pixels.
+  static float InsidePage(const Setup& f, Vec2 page) {
+    return Min(Min(page.x, f.aspect - page.x), Min(page.y, 1.0f - page.y)) * f.pixels;
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 page{(f.right ? 1.0f - uv.x : uv.x) * f.aspect, f.bottom ? 1.0f - uv.y : uv.y};
+    const float q = Dot(page, f.along), across = page.y * f.along.x - page.x * f.along.y;
+    // The cone: the curl's radius grows along the fold from one side of the picture to the other.
+    const float radius = f.radius * (1.0f + f.taper * across / f.reach);
+    const float lifted = f.fold - q;  // how far the pixel lies on the peeled side of the fold
+    const float onCurl = Clamp(lifted / radius, 0.0f, 1.0f), bent = std::asin(onCurl);
+    const float curl = Edge((radius - lifted) * f.pixels, 1.0f);
+    // The picture, or where it has peeled away the incoming one, shadowed near the curl.
+    const auto flat = [&] {
+      if (lifted < 0.0f) return s.A();
+      return ScaleRgb(s.B(), 1.0f - f.shadow * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, lifted - radius)));
+    };
+    // The near side of the curl shows the front of the page, the far side and the flap its back.
+    const Vec2 front = page + f.along * (lifted - radius * bent);
+    const auto underCurl = [&] {
+      return Layer(flat, [&] { return ScaleRgb(s.A(ToFrame(f, front)), 1.0f - 0.35f * onCurl); },
+                   lifted < 0.0f ? 0.0f : Min(Edge(InsidePage(f, front), 1.0f), curl));
+    };
+    const float backAt = lifted < 0.0f ? 2.0f * lifted - kPi * radius : lifted - radius * (kPi - bent);
+    const Vec2 back = page + f.along * backAt;
+    const float light = lifted < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
+    return Layer(underCurl, [&] { return PaperBack(s.A(ToFrame(f, back)), light); },
+                 Min(Edge(InsidePage(f, back), 1.0f), lifted < 0.0f ? 1.0f : curl));
+  }
+  static constexpr const char* kGlsl = R"(
+vec2 peelToFrame(vec2 page, bool right, bool bottom) {
+  vec2 q = vec2(page.x / aspect, page.y);
+  return vec2(right ? 1.0 - q.x : q.x, bottom ? 1.0 - q.y : q.y);
+}
+float insidePeeledPage(vec2 page) {
+  return min(min(page.x, aspect - page.x), min(page.y, 1.0 - page.y)) * size.y;
+}
+vec4 transition(vec2 uv, vec2 px) {
+  float corner = CORNER;
+  bool right = (corner > 0.5 && corner < 1.5) || corner > 2.5;
+  bool bottom = corner < 1.5;
+  float diagonal = sqrt(aspect * aspect + 1.0);
+  float pixel = 1.0 / size.y;
+  float last = diagonal + 0.5 * PI * RADIUS * (1.0 + TAPER) + 2.0 * pixel;
+  vec2 along = vec2(aspect, 1.0) / diagonal;
+  float reach = aspect / diagonal;
+  float fold = mix(-pixel, last, ease(progress, 4.0));
+  float shadowDepth = 0.5 * SHADOW * ramp(0.0, 0.1, 1.0 - progress);
+
+  vec2 page = vec2((right ? 1.0 - uv.x : uv.x) * aspect, bottom ? 1.0 - uv.y : uv.y);
+  float q = dot(page, along);
+  float across = page.y * along.x - page.x * along.y;
+  float radius = RADIUS * (1.0 + TAPER * across / reach);
+  float lifted = fold - q;
+  float onCurl = clamp(lifted / radius, 0.0, 1.0);
+  float bent = asin(onCurl);
+  float curl = edge((radius - lifted) * size.y, 1.0);
+  vec4 colour = lifted < 0.0 ? curA()
+      : scaleRgb(curB(), 1.0 - shadowDepth * (1.0 - ramp(0.0, 1.5 * radius + 0.02, lifted - radius)));
+  vec2 front = page + along * (lifted - radius * bent);
+  float coverFront = lifted < 0.0 ? 0.0 : min(edge(insidePeeledPage(front), 1.0), curl);
+  colour = mix(colour, scaleRgb(sampleA(peelToFrame(front, right, bottom)), 1.0 - 0.35 * onCurl), coverFront);
+  float backAt = lifted < 0.0 ? 2.0 * lifted - PI * radius : lifted - radius * (PI - bent);
+  vec2 back = page + along * backAt;
+  float light = lifted < 0.0 ? 0.95 : mix(0.95, 0.7, onCurl);
+  vec4 paper = scaleRgb(mix(sampleA(peelToFrame(back, right, bottom)), vec4(1.0), 0.6), light);
+  return mix(colour, paper, min(edge(insidePeeledPage(back), 1.0), lifted < 0.0 ? 1.0 : curl));
+}
+)";
+};
+
 }  // namespace
 
 const TransitionDefinition kFold = MakeDefinition<Fold>();
 const TransitionDefinition kRoll = MakeDefinition<Roll>();
 const TransitionDefinition kCylinder = MakeDefinition<Cylinder>();
 const TransitionDefinition kSphere = MakeDefinition<Sphere>();
+const TransitionDefinition kPagePeel = MakeDefinition<PagePeel>();
 
 }  // namespace Transitions

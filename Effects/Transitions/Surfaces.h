@@ -6,6 +6,6 @@
 
 namespace Transitions {
 
-extern const TransitionDefinition kFold, kRoll, kCylinder, kSphere;
+extern const TransitionDefinition kFold, kRoll, kCylinder, kSphere, kPagePeel;
 
 }  // namespace Transitions

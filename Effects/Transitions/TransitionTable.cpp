@@ -66,6 +66,7 @@ constexpr TransitionInfo kTransitions[] = {
     {35, "Roll", kBase | kLinearAlpha, kRoll},
     {36, "Cylinder", kBase | kLinearAlpha, kCylinder},
     {37, "Sphere", kBase | kLinearAlpha, kSphere},
+    {38, "Page Peel", kBase | kLinearAlpha, kPagePeel},
 };
 
 }  // namespace
