@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -19,18 +20,16 @@ constexpr const char* kSwingModes[] = {"Swing In", "Swing Out"};
 constexpr const char* kDoorHinges[] = {"Left and Right", "Top and Bottom"};
 constexpr const char* kCellOrders[] = {"Across", "Down", "Diagonal", "Random"};
 
-constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
-constexpr const char* kLightingTip = "How much the surfaces darken as they turn away from the viewer.";
 
 // A panel hinged at one edge of the picture swings in from just out of sight
 // behind the other picture, or out to it.
 struct Swing {
-  static constexpr ParamSpec kParams[] = {
-      Popup("Hinge", 0, kHinges, "The edge the picture swings about."),
-      Popup("Mode", 0, kSwingModes, "Swing the incoming picture in, or the outgoing one away."),
-      Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
-      Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
-  };
+  static constexpr auto kParams = Join(
+      {
+          Popup("Hinge", 0, kHinges, "The edge the picture swings about."),
+          Popup("Mode", 0, kSwingModes, "Swing the incoming picture in, or the outgoing one away."),
+      },
+      kCameraParams);
   static constexpr PresetSpec kPresets[] = {
       {"Swing In", {}},
       {"Swing In from the Top", {{"Hinge", 2}}},
@@ -42,8 +41,7 @@ struct Swing {
   // What every pixel of one render shares.
   struct Setup {
     float aspect = 1.0f;
-    bool level = false;    // hinged at the top or the bottom
-    bool mirrored = false; // hinged at the right or the bottom
+    TurnWay way;           // from the hinge
     bool out = false;      // the outgoing picture swings away
     float eye = 0.0f;      // see EyeDistance
     float c = 1.0f;        // cosine and sine of the panel's angle to the frame
@@ -52,20 +50,19 @@ struct Swing {
     float pixels = 0.0f;   // the frame's height in pixels
   };
   static Setup Prepare(const ShadeConstants& k) {
-    const float hinge = k.prm[SlotOf(kParams, "Hinge")];
-    const bool level = hinge > 1.5f;
+    const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Hinge")]);
     const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     // Turned past square by the angle the eye sees the hinge at, the panel is out of sight.
-    const float hidden = 0.5f * kPi + std::atan((level ? 0.5f : 0.5f * k.aspect) / eye) + 0.02f;
+    const float hidden = 0.5f * kPi + std::atan((way.level ? 0.5f : 0.5f * k.aspect) / eye) + 0.02f;
     const bool out = k.prm[SlotOf(kParams, "Mode")] > 0.5f;
     const float turn = Ease(k.progress, 4.0f);
     const float angle = hidden * (out ? turn : 1.0f - turn);
     const float c = std::cos(angle);
-    return {k.aspect, level, (hinge > 0.5f && hinge < 1.5f) || hinge > 2.5f, out, eye, c, std::sin(angle),
-            1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)), k.size.y};
+    return {k.aspect, way, out, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
+            k.size.y};
   }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
+    const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half, p = frame.point;
     // The panel's plane holds the hinge (x = -half.x) and the direction (c, 0, -sn).
     const float facing = f.eye * f.c - p.x * f.sn;
@@ -78,19 +75,16 @@ struct Swing {
     };
     return Layer([&] { return f.out ? s.B() : s.A(); }, panel, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
   }
-  static constexpr const char* kGlsl = R"(
+  static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
-  float hinge = HINGE;
-  bool level = hinge > 1.5;
-  bool mirrored = (hinge > 0.5 && hinge < 1.5) || hinge > 2.5;
-  vec2 p;
-  vec2 halfExtent;
-  turnFrame(uv, level, mirrored, p, halfExtent);
+  Turn turn = turnFor(uv, HINGE);
+  vec2 p = turn.point;
+  vec2 halfExtent = turn.halfExtent;
   bool outward = MODE > 0.5;
   float eye = mix(8.0, 1.5, PERSPECTIVE);
   float hidden = 0.5 * PI + atan(halfExtent.x / eye) + 0.02;
-  float turn = ease(progress, 4.0);
-  float angle = hidden * (outward ? turn : 1.0 - turn);
+  float swung = ease(progress, 4.0);
+  float angle = hidden * (outward ? swung : 1.0 - swung);
   float c = cos(angle);
   float sn = sin(angle);
   float facing = eye * c - p.x * sn;
@@ -99,22 +93,23 @@ vec4 transition(vec2 uv, vec2 px) {
   float across = t * p.y;
   float inside = min(min(along, 2.0 * halfExtent.x - along), halfExtent.y - abs(across)) * size.y / t;
   float cover = facing > 0.0 && t > 0.0 ? edge(inside, 1.0) : 0.0;
-  vec2 q = turnedToPicture(vec2(along / (2.0 * halfExtent.x), (across + halfExtent.y) / (2.0 * halfExtent.y)), level, mirrored);
+  vec2 q = turnToPicture(turn, vec2(along / (2.0 * halfExtent.x), (across + halfExtent.y) / (2.0 * halfExtent.y)));
   vec4 panel = scaleRgb(outward ? sampleA(q) : sampleB(q), 1.0 - LIGHTING * (1.0 - max(c, 0.0)));
   return mix(outward ? curB() : curA(), panel, cover);
 }
-)";
+)");
+  static constexpr const char* kGlsl = kGlslText.data();
 };
 
 // The outgoing picture splits into two doors hinged at opposite edges that
 // swing open towards the viewer, letting the light in on the incoming one.
 struct Doors {
-  static constexpr ParamSpec kParams[] = {
-      Popup("Hinges", 0, kDoorHinges, "The edges the doors are hinged at."),
-      Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
-      Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
-      Slider("Darkness", 0.6f, 0.0f, 1.0f, "How dark the incoming picture is while the doors are closed."),
-  };
+  static constexpr auto kParams = Join(
+      {
+          Popup("Hinges", 0, kDoorHinges, "The edges the doors are hinged at."),
+          Slider("Darkness", 0.6f, 0.0f, 1.0f, "How dark the incoming picture is while the doors are closed."),
+      },
+      kCameraParams);
   static constexpr PresetSpec kPresets[] = {
       {"Doors", {}},
       {"Hatch", {{"Hinges", 1}}},
@@ -454,8 +449,7 @@ struct InsideCube {
   struct Setup {
     float progress = 0.0f;
     float aspect = 1.0f;
-    bool level = false;     // the camera turns up or down
-    bool mirrored = false;  // the camera turns left or up
+    TurnWay way;            // from the direction
     float c = 1.0f;         // cosine and sine of the angle the camera has turned
     float sn = 0.0f;
     float focal = 0.0f;     // distance from the camera to the screen, in picture heights
@@ -465,8 +459,7 @@ struct InsideCube {
     float pixels = 0.0f;    // the frame's height in pixels
   };
   static Setup Prepare(const ShadeConstants& k) {
-    const float direction = k.prm[SlotOf(kParams, "Direction")];
-    const bool level = direction > 1.5f;
+    const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
     const float c = std::cos(angle), sn = std::sin(angle);
     const float lighting = k.prm[SlotOf(kParams, "Lighting")];
@@ -474,11 +467,10 @@ struct InsideCube {
     const float zoom = 1.0f + 0.4142f * k.prm[SlotOf(kParams, "Zoom")] * Bump(k.progress);
     return {k.progress,
             k.aspect,
-            level,
-            (direction > 0.5f && direction < 1.5f) || direction > 2.5f,
+            way,
             c,
             sn,
-            (level ? 0.5f : 0.5f * k.aspect) * zoom,
+            (way.level ? 0.5f : 0.5f * k.aspect) * zoom,
             1.0f - lighting * (1.0f - c),
             1.0f - lighting * (1.0f - sn),
             Background<InsideCube>(k),
@@ -487,7 +479,7 @@ struct InsideCube {
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();
-    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
+    const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half, p = frame.point;
     // The ray from the camera at the box's centre, turned towards the side wall x = half.x.
     const Vec3 ray{p.x * f.c + f.focal * f.sn, p.y, p.x * f.sn - f.focal * f.c};
@@ -506,16 +498,13 @@ struct InsideCube {
     const float inside = ray.z < 0.0f ? onWall(-half.x / ray.z, ray.x, &face) : -1.0f;
     return Layer(beside, [&] { return ScaleRgb(s.A(face), f.lightA); }, Edge(inside, 1.0f));
   }
-  static constexpr const char* kGlsl = R"(
+  static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();
   if (progress >= 1.0) return curB();
-  float direction = DIRECTION;
-  bool level = direction > 1.5;
-  bool mirrored = (direction > 0.5 && direction < 1.5) || direction > 2.5;
-  vec2 p;
-  vec2 halfExtent;
-  turnFrame(uv, level, mirrored, p, halfExtent);
+  Turn turn = turnFor(uv, DIRECTION);
+  vec2 p = turn.point;
+  vec2 halfExtent = turn.halfExtent;
   float angle = 0.5 * PI * ease(progress, 4.0);
   float c = cos(angle);
   float sn = sin(angle);
@@ -525,20 +514,21 @@ vec4 transition(vec2 uv, vec2 px) {
   if (ray.x > 0.0) {
     float t = halfExtent.x / ray.x;
     vec2 hit = vec2(t * ray.z, t * p.y);
-    vec2 face = turnedToPicture((hit + halfExtent) / (2.0 * halfExtent), level, mirrored);
+    vec2 face = turnToPicture(turn, (hit + halfExtent) / (2.0 * halfExtent));
     float inside = min(halfExtent.x - hit.x, halfExtent.y - abs(hit.y)) * size.y / t;
     colour = mix(colour, scaleRgb(sampleB(face), 1.0 - LIGHTING * (1.0 - sn)), edge(inside, 1.0));
   }
   if (ray.z < 0.0) {
     float t = -halfExtent.x / ray.z;
     vec2 hit = vec2(t * ray.x, t * p.y);
-    vec2 face = turnedToPicture((hit + halfExtent) / (2.0 * halfExtent), level, mirrored);
+    vec2 face = turnToPicture(turn, (hit + halfExtent) / (2.0 * halfExtent));
     float inside = min(halfExtent.x - hit.x, halfExtent.y - abs(hit.y)) * size.y / t;
     colour = mix(colour, scaleRgb(sampleA(face), 1.0 - LIGHTING * (1.0 - c)), edge(inside, 1.0));
   }
   return colour;
 }
-)";
+)");
+  static constexpr const char* kGlsl = kGlslText.data();
 };
 
 }  // namespace

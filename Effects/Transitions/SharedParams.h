@@ -26,12 +26,13 @@ inline constexpr ParamSpec kBackgroundParams[] = {
 
 // The camera and the light of the transitions that turn pictures in space,
 // then their background.
-inline constexpr auto kTurnParams = Join(
-    {
-        Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective: 0 is flat, 1 is a close camera."),
-        Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much the surfaces darken as they turn away from the viewer."),
-    },
-    kBackgroundParams);
+inline constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
+inline constexpr const char* kLightingTip = "How much the surfaces darken as they turn away from the viewer.";
+inline constexpr ParamSpec kCameraParams[] = {
+    Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
+    Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
+};
+inline constexpr auto kTurnParams = Join(kCameraParams, kBackgroundParams);
 
 // The background of transition T, whose parameters end with kBackgroundParams.
 template <class T>

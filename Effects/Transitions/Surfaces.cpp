@@ -15,7 +15,6 @@
 namespace Transitions {
 namespace {
 
-constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
 constexpr const char* kCorners[] = {"Bottom Left", "Bottom Right", "Top Left", "Top Right"};
 
 // The back of a picture printed on paper: the picture showing faintly through, at brightness `light`.
@@ -224,8 +223,7 @@ struct Cylinder {
   struct Setup {
     float progress = 0.0f;
     float aspect = 1.0f;
-    bool level = false;     // the drum turns up or down
-    bool mirrored = false;  // the drum turns right or down
+    TurnWay way;            // from the direction
     float bend = 0.0f;      // the drum's curvature
     float turned = 0.0f;    // distance round the drum from the middle of the outgoing picture to the front
     float eye = 0.0f;       // see EyeDistance
@@ -234,13 +232,11 @@ struct Cylinder {
     float pixels = 0.0f;    // the frame's height in pixels
   };
   static Setup Prepare(const ShadeConstants& k) {
-    const float direction = k.prm[SlotOf(kParams, "Direction")];
-    const bool level = direction > 1.5f;
-    const float halfWidth = level ? 0.5f : 0.5f * k.aspect;
+    const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
+    const float halfWidth = way.level ? 0.5f : 0.5f * k.aspect;
     return {k.progress,
             k.aspect,
-            level,
-            (direction > 0.5f && direction < 1.5f) || direction > 2.5f,
+            way,
             k.prm[SlotOf(kParams, "Curvature")] * 0.5f * kPi / halfWidth * Bump(k.progress),
             2.0f * halfWidth * Ease(k.progress, 4.0f),
             EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
@@ -251,7 +247,7 @@ struct Cylinder {
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();
-    const TurnFrame frame(uv, f.aspect, f.level, f.mirrored);
+    const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half, p = frame.point;
     const float sine = Clamp(p.x * f.bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
     // Distance round the drum from the middle of the outgoing picture; the incoming one starts at half.x.
@@ -268,16 +264,13 @@ struct Cylinder {
                              Min((half.y - Abs(y)) * f.eye / (f.eye + depth), 1.0f / f.bend - Abs(p.x)) * f.pixels);
     return Layer([&] { return f.background; }, joined, Edge(inside, 1.0f));
   }
-  static constexpr const char* kGlsl = R"(
+  static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();
   if (progress >= 1.0) return curB();
-  float direction = DIRECTION;
-  bool level = direction > 1.5;
-  bool mirrored = (direction > 0.5 && direction < 1.5) || direction > 2.5;
-  vec2 p;
-  vec2 halfExtent;
-  turnFrame(uv, level, mirrored, p, halfExtent);
+  Turn turn = turnFor(uv, DIRECTION);
+  vec2 p = turn.point;
+  vec2 halfExtent = turn.halfExtent;
   float bend = CURVATURE * 0.5 * PI / halfExtent.x * bump(progress);
   float sine = clamp(p.x * bend, -1.0, 1.0);
   float facing = sqrt(1.0 - sine * sine);
@@ -286,8 +279,8 @@ vec4 transition(vec2 uv, vec2 px) {
   float depth = p.x * sine / (1.0 + facing);
   float y = p.y * (eye + depth) / eye;
   float faceY = (y + halfExtent.y) / (2.0 * halfExtent.y);
-  vec4 a = sampleA(turnedToPicture(vec2((around + halfExtent.x) / (2.0 * halfExtent.x), faceY), level, mirrored));
-  vec4 b = sampleB(turnedToPicture(vec2((around - halfExtent.x) / (2.0 * halfExtent.x), faceY), level, mirrored));
+  vec4 a = sampleA(turnToPicture(turn, vec2((around + halfExtent.x) / (2.0 * halfExtent.x), faceY)));
+  vec4 b = sampleB(turnToPicture(turn, vec2((around - halfExtent.x) / (2.0 * halfExtent.x), faceY)));
   float wide = facing * size.y;
   vec4 joined = scaleRgb(mix(b, a, edge((halfExtent.x - around) * wide, 1.0)), 1.0 - LIGHTING * (1.0 - facing));
   float inside = min(min((around + halfExtent.x) * wide, (3.0 * halfExtent.x - around) * wide),
@@ -295,7 +288,8 @@ vec4 transition(vec2 uv, vec2 px) {
   vec4 background = TRANSPARENT > 0.5 ? vec4(0.0) : vec4(BACKGROUND_COLOR, 1.0);
   return mix(background, joined, edge(inside, 1.0));
 }
-)";
+)");
+  static constexpr const char* kGlsl = kGlslText.data();
 };
 
 // The outgoing picture bulges into a ball that spins as it shrinks into a
