@@ -216,42 +216,53 @@ struct GridFlip {
     if (order < 2.5f) return (cell.x + cell.y + 1.0f) / (count.x + count.y);
     return Hash(cell.x, cell.y, seed);
   }
-  // What every pixel of one render shares.
+  static constexpr int kMostColumns = 24, kMostRows = 16;
+  // What every pixel of one render shares, down to each card's turn and the
+  // pixels each column and row of cards covers.
   struct Setup {
     Vec2 size;
-    Vec2 count;            // of the cards across and down
-    float progress = 0.0f;
-    float stagger = 0.0f;
-    float order = 0.0f;
-    float seed = 0.0f;
-    bool level = false;    // the cards turn about level axes
-    float eye = 0.0f;      // see EyeDistance, for a card one picture height tall
+    Vec2 count;             // of the cards across and down
+    bool level = false;     // the cards turn about level axes
+    float eye = 0.0f;       // see EyeDistance, for a card one picture height tall
     float lighting = 0.0f;
     Vec4 background;
+    float turn[kMostRows][kMostColumns] = {};  // 0 before a card turns, 1 once it has
+    float firstColumn[kMostColumns + 1] = {};  // the first pixel of each column, and the frame's width
+    float firstRow[kMostRows + 1] = {};
   };
+  // The first pixel of each of `count` equal cells across `extent` pixels, and
+  // `extent`: the pixels CellIndex puts in each cell, so that cards at rest
+  // meet without seams.
+  static void CellStarts(float count, float extent, float* first) {
+    for (int i = 0; i <= static_cast<int>(count); ++i) first[i] = std::ceil((static_cast<float>(i) * extent - 0.5f) / count);
+  }
   static Setup Prepare(const ShadeConstants& k) {
-    return {k.size,
-            Vec2{Max(1.0f, Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f)),
-                 Max(1.0f, Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f))},
-            k.progress,
-            k.prm[SlotOf(kParams, "Stagger")],
-            k.prm[SlotOf(kParams, "Order")],
-            Floor(k.prm[SlotOf(kParams, "Seed")]),
+    Setup f{k.size,
+            Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
+                 Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
             k.prm[SlotOf(kParams, "Axis")] > 0.5f,
             EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
             k.prm[SlotOf(kParams, "Lighting")],
             Background<GridFlip>(k)};
+    const float stagger = k.prm[SlotOf(kParams, "Stagger")], order = k.prm[SlotOf(kParams, "Order")];
+    const float seed = Floor(k.prm[SlotOf(kParams, "Seed")]);
+    for (int y = 0; y < static_cast<int>(f.count.y); ++y) {
+      for (int x = 0; x < static_cast<int>(f.count.x); ++x) {
+        const float rank = Rank(order, Vec2{static_cast<float>(x), static_cast<float>(y)}, f.count, seed);
+        f.turn[y][x] = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
+      }
+    }
+    CellStarts(f.count.x, k.size.x, f.firstColumn);
+    CellStarts(f.count.y, k.size.y, f.firstRow);
+    return f;
   }
   static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const Vec2 cell{CellIndex(px.x, f.count.x, f.size.x), CellIndex(px.y, f.count.y, f.size.y)};
-    const float rank = Rank(f.order, cell, f.count, f.seed);
-    const float turn = Ease(Clamp((f.progress - f.stagger * rank) / (1.0f - f.stagger), 0.0f, 1.0f), 4.0f);
+    const int column = static_cast<int>(CellIndex(px.x, f.count.x, f.size.x));
+    const int row = static_cast<int>(CellIndex(px.y, f.count.y, f.size.y));
+    const float turn = f.turn[row][column];
     if (turn <= 0.0f) return s.A();
     if (turn >= 1.0f) return s.B();
-    // The card covers whole pixels, so that cards at rest meet without seams.
-    const Vec2 first{std::ceil((cell.x * f.size.x - 0.5f) / f.count.x), std::ceil((cell.y * f.size.y - 0.5f) / f.count.y)};
-    const Vec2 last{std::ceil(((cell.x + 1.0f) * f.size.x - 0.5f) / f.count.x),
-                    std::ceil(((cell.y + 1.0f) * f.size.y - 0.5f) / f.count.y)};
+    const Vec2 first{f.firstColumn[column], f.firstRow[row]}, last{f.firstColumn[column + 1], f.firstRow[row + 1]};
     // Half the card's extent and the pixel about its centre, in picture-height units.
     const float unit = 1.0f / f.size.y;
     Vec2 half = (last - first) * (0.5f * unit), p = (px + Vec2{0.5f, 0.5f} - (first + last) * 0.5f) * unit;
