@@ -467,7 +467,9 @@ struct InsideCube {
     float lightA = 1.0f;    // of the walls
     float lightB = 1.0f;
     Vec4 background;
-    float pixels = 0.0f;    // the frame's height in pixels
+    Vec2 half;              // of a wall, as TurnFrame gives it
+    Vec2 toFace;            // from a point of a wall to its picture: 1 / (2 half)
+    float perHalf = 0.0f;   // the frame's height in pixels over half.x
   };
   static Setup Prepare(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
@@ -476,37 +478,42 @@ struct InsideCube {
     const float lighting = k.prm[SlotOf(kParams, "Lighting")];
     // Without zoom the camera sees exactly the width of a wall.
     const float zoom = 1.0f + 0.4142f * k.prm[SlotOf(kParams, "Zoom")] * Bump(k.progress);
+    const Vec2 half = way.level ? Vec2{0.5f, 0.5f * k.aspect} : Vec2{0.5f * k.aspect, 0.5f};
     return {k.progress,
             k.aspect,
             way,
             c,
             sn,
-            (way.level ? 0.5f : 0.5f * k.aspect) * zoom,
+            half.x * zoom,
             1.0f - lighting * (1.0f - c),
             1.0f - lighting * (1.0f - sn),
             Background<InsideCube>(k),
-            k.size.y};
+            half,
+            Vec2{0.5f / half.x, 0.5f / half.y},
+            k.size.y / half.x};
   }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();
     const TurnFrame frame(uv, f.aspect, f.way);
-    const Vec2 half = frame.half, p = frame.point;
+    const Vec2 p = frame.point;
     // The ray from the camera at the box's centre, turned towards the side wall x = half.x.
     const Vec3 ray{p.x * f.c + f.focal * f.sn, p.y, p.x * f.sn - f.focal * f.c};
-    // Where the ray meets the plane of a wall, as a point of the wall's picture, and how far inside it.
-    const auto onWall = [&](float t, float x, Vec2* face) {
-      const Vec2 hit{t * x, t * p.y};
-      *face = frame.ToPicture(Vec2{(hit.x + half.x) / (2.0f * half.x), (hit.y + half.y) / (2.0f * half.y)});
-      return Min(half.x - hit.x, half.y - Abs(hit.y)) * f.pixels / t;
+    // Where the ray meets a wall it heads `toward` (the ray's part along the wall's normal), as a point of
+    // the wall's picture, and how far inside that picture, in pixels.
+    const auto onWall = [&](float toward, float across, Vec2* face) {
+      const float t = f.half.x / toward;
+      const Vec2 hit{t * across, t * p.y};
+      *face = frame.ToPicture((hit + f.half) * f.toFace);
+      return Min(f.half.x - hit.x, f.half.y - Abs(hit.y)) * toward * f.perHalf;
     };
     const auto beside = [&] {
       Vec2 face;
-      const float inside = ray.x > 0.0f ? onWall(half.x / ray.x, ray.z, &face) : -1.0f;
+      const float inside = ray.x > 0.0f ? onWall(ray.x, ray.z, &face) : -1.0f;
       return Layer([&] { return f.background; }, [&] { return ScaleRgb(s.B(face), f.lightB); }, Edge(inside, 1.0f));
     };
     Vec2 face;
-    const float inside = ray.z < 0.0f ? onWall(-half.x / ray.z, ray.x, &face) : -1.0f;
+    const float inside = ray.z < 0.0f ? onWall(-ray.z, ray.x, &face) : -1.0f;
     return Layer(beside, [&] { return ScaleRgb(s.A(face), f.lightA); }, Edge(inside, 1.0f));
   }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
