@@ -109,14 +109,15 @@ vec4 transition(vec2 uv, vec2 px) {
 // the picture shows on its far side. The incoming picture lies under it.
 struct Roll {
   static constexpr ParamSpec kParams[] = {
-      Popup("Direction", 1, kDirections, "The way the roll travels."),
-      Slider("Radius", 0.06f, 0.02f, 0.2f,
+      Popup("Direction", 2, kDirections, "The way the roll travels."),
+      Slider("Radius", 0.09f, 0.02f, 0.2f,
              "Radius of the roll as it starts, as a share of the picture height; it doubles as the roll grows."),
       Slider("Shadow", 0.5f, 0.0f, 1.0f, "Darkness of the shadow the roll casts on the incoming picture."),
   };
   static constexpr PresetSpec kPresets[] = {
-      {"Roll Right", {}},
-      {"Roll Up", {{"Direction", 2}}},
+      {"Roll Up", {}},
+      {"Roll Left", {{"Direction", 0}}},
+      {"Roll Right", {{"Direction", 1}}},
       {"Thick Roll", {{"Radius", 0.14f}}},
       {"Thin Roll", {{"Radius", 0.03f}, {"Shadow", 0.2f}}},
   };
