@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/Travel.h"
 
 namespace Transitions {
 namespace {
@@ -12,27 +13,6 @@ namespace {
 constexpr const char* kSplitModes[] = {"Open Across", "Open Down", "Close Across", "Close Down"};
 
 constexpr const char* kDirectionTip = "The way the pictures move.";
-
-// The pop-up "Direction" (left, right, up, down) as the motion's unit vector.
-inline Vec2 DirectionVector(float direction) {
-  if (direction < 0.5f) return {-1.0f, 0.0f};
-  if (direction < 1.5f) return {1.0f, 0.0f};
-  if (direction < 2.5f) return {0.0f, -1.0f};
-  return {0.0f, 1.0f};
-}
-
-// Distance in pixels from q (normalised position in a picture moving along
-// `direction`) to the picture's trailing edge; positive inside the picture.
-inline float InsideTrailing(Vec2 q, Vec2 direction, Vec2 size) {
-  if (direction.x > 0.5f) return q.x * size.x;
-  if (direction.x < -0.5f) return (1.0f - q.x) * size.x;
-  if (direction.y > 0.5f) return q.y * size.y;
-  return (1.0f - q.y) * size.y;
-}
-// The same from the picture's leading edge.
-inline float InsideLeading(Vec2 q, Vec2 direction, Vec2 size) {
-  return InsideTrailing(Vec2{1.0f, 1.0f} - q, direction, size);
-}
 
 // The outgoing picture pushed out by the incoming one.
 struct Push {

@@ -9,6 +9,7 @@ namespace Transitions {
 inline constexpr const char* kCurves[] = {"Linear", "Ease In", "Ease Out", "Ease In and Out", "Smooth"};
 inline constexpr const char* kDirections[] = {"Left", "Right", "Up", "Down"};
 inline constexpr const char* kAcrossDown[] = {"Across", "Down"};
+inline constexpr const char* kFlipAxes[] = {"Upright Axis", "Level Axis"};
 
 inline constexpr const char* kCurveTip = "How the change is paced over the length of the transition.";
 inline constexpr const char* kCenterTip = "The point the effect is centred on.";
@@ -22,6 +23,16 @@ inline constexpr ParamSpec kBackgroundParams[] = {
     Checkbox("Transparent", false, "Leave the background transparent instead of filling it with the color."),
     Group("Background", true, kBackgroundTip),
 };
+
+// The camera and the light of the transitions that turn pictures in space,
+// then their background.
+inline constexpr const char* kPerspectiveTip = "Strength of the perspective: 0 is flat, 1 is a close camera.";
+inline constexpr const char* kLightingTip = "How much the surfaces darken as they turn away from the viewer.";
+inline constexpr ParamSpec kCameraParams[] = {
+    Slider("Perspective", 0.5f, 0.0f, 1.0f, kPerspectiveTip),
+    Slider("Lighting", 0.4f, 0.0f, 1.0f, kLightingTip),
+};
+inline constexpr auto kTurnParams = Join(kCameraParams, kBackgroundParams);
 
 // The background of transition T, whose parameters end with kBackgroundParams.
 template <class T>

@@ -7,51 +7,14 @@
 #include <cmath>
 
 #include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/Space.h"
 
 namespace Transitions {
 namespace {
 
-constexpr const char* kFlipAxes[] = {"Upright Axis", "Level Axis"};
 constexpr const char* kPageBacks[] = {"Picture", "Color"};
 
-// The camera and the light of the turning box and card, then their background.
-constexpr auto kTurnParams = Join(
-    {
-        Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective: 0 is flat, 1 is a close camera."),
-        Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much the surfaces darken as they turn away from the viewer."),
-    },
-    kBackgroundParams);
 constexpr const char* kBackOfPageTip = "How the back of the turning page looks.";
-
-struct Vec3 {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-};
-
-// A pixel as seen by a rotation about an upright axis. Rotations about a level
-// axis swap the two screen axes first; rotations the other way mirror x.
-struct TurnFrame {
-  Vec2 point;  // the pixel, centred, in picture-height units
-  Vec2 half;   // half the picture's extent along each axis
-  bool level = false;
-  bool mirrored = false;
-
-  TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : level(levelAxis), mirrored(mirror) {
-    point = {(uv.x - 0.5f) * aspect, uv.y - 0.5f};
-    half = {0.5f * aspect, 0.5f};
-    if (level) {
-      point = {point.y, point.x};
-      half = {half.y, half.x};
-    }
-    if (mirrored) point.x = -point.x;
-  }
-  // Normalised picture coordinates of a point of a face given in this frame.
-  Vec2 ToPicture(Vec2 face) const {
-    if (mirrored) face.x = 1.0f - face.x;
-    return level ? Vec2{face.y, face.x} : face;
-  }
-};
 
 // The ray from an eye at (0, 0, eye) through the pixel, turned into the frame
 // of an object rotated by `angle` about the upright axis through (0, 0, centreZ).
@@ -61,8 +24,6 @@ inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* o
   *origin = {oz * s, 0.0f, oz * c};
   *direction = {point.x * c - eye * s, point.y, -point.x * s - eye * c};
 }
-
-inline Vec3 Along(Vec3 o, Vec3 d, float t) { return {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t}; }
 
 // A box whose right face turns to the front.
 struct Cube {
@@ -80,7 +41,7 @@ struct Cube {
     const Vec2 half = frame.half;
     const float depth = half.x;
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
-    const float eye = Mix(8.0f, 1.5f, k.prm[SlotOf(kParams, "Perspective")]);
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     const float lighting = k.prm[SlotOf(kParams, "Lighting")];
     const float turnedAway = std::sin(angle), facing = std::cos(angle);
     Vec3 o, d;
@@ -183,7 +144,7 @@ struct Flip {
     const TurnFrame frame(uv, k.aspect, k.prm[SlotOf(kParams, "Axis")] > 0.5f, false);
     const Vec2 half = frame.half;
     const float angle = kPi * Ease(k.progress, 4.0f);
-    const float eye = Mix(8.0f, 1.5f, k.prm[SlotOf(kParams, "Perspective")]);
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     Vec3 o, d;
     TurnedRay(frame.point, eye, -half.x * Abs(std::sin(angle)), angle, &o, &d);
     const Vec4 background = Background<Flip>(k);

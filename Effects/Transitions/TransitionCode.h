@@ -166,6 +166,24 @@ class CpuSources {
   int m_at = 0;
 };
 
+// A transition whose pixels share values worked out from the constants alone
+// (an angle's sine and cosine, a rotation, a point on a timing curve) works
+// them out once per render with `static X Prepare(const ShadeConstants&)`,
+// and its CPU function takes that X in place of the constants. The GLSL body
+// works them out per pixel, from the same constants.
+template <class T>
+concept PreparesRender = requires(const ShadeConstants& k) { T::Prepare(k); };
+
+// What the CPU function of T takes as its first argument in a render with constants `k`.
+template <class T>
+auto ShadeInput(const ShadeConstants& k) {
+  if constexpr (PreparesRender<T>) {
+    return T::Prepare(k);
+  } else {
+    return k;
+  }
+}
+
 template <class T, class Format>
 void ShadeRows(const CpuJob& job, int begin, int end) {
   BlurRadii blur;
@@ -173,6 +191,7 @@ void ShadeRows(const CpuJob& job, int begin, int end) {
   CpuSources<Format> sources(job, blur);
   float shaded[4 * kChunk];
   const ShadeConstants k = job.k;
+  const auto input = ShadeInput<T>(k);
   const FrameView out = job.out;
   const float width = k.size.x, height = k.size.y;
   for (int row = begin; row < end; ++row) {
@@ -186,7 +205,7 @@ void ShadeRows(const CpuJob& job, int begin, int end) {
       for (int i = 0; i < count; ++i) {
         sources.SetColumn(i);
         const float px = static_cast<float>(first + i);
-        Format::ToMemoryOrder(T::Shade(k, Vec2{(px + 0.5f) / width, v}, Vec2{px, py}, sources), shaded + 4 * i);
+        Format::ToMemoryOrder(T::Shade(input, Vec2{(px + 0.5f) / width, v}, Vec2{px, py}, sources), shaded + 4 * i);
       }
       Format::StoreRow(shaded, count, dst + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
     }

@@ -4,13 +4,16 @@
 
 #include "Effects/Transitions/Blurs.h"
 #include "Effects/Transitions/Colours.h"
+#include "Effects/Transitions/Covers.h"
 #include "Effects/Transitions/Dissolves.h"
 #include "Effects/Transitions/Distortions.h"
 #include "Effects/Transitions/Lights.h"
 #include "Effects/Transitions/Motion.h"
+#include "Effects/Transitions/Panels.h"
 #include "Effects/Transitions/PatternWipes.h"
 #include "Effects/Transitions/ShapeWipes.h"
 #include "Effects/Transitions/Spatial.h"
+#include "Effects/Transitions/Surfaces.h"
 #include "Effects/Transitions/Tiles.h"
 #include "Effects/Transitions/Warps.h"
 #include "Effects/Transitions/Wipes.h"
@@ -71,6 +74,20 @@ constexpr TransitionInfo kTransitions[] = {
     {37, "Gradient Wipe", kBase | kLinearAlpha | kAlphaFirst, kGradientWipe},
     {38, "Paint Drip", kBase | kLinearAlpha | kAlphaFirst, kPaintDrip},
     {39, "Snowflake", kBase | kLinearAlpha, kSnowflake},
+    {40, "Reveal", kBase | kLinearAlpha, kReveal},
+    {41, "Squeeze", kBase | kLinearAlpha, kSqueeze},
+    {42, "Stretch", kBase | kLinearAlpha | kAlphaFirst, kStretch},
+    {43, "Bounce", kBase | kLinearAlpha | kAlphaFirst, kBounce},
+    {44, "Swing", kBase | kLinearAlpha, kSwing},
+    {45, "Doors", kBase | kLinearAlpha, kDoors},
+    {46, "Grid Flip", kBase | kLinearAlpha, kGridFlip},
+    {47, "Tumble", kBase | kLinearAlpha, kTumble},
+    {48, "Inside Cube", kBase | kLinearAlpha, kInsideCube},
+    {49, "Fold", kBase | kLinearAlpha, kFold},
+    {50, "Roll", kBase | kLinearAlpha, kRoll},
+    {51, "Cylinder", kBase | kLinearAlpha, kCylinder},
+    {52, "Sphere", kBase | kLinearAlpha, kSphere},
+    {53, "Page Peel", kBase | kLinearAlpha, kPagePeel},
     {54, "Burn", kBase | kStraightAlpha, kBurn},
     {55, "Light Leak", kBase | kStraightAlpha, kLightLeak},
     {56, "Color Phase", kBase | kStraightAlpha, kColorPhase},

@@ -1,0 +1,81 @@
+// Points and rays in 3D for the transitions that show the pictures as
+// surfaces in space, found per pixel by casting a ray from the eye through
+// the pixel. Lengths are in units of the picture height; the eye looks down
+// the -z axis at the picture plane z = 0. TurnFrame mirrors the prelude's
+// turnFrame and turnedToPicture (GlslProgram.cpp).
+#pragma once
+
+#include "Effects/Transitions/ShadingMath.h"
+
+namespace Transitions {
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+inline float Dot(Vec3 p, Vec3 q) { return p.x * q.x + p.y * q.y + p.z * q.z; }
+inline Vec3 Cross(Vec3 p, Vec3 q) { return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x}; }
+
+// The point at `t` along the ray from `o` in direction `d`.
+inline Vec3 Along(Vec3 o, Vec3 d, float t) { return {o.x + d.x * t, o.y + d.y * t, o.z + d.z * t}; }
+
+// Distance of the eye from the picture plane for the slider "Perspective":
+// 0 is a far camera (nearly flat), 1 a close one.
+inline float EyeDistance(float perspective) { return Mix(8.0f, 1.5f, perspective); }
+
+// Which way a turn goes for the pop-ups "Direction" (Left, Right, Up, Down)
+// and "Hinge" (Left, Right, Top, Bottom): about a level axis for the third
+// and fourth items, mirrored for the second and fourth.
+struct TurnWay {
+  bool level = false;
+  bool mirrored = false;
+};
+inline TurnWay TurnWayOf(float item) { return {item > 1.5f, (item > 0.5f && item < 1.5f) || item > 2.5f}; }
+
+// A pixel as seen by a rotation about an upright axis. Rotations about a level
+// axis swap the two screen axes first; rotations the other way mirror x.
+struct TurnFrame {
+  Vec2 point;  // the pixel, centred, in picture-height units
+  Vec2 half;   // half the picture's extent along each axis
+  bool level = false;
+  bool mirrored = false;
+
+  TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : level(levelAxis), mirrored(mirror) {
+    point = {(uv.x - 0.5f) * aspect, uv.y - 0.5f};
+    half = {0.5f * aspect, 0.5f};
+    if (level) {
+      point = {point.y, point.x};
+      half = {half.y, half.x};
+    }
+    if (mirrored) point.x = -point.x;
+  }
+  TurnFrame(Vec2 uv, float aspect, TurnWay way) : TurnFrame(uv, aspect, way.level, way.mirrored) {}
+  // Normalised picture coordinates of a point of a face given in this frame.
+  Vec2 ToPicture(Vec2 face) const {
+    if (mirrored) face.x = 1.0f - face.x;
+    return level ? Vec2{face.y, face.x} : face;
+  }
+};
+
+// TurnWayOf and TurnFrame in GLSL, for the bodies that use them (GlslText.h):
+//   Turn turn = turnFor(uv, DIRECTION);  ...  sampleA(turnToPicture(turn, face))
+inline constexpr char kSpaceGlsl[] = R"(
+struct Turn {
+  vec2 point;
+  vec2 halfExtent;
+  bool level;
+  bool mirrored;
+};
+Turn turnFor(vec2 uv, float item) {
+  Turn turn;
+  turn.level = item > 1.5;
+  turn.mirrored = (item > 0.5 && item < 1.5) || item > 2.5;
+  turnFrame(uv, turn.level, turn.mirrored, turn.point, turn.halfExtent);
+  return turn;
+}
+vec2 turnToPicture(Turn turn, vec2 face) { return turnedToPicture(face, turn.level, turn.mirrored); }
+)";
+
+}  // namespace Transitions
