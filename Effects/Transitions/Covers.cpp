@@ -40,7 +40,7 @@ struct Reveal {
     float blur = 0.0f;   // half the width of the shadow's soft edge, in pixels
     float shadow = 0.0f;
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float lift = k.prm[SlotOf(kParams, "Lift")] * Ramp(0.0f, 0.35f, k.progress);
     const float scale = 1.0f + 0.1f * lift;
@@ -107,7 +107,7 @@ struct Squeeze {
     float lightA = 1.0f;   // how bright each picture is
     float lightB = 1.0f;
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float seam = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
     const float shading = k.prm[SlotOf(kParams, "Shading")];
@@ -156,7 +156,7 @@ struct Stretch {
     float extent = 0.0f;  // of the frame along the motion, in pixels
     float smear = 0.0f;   // how much more the front is stretched than the rest
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float front = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
     return {direction, front, ExtentAlong(direction, k.size), k.prm[SlotOf(kParams, "Smear")] * (1.0f - front)};
@@ -245,7 +245,7 @@ struct Bounce {
     float widened = 1.0f;   // and its width across the motion
     Vec2 extent;            // of the frame along the motion and across it, in pixels
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const Fall fall = FallAt(k.progress, k.prm[SlotOf(kParams, "Bounces")], k.prm[SlotOf(kParams, "Bounciness")],
                              k.prm[SlotOf(kParams, "Squash")]);

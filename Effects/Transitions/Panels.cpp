@@ -49,7 +49,7 @@ struct Swing {
     float light = 1.0f;
     float pixels = 0.0f;   // the frame's height in pixels
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Hinge")]);
     const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     // Turned past square by the angle the eye sees the hinge at, the panel is out of sight.
@@ -129,7 +129,7 @@ struct Doors {
     float behind = 1.0f; // how bright the incoming picture is
     float pixels = 0.0f; // the frame's height in pixels
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float open = Ease(k.progress, 4.0f);
     const float angle = 0.5f * kPi * open, sn = std::sin(angle);
     return {k.progress <= 0.0f,
@@ -236,7 +236,7 @@ struct GridFlip {
   static void CellStarts(float count, float extent, float* first) {
     for (int i = 0; i <= static_cast<int>(count); ++i) first[i] = std::ceil((static_cast<float>(i) * extent - 0.5f) / count);
   }
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     Setup f{k.size,
             Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
                  Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
@@ -361,7 +361,7 @@ struct Tumble {
     Vec4 background;
     float incoming = 0.0f;  // how far the incoming picture has faded up from the background
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float away = k.progress * k.progress;
     // Turned about the axis across its motion, leading edge first, then twisted in its own plane.
@@ -471,7 +471,7 @@ struct InsideCube {
     Vec2 toFace;            // from a point of a wall to its picture: 1 / (2 half)
     float perHalf = 0.0f;   // the frame's height in pixels over half.x
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
     const float c = std::cos(angle), sn = std::sin(angle);

@@ -49,7 +49,7 @@ struct Fold {
     Vec2 extent;          // of the frame along the motion and across it, in pixels
     float lighting = 0.0f;
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float folds = Max(1.0f, Floor(k.prm[SlotOf(kParams, "Folds")] + 0.5f));
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f), sn = std::sin(angle);
@@ -139,7 +139,7 @@ struct Roll {
     float radius = 0.0f;
     float shadow = 0.0f;
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float length = ExtentAlong(direction, k.size) / k.size.y, pixel = 1.0f / k.size.y;
     const float start = k.prm[SlotOf(kParams, "Radius")];
@@ -232,7 +232,7 @@ struct Cylinder {
     Vec4 background;
     float pixels = 0.0f;    // the frame's height in pixels
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
     const float halfWidth = way.level ? 0.5f : 0.5f * k.aspect;
     return {k.progress,
@@ -323,7 +323,7 @@ struct Sphere {
     Vec2 shadowOffset;    // from the ball's centre to its shadow's, in picture heights
     float shadow = 0.0f;
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float shrunk = Ease(k.progress, 4.0f);
     const float curve = 2.0f * shrunk / (1.0f - shrunk);
     const float spin = k.prm[SlotOf(kParams, "Spin")] * shrunk * shrunk;  // slow while the ball is large
@@ -420,7 +420,7 @@ struct PagePeel {
     float shadow = 0.0f;
     float pixels = 0.0f;  // the frame's height in pixels
   };
-  static Setup Prepare(const ShadeConstants& k) {
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float corner = k.prm[SlotOf(kParams, "Corner")];
     const float diagonal = std::sqrt(k.aspect * k.aspect + 1.0f), pixel = 1.0f / k.size.y;
     const float radius = k.prm[SlotOf(kParams, "Radius")], taper = k.prm[SlotOf(kParams, "Taper")];

@@ -168,17 +168,17 @@ class CpuSources {
 
 // A transition whose pixels share values worked out from the constants alone
 // (an angle's sine and cosine, a rotation, a point on a timing curve) works
-// them out once per render with `static X Prepare(const ShadeConstants&)`,
+// them out once per render with `static X PrepareShading(const ShadeConstants&)`,
 // and its CPU function takes that X in place of the constants. The GLSL body
 // works them out per pixel, from the same constants.
 template <class T>
-concept PreparesRender = requires(const ShadeConstants& k) { T::Prepare(k); };
+concept PreparesShading = requires(const ShadeConstants& k) { T::PrepareShading(k); };
 
 // What the CPU function of T takes as its first argument in a render with constants `k`.
 template <class T>
 auto ShadeInput(const ShadeConstants& k) {
-  if constexpr (PreparesRender<T>) {
-    return T::Prepare(k);
+  if constexpr (PreparesShading<T>) {
+    return T::PrepareShading(k);
   } else {
     return k;
   }
