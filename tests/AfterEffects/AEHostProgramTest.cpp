@@ -41,7 +41,8 @@ TEST(AEHostProgram, ListsEveryPluginWithItsMatchNameCategoryAndEffect) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("24 Flash"), std::string::npos);
-  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 26);  // heading and 25 effects
+  EXPECT_NE(run.output.find("67 Luma Morph"), std::string::npos);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 69);  // heading and 68 effects
 }
 
 TEST(AEHostProgram, ShowsTheParameterListOfARealPluginInPremierePro) {

@@ -42,7 +42,7 @@ std::set<std::string> QueriedServices(const std::string& log) {
 
 TEST(MeltQuery, ListsATransitionForEveryEffect) {
   const std::set<std::string> listed = ListedServices();
-  ASSERT_EQ(listed.size(), 25u) << "the transitions program lists the library's effects";
+  ASSERT_EQ(listed.size(), 68u) << "the transitions program lists the library's effects";
   const MeltResult result = RunMelt({"-query", "transitions"});
   ASSERT_EQ(result.exitCode, 0) << result.log;
   EXPECT_EQ(QueriedServices(result.log), listed) << result.log;
