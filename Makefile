@@ -1,11 +1,11 @@
-# The two commands a fresh machine needs: `make test` and `make demo`.
-# Both install the Debian packages they need first.
+# The commands a fresh machine needs: `make test`, `make demo` and
+# `make gallery`. Each installs the Debian packages it needs first.
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo sanitize sanitize-pixels clean
+.PHONY: all deps configure build test demo gallery sanitize sanitize-pixels clean
 
 all: build
 
@@ -24,6 +24,12 @@ test: build
 
 demo: build
 	./scripts/demo $(BUILD_DIR)
+
+# Every effect of the library on a contact sheet, from colour bars to rings,
+# with gallery/index.html showing them with their parameters and presets.
+gallery: build
+	CORVANE_ROOT=$(abspath $(BUILD_DIR))/root $(BUILD_DIR)/Tools/transitions gallery --out gallery \
+	  --size 384x216 --frames 9
 
 # The pixel code (every transition on odd shapes and spans, the frame
 # processor) under AddressSanitizer and UndefinedBehaviorSanitizer: part of

@@ -40,15 +40,15 @@ struct FlipTiles {
       {
           Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of tiles across the picture."),
           Popup("Axis", 0, kTileAxes, "The axis each tile turns about."),
-          Popup("Order", 0, kTileOrders, kTileOrderTip),
+          Popup("Order", 4, kTileOrders, kTileOrderTip),
           Slider("Spread", 0.85f, 0.0f, 0.95f, kSpreadTip),
           Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective on each turning tile."),
           Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much a tile darkens as it turns away from the viewer."),
       },
       kBackgroundParams);
   static constexpr PresetSpec kPresets[] = {
-      {"Wave", {}},
-      {"Random Tiles", {{"Order", 4}}},
+      {"Random Tiles", {}},
+      {"Wave", {{"Order", 0}}},
       {"Rows Turning Over", {{"Axis", 1}, {"Order", 1}}},
       {"Diagonal", {{"Order", 2}, {"Spread", 0.6f}}},
       {"Large Tiles", {{"Columns", 4.0f}, {"Order", 3}, {"Spread", 0.6f}}},
