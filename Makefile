@@ -1,5 +1,5 @@
-# The two commands a fresh machine needs: `make test` and `make demo`.
-# Both install the Debian packages they need first.
+# The commands a fresh machine needs: `make test`, `make demo` and
+# `make gallery`. Each installs the Debian packages it needs first.
 
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
@@ -7,7 +7,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo sanitize sanitize-pixels fuzz fuzz-build fuzz-corpus clean
+.PHONY: all deps configure build test demo gallery sanitize sanitize-pixels fuzz fuzz-build fuzz-corpus clean
 
 all: build
 
@@ -27,6 +27,12 @@ test: build
 
 demo: build
 	./scripts/demo $(BUILD_DIR)
+
+# Every effect of the library on a contact sheet, from colour bars to rings,
+# with gallery/index.html showing them with their parameters and presets.
+gallery: build
+	CORVANE_ROOT=$(abspath $(BUILD_DIR))/root $(BUILD_DIR)/Tools/transitions gallery --out gallery \
+	  --size 384x216 --frames 9
 
 # The pixel code (every transition on odd shapes and spans, the frame
 # processor) and the out-of-process path (the wire conversions, the render

@@ -18,7 +18,7 @@ constexpr const char* kDripWays[] = {"Down", "Up"};
 
 // Blocks change over one after another along a path, each wiped in the
 // direction the path travels, so that the change snakes through the grid.
-struct BlockPath {
+struct BlockPath : MixesInPlace<BlockPath> {
   static constexpr ParamSpec kParams[] = {
       Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of blocks across the picture."),
       Slider("Rows", 5.0f, 2.0f, 32.0f, "Number of blocks down the picture."),
@@ -101,10 +101,6 @@ struct BlockPath {
     const float front = Mix(-0.5f * w, length + w, phase);
     return Plain(Soft((front - position) / w));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<BlockPath>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec2 spiralStep(vec2 cell, vec2 count) {
   float ring = min(min(cell.x, cell.y), min(count.x - 1.0 - cell.x, count.y - 1.0 - cell.y));
@@ -151,7 +147,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // The pixels change over in the order of an 8 x 8 ordered-dither matrix,
 // everywhere at once or in a dithered band sweeping across the picture.
-struct DitherDissolve {
+struct DitherDissolve : MixesInPlace<DitherDissolve> {
   static constexpr ParamSpec kParams[] = {
       Slider("Dot Size", 1.0f, 1.0f, 16.0f, "Size of the dither dots, in pixels."),
       Slider("Sweep", 0.0f, 0.0f, 1.0f, "0 dissolves everywhere at once; towards 1 the dissolve sweeps across as a band."),
@@ -198,10 +194,6 @@ struct DitherDissolve {
     const float key = Mix(threshold, along, f.sweep);
     return Plain(Saturate((f.reached - key) * 64.0f + 0.5f));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<DitherDissolve>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float ditherRank(float x, float y) {
   float rank = 0.0;
@@ -234,7 +226,7 @@ vec4 transition(vec2 uv, vec2 px) {
 // The incoming picture appears where a picture made from the parameters
 // (plasma, ripples or rays round a centre, a grid of diamonds) is darkest
 // first, as a luma wipe through a matte nobody has to draw.
-struct GradientWipe {
+struct GradientWipe : MixesInPlace<GradientWipe> {
   static constexpr ParamSpec kParams[] = {
       Popup("Picture", 0, kKeyPictures, "The picture whose brightness decides where the change comes first."),
       Slider("Scale", 3.0f, 1.0f, 20.0f, "Size of the picture's pattern: repeats per picture height, or rays."),
@@ -302,10 +294,6 @@ struct GradientWipe {
     const float key = Saturate(Key(f, uv));
     return Plain(1.0f - Soft((Mix(key, 1.0f - key, f.invert) - f.threshold) * f.perBand));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<GradientWipe>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float wave(float x) {
   float t = abs(2.0 * fract(x) - 1.0);
@@ -341,7 +329,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Drips of the incoming picture run down the frame like paint, each with a
 // rounded end, some ahead of the others.
-struct PaintDrip {
+struct PaintDrip : MixesInPlace<PaintDrip> {
   static constexpr ParamSpec kParams[] = {
       Slider("Drips", 32.0f, 4.0f, 120.0f, "Number of drips across the picture."),
       Slider("Spread", 0.6f, 0.0f, 0.9f, "How much later the slowest drip starts than the fastest; 0 runs them together."),
@@ -389,10 +377,6 @@ struct PaintDrip {
     const float y = Mix(px.y + 0.5f, f.height - px.y - 0.5f, f.up);
     const Vec2 fromEnd{px.x + 0.5f - (column + 0.5f) * f.width, Max(y - (reach - f.radius), 0.0f)};
     return Plain(Soft((f.radius - Length(fromEnd)) * f.perEdge));
-  }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<PaintDrip>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

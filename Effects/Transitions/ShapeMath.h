@@ -137,12 +137,16 @@ struct TileOrder {
 // The coverage of an incoming picture alone, without a band.
 inline Coverage Plain(float incoming) { return {incoming, incoming}; }
 
-// The Shade of a transition T that mixes in place (CoverageMix): the same
-// mix as the 8-bit path, in floats.
+// The rest of a transition T that mixes in place (CoverageMix): no band
+// unless T declares BandColor itself, and the Shade that gives the mix of
+// the 8-bit path in floats (for float frames and missing inputs).
 template <class T>
-Vec4 ShadeCoverage(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-  const Coverage cover = T::Cover(T::Prepare(k), uv, px);
-  return Bordered(s.A(), T::BandColor(k), s.B(), cover.incoming, cover.band);
-}
+struct MixesInPlace {
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+    const Coverage cover = T::Cover(T::Prepare(k), uv, px);
+    return Bordered(s.A(), T::BandColor(k), s.B(), cover.incoming, cover.band);
+  }
+};
 
 }  // namespace Transitions

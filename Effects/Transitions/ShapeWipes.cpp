@@ -18,7 +18,7 @@ constexpr const char* kSpiralWays[] = {"Outward", "Inward"};
 constexpr const char* kEdgeTip = "Width of the soft edge, as a share of the picture height.";
 
 // A heart opening from a point, beating as it grows, with an optional border.
-struct HeartWipe {
+struct HeartWipe : MixesInPlace<HeartWipe> {
   static constexpr auto kParams = Join(
       {
           Point("Center", 0.5f, 0.5f, kCenterTip),
@@ -75,9 +75,6 @@ struct HeartWipe {
     return {Soft(-d * f.perEdge), Soft((f.border - d) * f.perEdge)};
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<HeartWipe>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float heartDistance(vec2 p) {
   float x = abs(p.x);
@@ -105,7 +102,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // A band winding round a centre like a watch spring: the uncovered part
 // grows along the spiral, from the centre out or from the corners in.
-struct SpiralWipe {
+struct SpiralWipe : MixesInPlace<SpiralWipe> {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Slider("Turns", 3.0f, 1.0f, 12.0f, "How many times the spiral winds round between the centre and the farthest corner."),
@@ -158,10 +155,6 @@ struct SpiralWipe {
     const float cover = Max(Soft((f.ring - rho) * f.pitchInEdges), Min(Soft((f.ring + 1.0f - rho) * f.pitchInEdges), hand));
     return Plain(Mix(cover, 1.0f - cover, f.inward));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<SpiralWipe>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 centre = CENTER;
@@ -184,7 +177,7 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // A straight wipe whose edge is cut into teeth, with an optional border.
-struct ZigZagWipe {
+struct ZigZagWipe : MixesInPlace<ZigZagWipe> {
   static constexpr auto kParams = Join(
       {
           Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the edge travels: 0 moves right, 90 moves down."),
@@ -232,9 +225,6 @@ struct ZigZagWipe {
     return {Soft(gap * f.perEdge), Soft((gap + f.border) * f.perEdge)};
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<ZigZagWipe>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
@@ -258,7 +248,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Several hands, evenly spaced round a centre, each sweeping its own sector
 // at once.
-struct MultiHandClock {
+struct MultiHandClock : MixesInPlace<MultiHandClock> {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Slider("Hands", 4.0f, 2.0f, 12.0f, "Number of hands, evenly spaced round the centre."),
@@ -300,10 +290,6 @@ struct MultiHandClock {
     const float along = Mix(local, 1.0f - local, f.counter) * arc;
     return Plain(SweptCoverage(along, Mix(-0.5f, arc + 0.5f, f.progress), arc));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<MultiHandClock>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
@@ -320,7 +306,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Slats of the incoming picture open from thin lines until they meet, one
 // after another across the picture.
-struct VenetianGaps {
+struct VenetianGaps : MixesInPlace<VenetianGaps> {
   static constexpr ParamSpec kParams[] = {
       Slider("Slats", 12.0f, 2.0f, 50.0f, "Number of slats."),
       Angle("Angle", 90.0f, 0.0f, 360.0f, "Direction in which the slats follow one another: 90 goes from the top down."),
@@ -373,10 +359,6 @@ struct VenetianGaps {
                          SoftInterval(local - f.slat, -after, after),
                      1.0f));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<VenetianGaps>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float opening(float index, float slats, float halfSlat) {
   float order = clamp((index + 0.5) / slats, 0.0, 1.0);
@@ -406,7 +388,7 @@ vec4 transition(vec2 uv, vec2 px) {
 // The outgoing picture is cut into blades, straight or curved, that narrow
 // while the pattern spins round a centre, opening the incoming picture
 // between them like a fan.
-struct Pinwheel {
+struct Pinwheel : MixesInPlace<Pinwheel> {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Slider("Blades", 6.0f, 2.0f, 16.0f, "Number of blades the outgoing picture is cut into."),
@@ -448,10 +430,6 @@ struct Pinwheel {
     const float half = (1.0f - f.progress) * (0.5f * period + 0.5f);
     return Plain(1.0f - PeriodicCoverage(local * period, 0.5f * period - half, 0.5f * period + half, period));
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<Pinwheel>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
@@ -474,7 +452,7 @@ vec4 transition(vec2 uv, vec2 px) {
 // A six-armed crystal of the incoming picture grows from a point: thin arms
 // with side branches first, which then thicken until they fill the frame,
 // turning as they grow, with an optional frosty rim.
-struct Snowflake {
+struct Snowflake : MixesInPlace<Snowflake> {
   static constexpr auto kParams = Join(
       {
           Point("Center", 0.5f, 0.5f, kCenterTip),
@@ -539,9 +517,6 @@ struct Snowflake {
     return {Soft((f.thickness - d) * f.perEdge), Soft((f.thickness + f.border - d) * f.perEdge)};
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<Snowflake>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float segmentDistance(vec2 p, vec2 a, vec2 d, float len) {
   vec2 pa = p - a;

@@ -35,20 +35,20 @@ struct TileGrid {
 
 // Mosaic tiles turn over one after another, showing the outgoing picture on
 // their fronts and the incoming one on their backs, in perspective.
-struct FlipTiles {
+struct FlipTiles : MixesInPlace<FlipTiles> {
   static constexpr auto kParams = Join(
       {
           Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of tiles across the picture."),
           Popup("Axis", 0, kTileAxes, "The axis each tile turns about."),
-          Popup("Order", 0, kTileOrders, kTileOrderTip),
+          Popup("Order", 4, kTileOrders, kTileOrderTip),
           Slider("Spread", 0.85f, 0.0f, 0.95f, kSpreadTip),
           Slider("Perspective", 0.5f, 0.0f, 1.0f, "Strength of the perspective on each turning tile."),
           Slider("Lighting", 0.4f, 0.0f, 1.0f, "How much a tile darkens as it turns away from the viewer."),
       },
       kBackgroundParams);
   static constexpr PresetSpec kPresets[] = {
-      {"Wave", {}},
-      {"Random Tiles", {{"Order", 4}}},
+      {"Random Tiles", {}},
+      {"Wave", {{"Order", 0}}},
       {"Rows Turning Over", {{"Axis", 1}, {"Order", 1}}},
       {"Diagonal", {{"Order", 2}, {"Spread", 0.6f}}},
       {"Large Tiles", {{"Columns", 4.0f}, {"Order", 3}, {"Spread", 0.6f}}},
@@ -89,7 +89,6 @@ struct FlipTiles {
     const float phase = Phase(f, cell, f.grid.Centre(cell));
     return phase <= 0.0f ? Plain(0.0f) : phase >= 1.0f ? Plain(1.0f) : kShadeThisPixel;
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) { return Shade(Prepare(k), k, uv, px, s); }
   static Vec4 Shade(const Plan& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
     const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
@@ -163,7 +162,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // A honeycomb: each hexagon of the incoming picture grows from its centre,
 // in a wave running out from a point, with an optional rim.
-struct Hexagons {
+struct Hexagons : MixesInPlace<Hexagons> {
   static constexpr auto kParams = Join(
       {
           Slider("Hexagons", 12.0f, 3.0f, 40.0f, "Number of hexagons across the picture."),
@@ -223,9 +222,6 @@ struct Hexagons {
     return {Soft((radius - gauge) * f.perEdge), Soft((radius + f.border - gauge) * f.perEdge)};
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<Hexagons>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 p = uv * vec2(aspect, 1.0);
@@ -249,7 +245,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Dots of the incoming picture on a square grid grow until they merge, in a
 // wave travelling across the picture, like a halftone screen filling up.
-struct PolkaDots {
+struct PolkaDots : MixesInPlace<PolkaDots> {
   static constexpr ParamSpec kParams[] = {
       Slider("Dots", 16.0f, 4.0f, 60.0f, "Number of dots across the picture."),
       Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the wave of growing dots travels: 0 moves right, 90 moves down."),
@@ -297,10 +293,6 @@ struct PolkaDots {
     }
     return Plain(cover);
   }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<PolkaDots>(k, uv, px, s);
-  }
   static constexpr const char* kGlsl = R"(
 float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {
   float order = clamp((dot(c - middle, direction) + reach) / (2.0 * reach), 0.0, 1.0);
@@ -329,7 +321,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // In every tile a square outline of the incoming picture grows from the
 // centre to the tile's edge, then thickens inwards until the tile is full.
-struct SquaresWire {
+struct SquaresWire : MixesInPlace<SquaresWire> {
   static constexpr ParamSpec kParams[] = {
       Slider("Squares", 10.0f, 2.0f, 40.0f, "Number of squares across the picture."),
       Popup("Order", 4, kTileOrders, kTileOrderTip),
@@ -369,10 +361,6 @@ struct SquaresWire {
     const float outer = Mix(-0.5f, f.half + 1.0f, grow * grow * (3.0f - 2.0f * grow));
     const float thickness = Mix(f.line, f.half + 3.0f, fill * fill * (3.0f - 2.0f * fill));
     return Plain(SoftInterval(gauge, outer - thickness, outer));
-  }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    return ShadeCoverage<SquaresWire>(k, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
