@@ -329,8 +329,7 @@ void CoverByteRows(const CpuJob& job, int begin, int end) {
   for (int c = 0; c < 4; ++c) colour[c] = Pixel::Quantize(colourFloats[c]);
   const float perWidth = 1.0f / k.size.x;
   float coverIncoming[kChunk], coverBand[kChunk];
-  int incoming[kChunk], band[kChunk];
-  bool shade[kChunk];
+  int incoming[kChunk], band[kChunk], shade[kChunk];
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     const uint8_t* a = job.a.PictureRow(y);
@@ -348,16 +347,18 @@ void CoverByteRows(const CpuJob& job, int begin, int end) {
         coverIncoming[i] = cover.incoming;
         coverBand[i] = cover.band;
       }
-      bool allA = true, allB = true, anyShaded = false;
+      // Sums rather than flags, so that this loop too runs on vectors.
+      int bands = 0, missing = 0, shaded = 0;
       for (int i = 0; i < count; ++i) {
-        shade[i] = coverIncoming[i] < 0.0f;
+        shade[i] = coverIncoming[i] < 0.0f ? 1 : 0;
         incoming[i] = static_cast<int>(Min(Max(coverIncoming[i], 0.0f), 1.0f) * 256.0f + 0.5f);
         const int withBand = static_cast<int>(Min(Max(coverBand[i], 0.0f), 1.0f) * 256.0f + 0.5f);
         band[i] = withBand > incoming[i] ? withBand : incoming[i];
-        allA &= band[i] == 0;
-        allB &= incoming[i] == 256;
-        anyShaded |= shade[i];
+        bands += band[i];
+        missing += 256 - incoming[i];
+        shaded += shade[i];
       }
+      const bool allA = bands == 0, allB = missing == 0, anyShaded = shaded > 0;
       // Most chunks of a wipe lie wholly on one side of its edge.
       const int at = 4 * first;
       if ((allA || allB) && !anyShaded) {
