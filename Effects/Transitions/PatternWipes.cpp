@@ -248,25 +248,38 @@ struct GradientWipe : MixesInPlace<GradientWipe> {
     const float t = Abs(2.0f * FractOf(x) - 1.0f);
     return t * t * (3.0f - 2.0f * t);
   }
+  // Every picture is a radial trend plus up to three waves, each along a mix
+  // of x, y, the radius and the turn round the centre (all scaled); the plan
+  // holds the chosen picture's weights, and the others are 0.
+  struct WaveTerm {
+    float weight = 0.0f, x = 0.0f, y = 0.0f, radius = 0.0f, turn = 0.0f, offset = 0.0f;
+  };
   struct Plan {
     Vec2 centre, stretch;
-    float plasma, ripples, rays, diamonds;  // 1 for the picture chosen, 0 for the others
-    float scale, phase, perFarthest, rayCount;
-    float invert, threshold, perBand;       // perBand: 1 / (2 softness)
+    float scale, trend, perReach;  // perReach: 1 / (scale x the distance to the farthest corner)
+    WaveTerm waves[3];
+    float invert, threshold, perBand;  // perBand: 1 / (2 softness)
   };
   static Plan Prepare(const ShadeConstants& k) {
-    Plan plan;
+    Plan plan{};
     plan.centre = k.Point(SlotOf(kParams, "Center"));
     plan.stretch = {k.aspect, 1.0f};
-    const float picture = k.prm[SlotOf(kParams, "Picture")];
-    plan.plasma = picture < 0.5f ? 1.0f : 0.0f;
-    plan.ripples = picture > 0.5f && picture < 1.5f ? 1.0f : 0.0f;
-    plan.rays = picture > 1.5f && picture < 2.5f ? 1.0f : 0.0f;
-    plan.diamonds = picture > 2.5f ? 1.0f : 0.0f;
     plan.scale = k.prm[SlotOf(kParams, "Scale")];
-    plan.phase = FractOf(FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f) * 0.618034f);
-    plan.perFarthest = 1.0f / FarthestCorner(plan.centre, k.aspect);
-    plan.rayCount = Max(FloorOf(plan.scale + 0.5f), 1.0f);
+    plan.perReach = 1.0f / (plan.scale * FarthestCorner(plan.centre, k.aspect));
+    const float picture = k.prm[SlotOf(kParams, "Picture")];
+    const float phase = FractOf(FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f) * 0.618034f);
+    if (picture < 0.5f) {
+      plan.waves[0] = {1.0f / 3.0f, 0.8660254f, 0.5f, 0.0f, 0.0f, phase};
+      plan.waves[1] = {1.0f / 3.0f, -0.34f, 1.2f, 0.0f, 0.0f, -phase};
+      plan.waves[2] = {1.0f / 3.0f, 0.0f, 0.0f, 0.7f, 0.0f, 2.0f * phase};
+    } else if (picture < 2.5f) {
+      plan.trend = 0.7f;
+      const float rays = Max(FloorOf(plan.scale + 0.5f), 1.0f);
+      plan.waves[0] = picture < 1.5f ? WaveTerm{0.3f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f} : WaveTerm{0.3f, 0.0f, 0.0f, 0.0f, rays, 0.0f};
+    } else {
+      plan.waves[0] = {0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+      plan.waves[1] = {0.5f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    }
     plan.invert = k.prm[SlotOf(kParams, "Invert")] > 0.5f ? 1.0f : 0.0f;
     // Key values within `soft` of a threshold running from -soft to 1 + soft change over.
     const float soft = k.prm[SlotOf(kParams, "Softness")];
@@ -274,21 +287,14 @@ struct GradientWipe : MixesInPlace<GradientWipe> {
     plan.perBand = 0.5f / soft;
     return plan;
   }
-  // The brightness 0..1 of the key picture at uv. Every picture is worked
-  // out and the chosen one kept by its weight of 1.
+  // The brightness 0..1 of the key picture at uv.
   [[gnu::always_inline]] static float Key(const Plan& f, Vec2 uv) {
     const Vec2 v = (uv - f.centre) * f.stretch;
     const Vec2 p = v * f.scale;
-    const float r = Length(p);
-    const float plasma =
-        (Wave(0.8660254f * p.x + 0.5f * p.y + f.phase) + Wave(-0.34f * p.x + 1.2f * p.y - f.phase) +
-         Wave(0.7f * r + 2.0f * f.phase)) *
-        (1.0f / 3.0f);
-    const float reach = Length(v) * f.perFarthest;
-    const float ripples = 0.7f * reach + 0.3f * Wave(r);
-    const float rays = 0.7f * reach + 0.3f * Wave(TurnOf(v) * f.rayCount);
-    const float diamonds = 0.5f * (Wave(p.x) + Wave(p.y));
-    return f.plasma * plasma + f.ripples * ripples + f.rays * rays + f.diamonds * diamonds;
+    const float r = Length(p), turn = TurnOf(v);
+    float key = f.trend * r * f.perReach;
+    for (const WaveTerm& w : f.waves) key += w.weight * Wave(w.x * p.x + w.y * p.y + w.radius * r + w.turn * turn + w.offset);
+    return key;
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const float key = Saturate(Key(f, uv));

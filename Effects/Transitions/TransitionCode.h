@@ -312,8 +312,8 @@ void MixRowsThroughTables(const CpuJob& job, const PairTables& tables, int begin
 // (Plan a type of its own). Its Shade must give A (1 - band) + BandColor
 // (band - incoming) + B incoming (Bordered); a transition without a band
 // gives band == incoming. A pixel that is not such a mix (a tile turning
-// over, say) is handed back to Shade with kShadeThisPixel; a transition that
-// offers Shade(plan, k, uv, px, s) has that called with the plan instead. Cover runs for
+// over, say) is handed back to Shade with kShadeThisPixel; when T offers
+// Shade(plan, k, uv, px, s), that is called, with the plan. Cover runs for
 // every pixel: written without branches (selects only, and no choice on a
 // value of the plan) and inlined ([[gnu::always_inline]] where the compiler
 // would not), it runs on vectors.
@@ -329,11 +329,48 @@ concept CoverageMix = requires(const ShadeConstants& k, Vec2 v) {
   { T::BandColor(k) } -> std::same_as<Vec4>;
 };
 
-// The integer form of a coverage mix for 8-bit frames: the weights of a chunk
-// of a row come first, in 256ths, then each byte becomes
-// (a (256 - band) + colour (band - incoming) + b incoming + 128) / 256, exact
-// where a pixel is wholly one input; the pixels Cover hands back are shaded.
-// Like MixByteRows it needs both inputs to cover the output.
+// The weights of one chunk of a row, in 256ths, and what they have in common.
+struct ChunkWeights {
+  int incoming[kChunk];
+  int band[kChunk];
+  int shade[kChunk];  // 1 where Cover handed the pixel back
+  bool allA = false, allB = false, anyShaded = false;
+};
+
+// Weighs `count` coverages. Sums rather than flags, so that this loop too runs on vectors.
+inline void WeighChunk(const float* incoming, const float* band, int count, ChunkWeights* w) {
+  int bands = 0, missing = 0, shaded = 0;
+  for (int i = 0; i < count; ++i) {
+    w->shade[i] = incoming[i] < 0.0f ? 1 : 0;
+    w->incoming[i] = static_cast<int>(Min(Max(incoming[i], 0.0f), 1.0f) * 256.0f + 0.5f);
+    const int withBand = static_cast<int>(Min(Max(band[i], 0.0f), 1.0f) * 256.0f + 0.5f);
+    w->band[i] = withBand > w->incoming[i] ? withBand : w->incoming[i];
+    bands += w->band[i];
+    missing += 256 - w->incoming[i];
+    shaded += w->shade[i];
+  }
+  w->allA = bands == 0;
+  w->allB = missing == 0;
+  w->anyShaded = shaded > 0;
+}
+
+// Each byte of `count` pixels becomes (a (256 - band) + colour (band -
+// incoming) + b incoming + 128) / 256: exact where a pixel is wholly one input.
+inline void MixChunk(const uint8_t* a, const uint8_t* b, const int colour[4], const ChunkWeights& w, int count,
+                     uint8_t* dst) {
+  for (int i = 0; i < count; ++i) {
+    const int keep = 256 - w.band[i], stripe = w.band[i] - w.incoming[i];
+    for (int c = 0; c < 4; ++c) {
+      dst[4 * i + c] =
+          static_cast<uint8_t>((a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128) >> 8);
+    }
+  }
+}
+
+// The integer form of a coverage mix for 8-bit frames: the coverages of a
+// chunk of a row come first, then its weights; a chunk wholly of one input is
+// copied, any other mixed, and the pixels Cover handed back are shaded. Like
+// MixByteRows it needs both inputs to cover the output.
 template <class T, class Format>
 void CoverByteRows(const CpuJob& job, int begin, int end) {
   const ShadeConstants k = job.k;
@@ -348,61 +385,43 @@ void CoverByteRows(const CpuJob& job, int begin, int end) {
   for (int c = 0; c < 4; ++c) colour[c] = Pixel::Quantize(colourFloats[c]);
   const float perWidth = 1.0f / k.size.x;
   float coverIncoming[kChunk], coverBand[kChunk];
-  int incoming[kChunk], band[kChunk];
-  bool shade[kChunk];
+  ChunkWeights weights;
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
-    const uint8_t* a = job.a.PictureRow(y);
-    const uint8_t* b = job.b.PictureRow(y);
-    uint8_t* dst = out.base + row * out.span;
     const float py = static_cast<float>(y);
     const float v = (py + 0.5f) / k.size.y;
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
-      // The coverages first, in a loop of their own that the compiler can
-      // run on vectors when Cover has no branches, then the weights.
+      // A loop of its own, which the compiler runs on vectors when Cover has no branches.
       for (int i = 0; i < count; ++i) {
         const float px = static_cast<float>(first + i);
         const Coverage cover = T::Cover(plan, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py});
         coverIncoming[i] = cover.incoming;
         coverBand[i] = cover.band;
       }
-      bool allA = true, allB = true, anyShaded = false;
-      for (int i = 0; i < count; ++i) {
-        shade[i] = coverIncoming[i] < 0.0f;
-        incoming[i] = static_cast<int>(Min(Max(coverIncoming[i], 0.0f), 1.0f) * 256.0f + 0.5f);
-        const int withBand = static_cast<int>(Min(Max(coverBand[i], 0.0f), 1.0f) * 256.0f + 0.5f);
-        band[i] = withBand > incoming[i] ? withBand : incoming[i];
-        allA &= band[i] == 0;
-        allB &= incoming[i] == 256;
-        anyShaded |= shade[i];
-      }
-      // Most chunks of a wipe lie wholly on one side of its edge.
-      const int at = 4 * first;
-      if ((allA || allB) && !anyShaded) {
-        std::memcpy(dst + at, (allA ? a : b) + at, static_cast<std::size_t>(4 * count));
+      WeighChunk(coverIncoming, coverBand, count, &weights);
+      const uint8_t* a = job.a.PictureRow(y) + 4 * first;
+      const uint8_t* b = job.b.PictureRow(y) + 4 * first;
+      uint8_t* dst = out.base + row * out.span + 4 * first;
+      if ((weights.allA || weights.allB) && !weights.anyShaded) {
+        std::memcpy(dst, weights.allA ? a : b, static_cast<std::size_t>(4 * count));
         continue;
       }
-      if (anyShaded) sources.LoadChunk(y, first, count);
+      MixChunk(a, b, colour, weights, count, dst);
+      if (!weights.anyShaded) continue;
+      sources.LoadChunk(y, first, count);
       for (int i = 0; i < count; ++i) {
-        const int keep = 256 - band[i], stripe = band[i] - incoming[i];
-        for (int c = 0; c < 4; ++c) {
-          dst[at + 4 * i + c] = static_cast<uint8_t>(
-              (a[at + 4 * i + c] * keep + colour[c] * stripe + b[at + 4 * i + c] * incoming[i] + 128) >> 8);
-        }
-      }
-      for (int i = 0; anyShaded && i < count; ++i) {
-        if (!shade[i]) continue;
+        if (!weights.shade[i]) continue;
         sources.SetColumn(i);
-        const float px = static_cast<float>(first + i);
+        const Vec2 px{static_cast<float>(first + i), py};
+        const Vec2 uv{(px.x + 0.5f) * perWidth, v};
         float shaded[4];
-        const Vec2 uv{(px + 0.5f) * perWidth, v};
-        if constexpr (requires { T::Shade(plan, k, uv, uv, sources); }) {
-          Format::ToMemoryOrder(T::Shade(plan, k, uv, Vec2{px, py}, sources), shaded);
+        if constexpr (requires { T::Shade(plan, k, uv, px, sources); }) {
+          Format::ToMemoryOrder(T::Shade(plan, k, uv, px, sources), shaded);
         } else {
-          Format::ToMemoryOrder(T::Shade(k, uv, Vec2{px, py}, sources), shaded);
+          Format::ToMemoryOrder(T::Shade(k, uv, px, sources), shaded);
         }
-        Format::StoreRow(shaded, 1, dst + at + 4 * i);
+        Format::StoreRow(shaded, 1, dst + 4 * i);
       }
     }
   }
