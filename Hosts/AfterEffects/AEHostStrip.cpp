@@ -4,14 +4,11 @@
 // is preceded by the cursor event at its point, and what the plug-in showed
 // for it (the plug-in manager shows information and help on standard error,
 // this platform's stand-in for a window) is caught and reported.
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Hosts/AfterEffects/AEHostSession.h"
 #include "Hosts/AfterEffects/DrawbotCanvas.h"
+#include "Hosts/AfterEffects/ErrorCapture.h"
 #include "Tools/OutputCheck.h"
 #include "Tools/PngIO.h"
 
@@ -20,40 +17,6 @@ namespace {
 
 // The control's frame in the effect controls: 240 pixels wide, 20 high.
 constexpr PF_Rect kControlFrame{0, 0, 240, 19};
-
-// Catches what is written on standard error from construction to Take.
-class ErrorCapture {
- public:
-  ErrorCapture() {
-    std::fflush(stderr);
-    m_file = std::tmpfile();
-    m_saved = m_file != nullptr ? dup(STDERR_FILENO) : -1;
-    if (m_saved >= 0) dup2(fileno(m_file), STDERR_FILENO);
-  }
-  ~ErrorCapture() { Take(); }
-  ErrorCapture(const ErrorCapture&) = delete;
-  ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-  std::string Take() {
-    std::string text;
-    if (m_saved < 0) return text;
-    std::fflush(stderr);
-    dup2(m_saved, STDERR_FILENO);
-    close(m_saved);
-    m_saved = -1;
-    std::rewind(m_file);
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, m_file)) > 0) text.append(buffer, read);
-    std::fclose(m_file);
-    m_file = nullptr;
-    return text;
-  }
-
- private:
-  std::FILE* m_file = nullptr;
-  int m_saved = -1;
-};
 
 // The position of the first parameter the plug-in draws itself, or -1.
 int CustomControlPosition(const std::vector<HostParam>& params) {

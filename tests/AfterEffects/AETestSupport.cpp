@@ -115,14 +115,30 @@ std::string TestName(const std::string& name) {
   return text;
 }
 
-int TestEffectsMade() {
+namespace {
+
+// A function of the test library as the plug-in manager loaded it; null while it is not loaded.
+void* TestLibraryFunction(const char* name) {
   const std::string path = LayoutFolder() + "/AETestEffects.bundle/Contents/Linux/AETestEffects";
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return 0;
-  auto made = reinterpret_cast<int (*)()>(dlsym(library, "AETestEffectsMade"));
-  const int count = made != nullptr ? made() : 0;
-  dlclose(library);
-  return count;
+  if (library == nullptr) return nullptr;
+  void* function = dlsym(library, name);
+  dlclose(library);  // still loaded by the manager
+  return function;
+}
+
+}  // namespace
+
+int TestEffectsMade() {
+  auto made = reinterpret_cast<int (*)()>(TestLibraryFunction("AETestEffectsMade"));
+  return made != nullptr ? made() : 0;
+}
+
+AETestRenderRecord LastProbeRender() {
+  AETestRenderRecord record;
+  auto last = reinterpret_cast<void (*)(AETestRenderRecord*)>(TestLibraryFunction("AETestLastRender"));
+  if (last != nullptr) last(&record);
+  return record;
 }
 
 }  // namespace AETest

@@ -12,6 +12,7 @@
 
 #include "Hosts/AfterEffects/EffectInstance.h"
 #include "Hosts/AfterEffects/PluginHost.h"
+#include "tests/AfterEffects/TestEffectRecord.h"
 
 namespace AETest {
 
@@ -79,6 +80,12 @@ const HostParam& Named(const std::vector<HostParam>& params, const std::string& 
 
 // Effects the test library made so far in this process.
 int TestEffectsMade();
+// What the test library's probe effects were given in their last render.
+AETestRenderRecord LastProbeRender();
+
+inline constexpr const char kChannelProbe[] = "AETestChannelProbe";
+inline constexpr const char kAlphaFirstProbe[] = "AETestAlphaFirstProbe";
+inline constexpr const char kFrameProbe[] = "AETestFrameProbe";
 
 // A test name from a case's `name` (anything but letters and digits becomes '_').
 std::string TestName(const std::string& name);
