@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/RegistryHelper.h"
+#include "Platform/PipedProcess.h"
 #include "Platform/PreferenceFolders.h"
 #include "Zoetra/EffectSettings.h"
 #include "Zoetra/PresetStore.h"
@@ -128,6 +129,25 @@ void* TestLibraryFunction(const char* name) {
 }
 
 }  // namespace
+
+ProgramRun RunAEHost(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {AEHostProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string error;
+  std::unique_ptr<Platform::PipedProcess> process =
+      Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kReadOutput, &error);
+  ProgramRun run;
+  if (!process) {
+    ADD_FAILURE() << error;
+    return run;
+  }
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = process->Read(buffer, sizeof buffer)) > 0) run.output.append(buffer, read);
+  run.exitCode = process->Finish().value_or(-1);
+  run.errorLine = process->LastErrorLine();
+  return run;
+}
 
 int TestEffectsMade() {
   auto made = reinterpret_cast<int (*)()>(TestLibraryFunction("AETestEffectsMade"));

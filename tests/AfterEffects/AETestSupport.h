@@ -78,6 +78,14 @@ Applied Apply(const std::string& folder, const std::string& bundle, const HostCo
 int PositionOf(const std::vector<HostParam>& params, const std::string& name);
 const HostParam& Named(const std::vector<HostParam>& params, const std::string& name);
 
+// One run of the aehost program: its exit code, its output and the last line of its errors.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+  std::string errorLine;
+};
+ProgramRun RunAEHost(const std::vector<std::string>& args);
+
 // Effects the test library made so far in this process.
 int TestEffectsMade();
 // What the test library's probe effects were given in their last render.
