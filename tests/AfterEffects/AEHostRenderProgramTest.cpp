@@ -20,20 +20,20 @@ constexpr float kFortyDecibels = 0.01f;
 class RenderProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(ToolTest::RunTransitions({"sample", "--out", "a.png", "--size", "64x36"}, m_dir.Path()).exitCode, 0);
+    ASSERT_EQ(ToolTest::RunTransitions({"sample", "--out", "a.png", "--size", "64x36"}, m_dir.Path().string()).exitCode, 0);
     ASSERT_EQ(ToolTest::RunTransitions({"sample", "--out", "b.png", "--size", "64x36", "--pattern", "rings"},
-                                       m_dir.Path())
+                                       m_dir.Path().string())
                   .exitCode,
               0);
   }
-  std::string File(const std::string& name) const { return m_dir.Path() + "/" + name; }
+  std::string File(const std::string& name) const { return (m_dir.Path() / name).string(); }
 
   // The transitions command's CPU render of `effect` with `extra` options into `out`.
   void RenderWithTransitions(const std::string& effect, const std::vector<std::string>& extra, const std::string& out) {
     std::vector<std::string> args = {"render", "--effect", effect, "--from", "a.png", "--to", "b.png", "--out", out,
                                      "--mode", "cpu"};
     args.insert(args.end(), extra.begin(), extra.end());
-    const ToolTest::RunResult run = ToolTest::RunTransitions(args, m_dir.Path());
+    const ToolTest::RunResult run = ToolTest::RunTransitions(args, m_dir.Path().string());
     ASSERT_EQ(run.exitCode, 0) << run.errorLine;
   }
   ProgramRun RenderWithAEHost(const std::string& plugin, const std::vector<std::string>& extra, const std::string& out) {
