@@ -90,7 +90,8 @@ class DRAWBOT_PathP : public DRAWBOT_ObjectHolder {
   DRAWBOT_PathP(const DRAWBOT_SupplierSuite1* suite, DRAWBOT_SupplierRef supplier) : DRAWBOT_ObjectHolder(suite) {
     if (!CanMake()) return;
     DRAWBOT_PathRef path = nullptr;
-    Take(m_suite->NewPath(supplier, &path), path);
+    const SPErr err = m_suite->NewPath(supplier, &path);
+    Take(err, path);
   }
 };
 
@@ -100,7 +101,8 @@ class DRAWBOT_BrushP : public DRAWBOT_ObjectHolder {
       : DRAWBOT_ObjectHolder(suite) {
     if (!CanMake()) return;
     DRAWBOT_BrushRef brush = nullptr;
-    Take(m_suite->NewBrush(supplier, color, &brush), brush);
+    const SPErr err = m_suite->NewBrush(supplier, color, &brush);
+    Take(err, brush);
   }
 };
 
@@ -111,7 +113,8 @@ class DRAWBOT_PenP : public DRAWBOT_ObjectHolder {
       : DRAWBOT_ObjectHolder(suite) {
     if (!CanMake()) return;
     DRAWBOT_PenRef pen = nullptr;
-    Take(m_suite->NewPen(supplier, color, size, &pen), pen);
+    const SPErr err = m_suite->NewPen(supplier, color, size, &pen);
+    Take(err, pen);
   }
 };
 
@@ -121,7 +124,8 @@ class DRAWBOT_FontP : public DRAWBOT_ObjectHolder {
       : DRAWBOT_ObjectHolder(suite) {
     if (!CanMake()) return;
     DRAWBOT_FontRef font = nullptr;
-    Take(m_suite->NewDefaultFont(supplier, size, &font), font);
+    const SPErr err = m_suite->NewDefaultFont(supplier, size, &font);
+    Take(err, font);
   }
 };
 
