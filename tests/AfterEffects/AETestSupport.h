@@ -94,6 +94,7 @@ AETestRenderRecord LastProbeRender();
 inline constexpr const char kChannelProbe[] = "AETestChannelProbe";
 inline constexpr const char kAlphaFirstProbe[] = "AETestAlphaFirstProbe";
 inline constexpr const char kFrameProbe[] = "AETestFrameProbe";
+inline constexpr const char kEchoProbe[] = "AETestEchoProbe";
 
 // A test name from a case's `name` (anything but letters and digits becomes '_').
 std::string TestName(const std::string& name);

@@ -198,6 +198,58 @@ TEST_P(TransitionRenderTest, MixesTheInputsAndReadsAnEarlierFrame) {
 INSTANTIATE_TEST_SUITE_P(Transitions, TransitionRenderTest, ::testing::ValuesIn(kTransitions),
                          CaseName<TransitionCase>);
 
+struct EchoCase {
+  const char* name;
+  int depth;
+  uint32_t frameFormat;  // of the frame GetFrame describes
+  int frameDepth;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
+// Outside Premiere the frame is the checked-out layer itself, A-first, kept
+// checked out until the effect releases it.
+const EchoCase kEchoes[] = {
+    {"8-bit", 8, kPixelFormatARGB8, 4},
+    {"float", 32, kPixelFormatARGB32, 16},
+    {"16-bit, whose layers are handed out in 8 bits", 16, kPixelFormatARGB8, 4},
+};
+
+class EarlierFrameTest : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(EarlierFrameTest, AfterEffectsLendsTheLayerUntilItIsReleased) {
+  const EchoCase& c = GetParam();
+  ScratchHome home(LayoutFolder());
+  Applied applied = Apply(LayoutFolder(), kEchoProbe, ConfigFor(Application::AfterEffects));
+  ASSERT_TRUE(applied.instance);
+  const Tools::Picture input = ProbePicture(4).Converted(c.depth != 8);
+  RenderJob job;
+  job.first = &input;
+  job.smart = true;
+  job.depth = c.depth;
+  job.time = Halfway();
+  Tools::Picture output;
+  ASSERT_EQ(applied.instance->Render(job, &output), PF_Err_NONE);
+  EXPECT_EQ(applied.host->Violations(), std::vector<std::string>{});  // every checkout closed
+  float earlier[4];
+  Pixel(input, 0, 0, earlier);
+  const Tools::Picture expected = Computed(input, [&](int x, int y, float* out) {
+    float p[4];
+    Pixel(input, x, y, p);
+    const float turned[4] = {p[2], earlier[2], p[1], p[3]};
+    std::copy(turned, turned + 4, out);
+  });
+  EXPECT_LE(ToolTest::MaxDifference(output, expected.Converted(output.IsFloat())), 1e-3f + (c.depth == 8 ? 0 : 1.0f / 255));
+  const AETestRenderRecord record = LastProbeRender();
+  EXPECT_TRUE(record.gotFrame);
+  EXPECT_TRUE(record.releasedFrame);
+  EXPECT_EQ(record.frame.format, c.frameFormat);
+  EXPECT_EQ(record.frame.depth, c.frameDepth);
+  EXPECT_EQ(record.frame.span, (kWidth + 1) * c.frameDepth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EarlierFrameTest, ::testing::ValuesIn(kEchoes), CaseName<EchoCase>);
+
 struct InfoCase {
   const char* name;
   CommandTime time;

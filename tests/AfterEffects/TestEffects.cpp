@@ -19,6 +19,8 @@
 //   7 "Frame Probe"      a transition that reads a frame at an earlier time:
 //                        its output mixes the first and second input by the
 //                        progress and keeps the earlier frame's red in green
+//   8 "Echo Probe"       the channel turn of a filter that reads a frame at
+//                        an earlier time, whose red it keeps in green
 // The probes record what their last render was given (AETestLastRender).
 // Every effect made is counted (AETestEffectsMade), so tests can tell
 // whether a command made a host object.
@@ -121,6 +123,8 @@ std::vector<Description> MakeDescriptions() {
   all.push_back({"Frame Probe", kEffectCapTransition | kEffectCapFloat | kEffectCapARGB8 | kEffectCapARGB32 |
                                     kEffectCapUsesFrames,
                  false, {}, {}});
+  all.push_back({"Echo Probe", kEffectCapFloat | kEffectCapARGB8 | kEffectCapARGB32 | kEffectCapUsesFrames, false, {},
+                 {}});
   return all;
 }
 
@@ -228,7 +232,8 @@ bool RenderProbe(const Description& description, IVideoHost* host, FrameParams* 
   RecordRender(host, in1, in2, out, info, description.caps);
   const bool transition = (description.caps & kEffectCapTransition) != 0;
   float earlier[4] = {0, 0, 0, 0};
-  const bool hasEarlier = transition && host != nullptr && ReadEarlierFrame(host, *info, earlier);
+  const bool usesFrames = (description.caps & kEffectCapUsesFrames) != 0;
+  const bool hasEarlier = usesFrames && host != nullptr && ReadEarlierFrame(host, *info, earlier);
   const float progress = static_cast<float>(info->progress);
   const bool premultiply = (description.caps & kEffectCapPremultOutput) != 0;
   for (int y = 0; y < out->height; ++y) {
@@ -239,11 +244,11 @@ bool RenderProbe(const Description& description, IVideoHost* host, FrameParams* 
         float b[4] = {0, 0, 0, 0};
         if (in2 != nullptr && in2->buffer != nullptr) ReadPixel(*in2, x, y, b);
         for (int c = 0; c < 4; ++c) result[c] = a[c] + (b[c] - a[c]) * progress;
-        if (hasEarlier) result[1] = earlier[2];
       } else {
         const float turned[4] = {a[2], a[0], a[1], a[3]};  // B from R, G from B, R from G
         std::memcpy(result, turned, sizeof result);
       }
+      if (hasEarlier) result[1] = earlier[2];
       if (premultiply) {
         for (int c = 0; c < 3; ++c) result[c] *= result[3];
       }
