@@ -13,6 +13,19 @@ unsigned char* RowOf(void* base, int span, int y) {
   return static_cast<unsigned char*>(base) + static_cast<std::ptrdiff_t>(y) * span;
 }
 
+// Calls convert(source channel, target channel) for every channel of a
+// world's size, rows `sourceSpan` and `targetSpan` apart, channels
+// `sourceBytes` and `targetBytes` wide.
+template <class Convert>
+void ForEachChannel(const PF_EffectWorld& world, const void* source, int sourceSpan, int sourceBytes, void* target,
+                    int targetSpan, int targetBytes, Convert convert) {
+  for (int y = 0; y < world.height; ++y) {
+    const unsigned char* from = static_cast<const unsigned char*>(source) + static_cast<std::ptrdiff_t>(y) * sourceSpan;
+    unsigned char* to = RowOf(target, targetSpan, y);
+    for (int i = 0; i < world.width * 4; ++i) convert(from + sourceBytes * i, to + targetBytes * i);
+  }
+}
+
 }  // namespace
 
 FrameParams DescribeWorld(const PF_LayerDef& world, int depth, uint32_t format, bool flipped) {
@@ -28,31 +41,24 @@ FrameParams DescribeWorld(const PF_LayerDef& world, int depth, uint32_t format, 
 }
 
 void Deep16ToFloat(const PF_EffectWorld& world, const FrameParams& frame) {
-  const float scale = 1.0f / kDeepMax;
-  for (int y = 0; y < world.height; ++y) {
-    const unsigned char* source = RowOf(world.data, world.rowbytes, y);
-    unsigned char* target = RowOf(frame.buffer, frame.span, y);
-    for (int i = 0; i < world.width * 4; ++i) {
-      A_u_short channel;
-      std::memcpy(&channel, source + 2 * i, sizeof channel);
-      const float level = channel * scale;
-      std::memcpy(target + 4 * i, &level, sizeof level);
-    }
-  }
+  ForEachChannel(world, world.data, world.rowbytes, 2, frame.buffer, frame.span, 4,
+                 [](const unsigned char* from, unsigned char* to) {
+                   A_u_short channel;
+                   std::memcpy(&channel, from, sizeof channel);
+                   const float level = channel / kDeepMax;
+                   std::memcpy(to, &level, sizeof level);
+                 });
 }
 
 void FloatToDeep16(const FrameParams& frame, const PF_EffectWorld& world) {
-  for (int y = 0; y < world.height; ++y) {
-    const unsigned char* source = RowOf(frame.buffer, frame.span, y);
-    unsigned char* target = RowOf(world.data, world.rowbytes, y);
-    for (int i = 0; i < world.width * 4; ++i) {
-      float level;
-      std::memcpy(&level, source + 4 * i, sizeof level);
-      const float held = std::isnan(level) ? 0.0f : std::fmin(std::fmax(level, 0.0f), 1.0f);
-      const auto channel = static_cast<A_u_short>(held * kDeepMax + 0.5f);
-      std::memcpy(target + 2 * i, &channel, sizeof channel);
-    }
-  }
+  ForEachChannel(world, frame.buffer, frame.span, 4, world.data, world.rowbytes, 2,
+                 [](const unsigned char* from, unsigned char* to) {
+                   float level;
+                   std::memcpy(&level, from, sizeof level);
+                   const float held = std::isnan(level) ? 0.0f : std::fmin(std::fmax(level, 0.0f), 1.0f);
+                   const auto channel = static_cast<A_u_short>(held * kDeepMax + 0.5f);
+                   std::memcpy(to, &channel, sizeof channel);
+                 });
 }
 
 uint32_t SwitchedChannelOrder(uint32_t format) {

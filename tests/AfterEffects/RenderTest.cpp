@@ -80,6 +80,16 @@ CommandTime Halfway() {
   return time;
 }
 
+// A render of `input` alone at `time`.
+RenderJob ProbeJob(const Tools::Picture& input, bool smart, int depth, const CommandTime& time) {
+  RenderJob job;
+  job.first = &input;
+  job.smart = smart;
+  job.depth = depth;
+  job.time = time;
+  return job;
+}
+
 struct PathCase {
   const char* name;
   Application application;
@@ -121,11 +131,7 @@ TEST_P(RenderPathTest, TheEffectSeesItsOwnOrderAndTheEditorGetsItsOwnBack) {
   Applied applied = Apply(LayoutFolder(), c.plugin, ConfigFor(c.application));
   ASSERT_TRUE(applied.instance) << "global setup: " << applied.setupError;
   const Tools::Picture input = ProbePicture(3).Converted(c.depth != 8);
-  RenderJob job;
-  job.first = &input;
-  job.smart = c.smart;
-  job.depth = c.depth;
-  job.time = Halfway();
+  RenderJob job = ProbeJob(input, c.smart, c.depth, Halfway());
   Tools::Picture output;
   ASSERT_EQ(applied.instance->Render(job, &output), PF_Err_NONE);
   EXPECT_EQ(applied.host->Violations(), std::vector<std::string>{});
@@ -223,11 +229,7 @@ TEST_P(EarlierFrameTest, AfterEffectsLendsTheLayerUntilItIsReleased) {
   Applied applied = Apply(LayoutFolder(), kEchoProbe, ConfigFor(Application::AfterEffects));
   ASSERT_TRUE(applied.instance);
   const Tools::Picture input = ProbePicture(4).Converted(c.depth != 8);
-  RenderJob job;
-  job.first = &input;
-  job.smart = true;
-  job.depth = c.depth;
-  job.time = Halfway();
+  RenderJob job = ProbeJob(input, true, c.depth, Halfway());
   Tools::Picture output;
   ASSERT_EQ(applied.instance->Render(job, &output), PF_Err_NONE);
   EXPECT_EQ(applied.host->Violations(), std::vector<std::string>{});  // every checkout closed
@@ -278,9 +280,7 @@ TEST_P(RenderInfoTest, ComesFromTheCommandsTimes) {
   Applied applied = Apply(LayoutFolder(), kChannelProbe, ConfigFor(Application::AfterEffects));
   ASSERT_TRUE(applied.instance);
   const Tools::Picture input = ProbePicture(0);
-  RenderJob job;
-  job.first = &input;
-  job.time = c.time;
+  RenderJob job = ProbeJob(input, false, 8, c.time);
   Tools::Picture output;
   ASSERT_EQ(applied.instance->Render(job, &output), PF_Err_NONE);
   const RenderInfo info = LastProbeRender().info;
@@ -303,10 +303,7 @@ TEST(RenderFailure, ASmartRenderWithoutTheWorldSuiteIsRefusedAndTheOutputLeftAlo
   Applied applied = Apply(LayoutFolder(), kChannelProbe, config);
   ASSERT_TRUE(applied.instance);
   const Tools::Picture input = ProbePicture(0);
-  RenderJob job;
-  job.first = &input;
-  job.smart = true;
-  job.time = Halfway();
+  RenderJob job = ProbeJob(input, true, 8, Halfway());
   Tools::Picture output;
   EXPECT_EQ(applied.instance->Render(job, &output), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_TRUE(output.Empty());
