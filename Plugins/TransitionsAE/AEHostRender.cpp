@@ -31,9 +31,8 @@ void UnionRect(const PF_LRect& from, PF_LRect& into) {
 }  // namespace
 
 PF_Err CAEHost::Render() {
-  if (m_pInData == nullptr || m_ppParams == nullptr || m_ppParams[0] == nullptr || m_pOutput == nullptr) {
-    return PF_Err_NONE;
-  }
+  const PF_ParamDef* layer = ParamAt(0);
+  if (layer == nullptr || m_pOutput == nullptr) return PF_Err_NONE;
   const PF_InteractCallbacks& inter = m_pInData->inter;
   const bool hasSecond = m_bIsTransition && m_nSecondInputParamID != -1;
   PF_ParamDef second{};
@@ -44,7 +43,7 @@ PF_Err CAEHost::Render() {
   }
   const uint32_t format = m_pfNativeFormat;
   const bool flipped = m_bFlippedFlag;
-  FrameParams in = TransitionsAE::DescribeWorld(m_ppParams[0]->u.ld, 4, format, flipped);
+  FrameParams in = TransitionsAE::DescribeWorld(layer->u.ld, 4, format, flipped);
   FrameParams out = TransitionsAE::DescribeWorld(*m_pOutput, 4, format, flipped);
   FrameParams in2 = TransitionsAE::DescribeWorld(checkedOut ? second.u.ld : PF_LayerDef{}, 4, format, flipped);
   DoActualRender(&in, hasSecond ? &in2 : nullptr, &out);

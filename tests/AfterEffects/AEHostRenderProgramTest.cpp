@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Subprocess.h"
 #include "tests/AfterEffects/AETestSupport.h"
 #include "tests/Tools/ToolRunner.h"
 
@@ -93,6 +94,31 @@ TEST_F(RenderProgramTest, AFrameSequenceAgreesFrameByFrame) {
     EXPECT_LE(ToolTest::MaxDifference(rendered, ToolTest::LoadPng(File("t" + std::to_string(i) + ".png"))),
               kFortyDecibels);
   }
+}
+
+TEST_F(RenderProgramTest, AClipTransitionAgreesWithTheTransitionsCommand) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_TRUE(ToolTest::MakeClip(File("a.mp4"), "testsrc", 64, 36, 10, 2));
+  ASSERT_TRUE(ToolTest::MakeClip(File("b.mp4"), "testsrc2", 64, 36, 10, 2));
+  ScratchHome home(BuildRoot());
+  home.SetEffectSetting("Transitions", std::nullopt, "Forced CPU", "yes");
+  const ToolTest::RunResult expected = ToolTest::RunTransitions(
+      {"render", "--effect", "Iris", "--from", "a.mp4", "--to", "b.mp4", "--out", "t.mp4", "--mode", "cpu"},
+      m_dir.Path().string());
+  ASSERT_EQ(expected.exitCode, 0) << expected.errorLine;
+  const ProgramRun run = RunAEHost({"render", "--app", "ppro", "--plugin", "Iris", "--from", File("a.mp4"), "--to",
+                                    File("b.mp4"), "--out", File("ae.mp4")});
+  ASSERT_EQ(run.exitCode, 0) << run.errorLine;
+  EXPECT_NE(run.output.find("(10 transition frames)"), std::string::npos) << run.output;
+  EXPECT_EQ(ToolTest::CountFrames(File("ae.mp4")), ToolTest::CountFrames(File("t.mp4")));
+  // The middle of the transition (frame 15 of 30), decoded from both.
+  for (const char* clip : {"t", "ae"}) {
+    ASSERT_TRUE(Platform::RunCommand({"ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + File(std::string(clip) + ".mp4"),
+                                      "-vf", "select=eq(n\\,15)", "-frames:v", "1", "-y",
+                                      "file:" + File(std::string(clip) + "15.png")}));
+  }
+  EXPECT_LE(ToolTest::MaxDifference(ToolTest::LoadPng(File("ae15.png")), ToolTest::LoadPng(File("t15.png"))),
+            kFortyDecibels);
 }
 
 TEST_F(RenderProgramTest, OutOfProcessGivesThePixelsOfTheRenderInProcess) {
