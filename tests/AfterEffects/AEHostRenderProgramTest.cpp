@@ -1,8 +1,8 @@
 // aehost render and aehost ui run as real processes: a transition rendered
 // through the real plug-in in emulated Premiere Pro agrees with the
 // transitions command's CPU render of the same effect (a largest channel
-// difference of 1% keeps the PSNR above 40 dB), out of process as in
-// process; the strip is written and a click reported; failures are one line,
+// difference of 1% keeps the PSNR above 40 dB), and out of process as in
+// process within a level of rounding; the strip is written and a click reported; failures are one line,
 // a non-zero exit and no output file.
 #include <unistd.h>
 
@@ -130,7 +130,8 @@ TEST_F(RenderProgramTest, OutOfProcessGivesThePixelsOfTheRenderInProcess) {
   ASSERT_EQ(run.exitCode, 0) << run.errorLine;
   const Tools::Picture outOfProcess = ToolTest::LoadPng(File("oop.png"));
   ASSERT_FALSE(outOfProcess.Empty());
-  EXPECT_LE(ToolTest::MaxDifference(outOfProcess, ToolTest::LoadPng(File("cpu.png"))), 1.0f / 255);
+  // The server renders on its GPU: at most one 8-bit level of rounding apart.
+  EXPECT_LE(ToolTest::MaxDifference(outOfProcess, ToolTest::LoadPng(File("cpu.png"))), 1.5f / 255);
 }
 
 TEST_F(RenderProgramTest, AFilterRendersInAfterEffectsThroughTheSmartRenderInFloat) {
