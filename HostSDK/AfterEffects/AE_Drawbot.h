@@ -70,6 +70,7 @@ typedef struct DRAWBOT_DrawbotSuite1 {
 typedef struct DRAWBOT_SupplierSuite1 {
   SPErr (*NewPen)(DRAWBOT_SupplierRef supplier, const DRAWBOT_ColorRGBA *color, float size, DRAWBOT_PenRef *penP);
   SPErr (*NewBrush)(DRAWBOT_SupplierRef supplier, const DRAWBOT_ColorRGBA *color, DRAWBOT_BrushRef *brushP);
+  /* The size of the host's user-interface text, in pixels. */
   SPErr (*GetDefaultFontSize)(DRAWBOT_SupplierRef supplier, float *sizeP);
   SPErr (*NewDefaultFont)(DRAWBOT_SupplierRef supplier, float size, DRAWBOT_FontRef *fontP);
   SPErr (*NewPath)(DRAWBOT_SupplierRef supplier, DRAWBOT_PathRef *pathP);
@@ -95,7 +96,9 @@ typedef struct DRAWBOT_SurfaceSuite1 {
 typedef struct DRAWBOT_PathSuite1 {
   SPErr (*MoveTo)(DRAWBOT_PathRef path, float x, float y);
   SPErr (*LineTo)(DRAWBOT_PathRef path, float x, float y);
-  /* An arc of `sweep` degrees from `start` degrees round a centre. */
+  /* An arc of `sweep` degrees from `start` degrees round a centre, joined
+   * to the current point by a line. Angles grow from the +x axis towards +y
+   * (clockwise on the surface, whose y axis points down). */
   SPErr (*AddArc)(DRAWBOT_PathRef path, const DRAWBOT_PointF32 *center, float radius, float start, float sweep);
   SPErr (*Close)(DRAWBOT_PathRef path);
 } DRAWBOT_PathSuite1;

@@ -238,7 +238,10 @@ enum { PF_EO_NONE = 0, PF_EO_HANDLED_EVENT = 0x1 };
 typedef A_long PF_EffectArea;
 enum { PF_EA_NONE = 0, PF_EA_PARAM_TITLE = 1, PF_EA_CONTROL = 2 };
 
+/* The cursor a plug-in asks for over its control (numbers the hosts use;
+ * the names are this stand-in's). */
 typedef A_long PF_CursorType;
+enum { PF_Cursor_ARROW = 2, PF_Cursor_FINGER_POINTER = 23 };
 
 typedef struct _PF_ContextRefcon *PF_ContextH;
 

@@ -125,6 +125,13 @@ typedef struct PF_App_Color {
 /* Which user-interface colour (the numbers the hosts use; 7 to 11 are the
  * colours of buttons: outline, shadow, label, face, highlight). */
 typedef A_long PF_App_ColorType;
+enum {
+  PF_App_Color_BUTTON_FRAME = 7,
+  PF_App_Color_BUTTON_SHADOW = 8,
+  PF_App_Color_BUTTON_TEXT = 9,
+  PF_App_Color_BUTTON_FILL = 10,
+  PF_App_Color_BUTTON_HILITE = 11,
+};
 
 typedef struct PFAppSuite6 {
   PF_Err (*PF_AppGetBgColor)(PF_App_Color *bg_colorP);

@@ -84,6 +84,17 @@ typedef struct PF_Pixel {
 } PF_Pixel;
 typedef PF_Pixel PF_Pixel8;
 
+/* A 16-bit pixel, alpha first. Channels run from 0 to PF_MAX_CHAN16
+ * (32768, chosen by this stand-in: one more than half the 16-bit range, so
+ * that one half is exact). */
+enum { PF_MAX_CHAN16 = 32768 };
+typedef struct PF_Pixel16 {
+  A_u_short alpha;
+  A_u_short red;
+  A_u_short green;
+  A_u_short blue;
+} PF_Pixel16;
+
 /* A float pixel, alpha first. */
 typedef struct PF_PixelFloat {
   PF_FpShort alpha;

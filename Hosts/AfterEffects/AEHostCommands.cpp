@@ -1,9 +1,12 @@
 #include "Hosts/AfterEffects/AEHostCommands.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "Hosts/AfterEffects/AEHostSession.h"
 #include "Hosts/AfterEffects/EffectInstance.h"
 #include "Hosts/AfterEffects/HostConfig.h"
 #include "Hosts/AfterEffects/ParamText.h"
@@ -25,6 +28,13 @@ const char kUsage[] =
     "  preset --plugin NAME --choose ENTRY\n"
     "                           chooses an entry of the \"Presets\" pop-up (its number, from 1,\n"
     "                           or its text), then shows the parameter list\n"
+    "  render --plugin NAME --from A [--to B] --out OUT\n"
+    "                           renders through the plug-in as the editor does: pictures (PNG;\n"
+    "                           OUT a .png, or a frame pattern such as f%03d.png with --frames)\n"
+    "                           or clips (OUT a clip)\n"
+    "  ui --plugin NAME --out STRIP.png [--click X,Y]\n"
+    "                           draws the \"Options\" button strip through the plug-in and, with\n"
+    "                           --click, tells what the click did\n"
     "  help                     this text\n"
     "\n"
     "options:\n"
@@ -35,27 +45,89 @@ const char kUsage[] =
     "  --plugin NAME            bundle name, match name or name of the plug-in\n"
     "  --folder DIR             where the plug-ins are (default: the editors' plug-in folder\n"
     "                           under $CORVANE_ROOT)\n"
-    "  --withhold NAME          a callback or suite the editor does not offer (repeatable)\n";
+    "  --withhold NAME          a callback or suite the editor does not offer (repeatable)\n"
+    "  --progress P             render: the transition's progress, 0 to 1 (pictures; default 0.5)\n"
+    "  --frames N               render: N frames from progress 0 to 1 (pictures)\n"
+    "  --param NAME=VALUE       render: a parameter's value (repeatable)\n"
+    "  --preset ENTRY           render: an entry of the \"Presets\" pop-up, before --param\n"
+    "  --smart                  render: through the smart render pair instead of PF_Cmd_RENDER\n"
+    "  --depth 8|16|32          render: bits per channel of the smart render's worlds (default 8)\n"
+    "  --click X,Y              ui: a click at X,Y of the strip\n";
 
-bool Fail(std::string* error, const std::string& text) {
-  *error = text;
-  return false;
+// A number that is the whole text.
+bool ParseNumber(const std::string& text, double* number) {
+  char* end = nullptr;
+  *number = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(*number);
 }
 
-bool NeedsPlugin(const std::string& command) { return command == "about" || command == "params" || command == "preset"; }
-
-// "Name v1.0\rFamily" as one line: "Name v1.0 (Family)".
-std::string AboutLine(const std::string& about) {
-  const size_t split = about.find('\r');
-  if (split == std::string::npos) return about;
-  return about.substr(0, split) + " (" + about.substr(split + 1) + ")";
+bool ParseCount(const std::string& text, int low, int high, int* count) {
+  double number = 0;
+  if (!ParseNumber(text, &number) || number != std::floor(number) || number < low || number > high) return false;
+  *count = static_cast<int>(number);
+  return true;
 }
 
-std::string AlertLine(const Alert& alert) {
-  std::string message = alert.message;
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  return alert.title + ": " + message;
+bool ParsePoint(const std::string& text, PF_Point* point) {
+  const size_t comma = text.find(',');
+  int x = 0, y = 0;
+  if (comma == std::string::npos || !ParseCount(text.substr(0, comma), -100000, 100000, &x) ||
+      !ParseCount(text.substr(comma + 1), -100000, 100000, &y)) {
+    return false;
+  }
+  *point = PF_Point{x, y};
+  return true;
 }
+
+// The options of render and ui; false (and `error`) for an unknown option or a bad value.
+bool ParseRenderOption(const std::string& option, const std::string& value, AEHostOptions* options,
+                       std::string* error) {
+  if (option == "--from") {
+    options->from = value;
+  } else if (option == "--to") {
+    options->to = value;
+  } else if (option == "--out") {
+    options->out = value;
+  } else if (option == "--param") {
+    if (value.find('=') == std::string::npos) return Fail(error, "--param must be NAME=VALUE, not \"" + value + "\"");
+    options->params.push_back(value);
+  } else if (option == "--preset") {
+    options->preset = value;
+  } else if (option == "--progress") {
+    double progress = 0;
+    if (!ParseNumber(value, &progress) || progress < 0 || progress > 1) {
+      return Fail(error, "--progress must be a number from 0 to 1, not \"" + value + "\"");
+    }
+    options->progress = progress;
+  } else if (option == "--frames") {
+    int frames = 0;
+    if (!ParseCount(value, 1, 100000, &frames)) return Fail(error, "--frames must be 1 to 100000, not \"" + value + "\"");
+    options->frames = frames;
+  } else if (option == "--depth") {
+    if (value != "8" && value != "16" && value != "32") return Fail(error, "--depth must be 8, 16 or 32, not \"" + value + "\"");
+    options->depth = std::stoi(value);
+  } else if (option == "--click") {
+    PF_Point point{};
+    if (!ParsePoint(value, &point)) return Fail(error, "--click must be X,Y, not \"" + value + "\"");
+    options->click = point;
+  } else {
+    return Fail(error, "unknown option " + option);
+  }
+  return true;
+}
+
+// What render and ui need besides --plugin.
+bool CheckRenderOptions(const AEHostOptions& options, std::string* error) {
+  const std::string& command = options.command;
+  if (options.out.empty()) return Fail(error, command + " needs --out");
+  if (command == "ui") return true;
+  if (options.from.empty()) return Fail(error, "render needs --from");
+  if (options.progress && options.frames) return Fail(error, "--progress and --frames exclude each other");
+  if (options.depth != 8 && !options.smart) return Fail(error, "--depth " + std::to_string(options.depth) + " needs --smart (PF_Cmd_RENDER renders 8-bit worlds)");
+  return true;
+}
+
+bool NeedsPlugin(const std::string& command) { return command != "help" && command != "list"; }
 
 std::string ListText(const std::vector<PluginInfo>& plugins) {
   std::vector<std::vector<std::string>> rows = {{"bundle", "match name", "category", "effect"}};
@@ -65,103 +137,10 @@ std::string ListText(const std::vector<PluginInfo>& plugins) {
   return AlignColumns(rows);
 }
 
-// The entry of the "Presets" pop-up that `choose` names: its number or text.
-bool FindEntry(const HostParam& popup, const std::string& choose, int* entry) {
-  const int count = static_cast<int>(popup.choices.size());
-  if (!choose.empty() && choose.find_first_not_of("0123456789") == std::string::npos && choose.size() < 6) {
-    *entry = std::stoi(choose);
-    return *entry >= 1 && *entry <= count;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (popup.choices[static_cast<size_t>(i)] == choose) {
-      *entry = i + 1;
-      return true;
-    }
-  }
-  return false;
-}
-
-int PresetsPosition(const std::vector<HostParam>& params) {
-  for (size_t i = 1; i < params.size(); ++i) {
-    if (params[i].def.param_type == PF_Param_POPUP && std::string(params[i].def.name) == "Presets") {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-// The first fault the host found, as the command's failure.
-bool CheckViolations(const PluginHost& host, const std::string& who, std::string* error) {
-  const std::vector<std::string> violations = host.Violations();
-  if (violations.empty()) return true;
-  std::string text = who + ": the editor refused what the plug-in handed over: " + violations.front();
-  if (violations.size() > 1) text += " (and " + std::to_string(violations.size() - 1) + " more)";
-  return Fail(error, text);
-}
-
-class Session {
- public:
-  bool Open(const AEHostOptions& options, std::string* error) {
-    const std::string folder = options.folder.empty() ? DefaultPluginFolder() : options.folder;
-    PluginInfo info;
-    if (!FindPlugin(folder, options.plugin, &info, error)) return false;
-    HostConfig config;
-    config.profile = options.profile;
-    config.withheld = options.withheld;
-    m_host = PluginHost::Open(info, config, error);
-    if (!m_host) return false;
-    std::string about;
-    m_host->About(&about);
-    m_who = about.empty() ? info.name : AboutLine(about);
-    return true;
-  }
-
-  bool SetUp(std::string* error) {
-    if (m_host->GlobalSetup() != PF_Err_NONE) {
-      std::string text = m_who + ": " + m_host->Describe("global setup", m_host->LastGlobalSetup());
-      for (const Alert& alert : m_host->Alerts()) text += "; alert " + AlertLine(alert);
-      if (m_host->LastGlobalSetup().err == PF_Err_NONE) return CheckViolations(*m_host, m_who, error);
-      return Fail(error, text);
-    }
-    PF_Err err = PF_Err_NONE;
-    m_instance = m_host->Apply(&err);
-    if (err != PF_Err_NONE) return Fail(error, m_who + ": " + m_host->Describe("effect setup", m_instance->LastResult()));
-    return CheckViolations(*m_host, m_who, error);
-  }
-
-  std::string Heading() const {
-    const HostProfile& profile = m_host->Config().profile;
-    return m_who + " in " + ApplicationName(profile.application) + " " + std::to_string(profile.version.major) + "." +
-           std::to_string(profile.version.minor) + "\n";
-  }
-
-  std::string Table() const { return FormatParamTable(m_instance->Params(), m_instance->NumParams()); }
-
-  const std::string& Who() const { return m_who; }
-  PluginHost& Host() { return *m_host; }
-  EffectInstance& Instance() { return *m_instance; }
-
- private:
-  std::unique_ptr<PluginHost> m_host;
-  std::unique_ptr<EffectInstance> m_instance;  // destroyed first
-  std::string m_who;
-};
-
 bool RunPreset(const AEHostOptions& options, Session& session, std::string* out, std::string* error) {
-  const std::vector<HostParam> params = session.Instance().Params();
-  const int position = PresetsPosition(params);
-  if (position < 0) return Fail(error, session.Who() + " has no \"Presets\" pop-up");
-  int entry = 0;
-  if (!FindEntry(params[static_cast<size_t>(position)], options.choose, &entry)) {
-    return Fail(error, "\"" + options.choose + "\" is no entry of the \"Presets\" pop-up");
-  }
-  const PF_Err err = session.Instance().ChoosePopup(position, entry);
-  if (err != PF_Err_NONE) {
-    return Fail(error, session.Who() + ": " + session.Host().Describe("the change", session.Instance().LastResult()));
-  }
-  if (!CheckViolations(session.Host(), session.Who(), error)) return false;
-  *out = session.Heading() + "chose entry " + std::to_string(entry) + ": " +
-         params[static_cast<size_t>(position)].choices[static_cast<size_t>(entry - 1)] + "\n" + session.Table();
+  std::string chosen;
+  if (!session.ChoosePreset(options.choose, &chosen, error)) return false;
+  *out = session.Heading() + chosen + "\n" + session.Table();
   return true;
 }
 
@@ -172,7 +151,7 @@ std::string AEHostUsage() { return kUsage; }
 bool ParseAEHostCommandLine(int argc, const char* const* argv, AEHostOptions* options, std::string* error) {
   if (argc < 2) return Fail(error, "no command; try \"aehost help\"");
   options->command = argv[1];
-  const std::string commands[] = {"help", "list", "about", "params", "preset"};
+  const std::string commands[] = {"help", "list", "about", "params", "preset", "render", "ui"};
   if (std::find(std::begin(commands), std::end(commands), options->command) == std::end(commands)) {
     return Fail(error, "unknown command \"" + options->command + "\"; try \"aehost help\"");
   }
@@ -180,6 +159,10 @@ bool ParseAEHostCommandLine(int argc, const char* const* argv, AEHostOptions* op
   std::optional<Version> appVersion;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--smart") {
+      options->smart = true;
+      continue;
+    }
     if (i + 1 >= argc) return Fail(error, option + " needs a value");
     const std::string value = argv[++i];
     if (option == "--app") {
@@ -199,14 +182,15 @@ bool ParseAEHostCommandLine(int argc, const char* const* argv, AEHostOptions* op
     } else if (option == "--withhold") {
       if (!CanWithhold(value)) return Fail(error, "--withhold: the editor has no callback or suite \"" + value + "\"");
       options->withheld.insert(value);
-    } else {
-      return Fail(error, "unknown option " + option);
+    } else if (!ParseRenderOption(option, value, options, error)) {
+      return false;
     }
   }
   if (version) options->profile.version = *version;
   if (appVersion) options->profile.appVersion = *appVersion;
   if (NeedsPlugin(options->command) && options->plugin.empty()) return Fail(error, options->command + " needs --plugin");
   if (options->command == "preset" && options->choose.empty()) return Fail(error, "preset needs --choose");
+  if (options->command == "render" || options->command == "ui") return CheckRenderOptions(*options, error);
   return true;
 }
 
@@ -222,6 +206,8 @@ bool RunAEHostCommand(const AEHostOptions& options, std::string* out, std::strin
     *out = ListText(plugins);
     return true;
   }
+  if (options.command == "render") return RunRenderCommand(options, out, error);
+  if (options.command == "ui") return RunStripCommand(options, out, error);
   Session session;
   if (!session.Open(options, error)) return false;
   if (options.command == "about") {

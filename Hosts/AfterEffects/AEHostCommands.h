@@ -4,9 +4,12 @@
 // output before anything is printed; a failure is one line of text.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "HostSDK/AfterEffects/AE_Effect.h"
 #include "Hosts/AfterEffects/HostApplication.h"
 
 namespace EditorEmulation {
@@ -18,6 +21,18 @@ struct AEHostOptions {
   std::string folder;  // empty: the editors' plug-in folder under $CORVANE_ROOT
   std::string choose;  // preset: the entry's number (1-based) or text
   std::set<std::string> withheld;
+
+  // render and ui
+  std::string from;  // the first picture or clip
+  std::string to;    // a transition's second picture or clip
+  std::string out;   // the picture, frame pattern, clip or strip written
+  std::optional<double> progress;
+  std::optional<int> frames;
+  std::vector<std::string> params;  // NAME=VALUE, in order
+  std::string preset;               // an entry of the "Presets" pop-up
+  bool smart = false;               // the smart render pair
+  int depth = 8;                    // bits per channel of the worlds: 8, 16 or 32
+  std::optional<PF_Point> click;    // ui: where the user clicks
 };
 
 // Parses argv[1..argc); false with the reason in `error`.

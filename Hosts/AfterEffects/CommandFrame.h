@@ -14,14 +14,35 @@
 
 namespace EditorEmulation {
 
+class DrawbotCanvas;
 class EffectInstance;
 class PluginHost;
+class RenderState;
+
+// The times of a command, in time_scale units.
+struct CommandTime {
+  A_long current = 0;
+  A_long step = 1;
+  A_long total = 0;
+  A_u_long scale = 0;
+  PF_Field field = 0;
+};
+
+// What a render or a user-interface event brings to its command besides the
+// records; every part is optional. Borrowed for the command.
+struct CommandContext {
+  PF_LayerDef* output = nullptr;      // the output world of PF_Cmd_RENDER
+  const CommandTime* time = nullptr;  // null: the host's start of time
+  RenderState* render = nullptr;      // the pictures of a render
+  DrawbotCanvas* canvas = nullptr;    // where a drawing event draws
+};
 
 struct CommandFrame {
   PluginHost* plugin = nullptr;
   EffectInstance* instance = nullptr;  // null for plug-in commands (about, global setup)
   PF_ProgPtr effectRef = nullptr;      // what the plug-in must hand back
   PF_Cmd cmd = 0;
+  CommandContext context;
 
   PF_InData in{};
   PF_OutData out{};

@@ -77,8 +77,9 @@ EffectInstance::~EffectInstance() {
   DisposeArbitraryValues();
 }
 
-CommandResult EffectInstance::Send(PF_Cmd cmd, void* extra, const std::vector<PF_ParamDef>* params) {
-  CommandResult result = m_plugin.Send(cmd, this, extra, params);
+CommandResult EffectInstance::Send(PF_Cmd cmd, void* extra, const std::vector<PF_ParamDef>* params,
+                                   const CommandContext& context) {
+  CommandResult result = m_plugin.Send(cmd, this, extra, params, context);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_last = result;
   return result;

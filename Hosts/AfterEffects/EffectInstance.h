@@ -19,6 +19,7 @@
 
 #include "Hosts/AfterEffects/ParamList.h"
 #include "Hosts/AfterEffects/PluginHost.h"
+#include "Hosts/AfterEffects/RenderState.h"
 
 namespace EditorEmulation {
 
@@ -64,6 +65,15 @@ class EffectInstance {
   // Any command, with the instance's parameter array.
   CommandResult Command(PF_Cmd cmd, void* extra);
 
+  // Renders `job` as the editor does: PF_Cmd_RENDER (in Premiere B-first when
+  // the plug-in accepted it, else A-first 8-bit worlds) or the smart render
+  // pair (A-first worlds of job.depth). The output as a picture in `out`
+  // (float for deep worlds) when the commands succeed.
+  PF_Err Render(const RenderJob& job, Tools::Picture* out);
+  // PF_Cmd_EVENT; a drawing event draws on `canvas`, whose context the
+  // event's contextH must be.
+  CommandResult Event(PF_EventExtra& extra, DrawbotCanvas* canvas = nullptr);
+
   // What the host holds.
   std::vector<HostParam> Params() const;
   // The parameter array of a command: copies of the list's definitions.
@@ -82,7 +92,9 @@ class EffectInstance {
   PF_Err OnUpdateParamUI(PF_ParamIndex index, const PF_ParamDef* def);
 
  private:
-  CommandResult Send(PF_Cmd cmd, void* extra, const std::vector<PF_ParamDef>* params = nullptr);
+  CommandResult Send(PF_Cmd cmd, void* extra, const std::vector<PF_ParamDef>* params = nullptr,
+                     const CommandContext& context = {});
+  WorldLayout RenderLayout(const RenderJob& job) const;
   void TakeSequenceData(const CommandResult& result);
   void TakeChangedValues(const CommandResult& result);
   void CheckParamsSetup(const CommandResult& result);

@@ -91,4 +91,10 @@ bool OffersPremiereSuites(const HostProfile& profile) { return profile.applicati
 
 bool CallsFromSeveralThreads(const HostProfile& profile) { return profile.application == Application::PremierePro; }
 
+bool RendersBlueFirst(const HostProfile& profile) { return profile.application == Application::PremierePro; }
+
+bool DeliversSecondLayerAlphaFirst(const HostProfile& profile) {
+  return profile.application == Application::PremierePro && profile.appVersion < Version{8, 1};
+}
+
 }  // namespace EditorEmulation

@@ -55,5 +55,10 @@ bool TakesValuesFromUpdateParamUI(const HostProfile& profile);
 bool OffersPremiereSuites(const HostProfile& profile);
 // Premiere Pro calls the plug-in from several threads at once.
 bool CallsFromSeveralThreads(const HostProfile& profile);
+// Premiere Pro renders in B-first 8-bit worlds when the plug-in accepts them.
+bool RendersBlueFirst(const HostProfile& profile);
+// Premiere Pro before 8.1 hands out a transition's second layer A-first
+// while the first layer of the render is B-first.
+bool DeliversSecondLayerAlphaFirst(const HostProfile& profile);
 
 }  // namespace EditorEmulation

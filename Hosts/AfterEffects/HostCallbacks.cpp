@@ -11,6 +11,7 @@
 #include "Hosts/AfterEffects/EffectInstance.h"
 #include "Hosts/AfterEffects/HandleTable.h"
 #include "Hosts/AfterEffects/PluginHost.h"
+#include "Hosts/AfterEffects/RenderState.h"
 
 namespace EditorEmulation {
 namespace {
@@ -31,10 +32,13 @@ EffectInstance* InstanceOf(CommandFrame* frame, const char* name) {
   return frame->instance;
 }
 
-PF_Err CheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long, A_long, A_u_long, PF_ParamDef* param) {
-  EffectInstance* instance = InstanceOf(EnterFor("checkout_param", ref), "checkout_param");
+PF_Err CheckoutParam(PF_ProgPtr ref, PF_ParamIndex index, A_long time, A_long, A_u_long, PF_ParamDef* param) {
+  CommandFrame* frame = EnterFor("checkout_param", ref);
+  EffectInstance* instance = InstanceOf(frame, "checkout_param");
   if (instance == nullptr || param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const PF_Err err = instance->OnCheckout(index, param);
+  // A layer checked out during a render carries the render's pictures.
+  if (err == PF_Err_NONE && frame->context.render != nullptr) frame->context.render->FillLayer(index, time, *param);
   if (err == PF_Err_NONE) t_frame->checkouts.push_back(CommandFrame::Checkout{index, param->uu.id, param->param_type});
   return err;
 }

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "HostSDK/AfterEffects/AE_EffectSuites.h"
+#include "Hosts/AfterEffects/DrawbotCanvas.h"
 #include "Hosts/AfterEffects/EffectInstance.h"
 #include "Hosts/AfterEffects/HostCallbacks.h"
+#include "Hosts/AfterEffects/HostWorld.h"
 #include "Hosts/AfterEffects/PluginHost.h"
 
 namespace EditorEmulation {
@@ -110,6 +112,12 @@ PF_Err DisposeWorld(PF_ProgPtr ref, PF_EffectWorld* world) {
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
   Enter("PF_GetPixelFormat");
   if (world == nullptr || format == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  if (const std::optional<WorldLayout> layout = LayoutOfWorld(world->data)) {
+    *format = *layout == WorldLayout::ARGB16      ? PF_PixelFormat_ARGB64
+              : *layout == WorldLayout::ARGBFloat ? PF_PixelFormat_ARGB128
+                                                  : PF_PixelFormat_ARGB32;
+    return PF_Err_NONE;
+  }
   *format = (world->world_flags & PF_WorldFlag_DEEP) == 0 ? PF_PixelFormat_ARGB32
             : world->width > 0 && world->rowbytes / world->width >= 16 ? PF_PixelFormat_ARGB128
                                                                       : PF_PixelFormat_ARGB64;
@@ -152,11 +160,18 @@ PF_Err AppGetColor(PF_App_ColorType type, PF_App_Color* color) {
   return PF_Err_NONE;
 }
 
-PF_Err GetDrawingReference(const PF_ContextH, DRAWBOT_DrawRef* reference) {
-  Enter("PF_GetDrawingReference");
-  // This host draws no custom controls yet: there is no drawing to refer to.
-  if (reference != nullptr) *reference = nullptr;
-  return PF_Err_BAD_CALLBACK_PARAM;
+PF_Err GetDrawingReference(const PF_ContextH context, DRAWBOT_DrawRef* reference) {
+  CommandFrame* frame = Enter("PF_GetDrawingReference");
+  if (reference == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  *reference = nullptr;
+  // Only the context of the drawing event being sent has a drawing.
+  DrawbotCanvas* canvas = frame != nullptr ? frame->context.canvas : nullptr;
+  if (canvas == nullptr || context != canvas->Context()) {
+    Violation("PF_GetDrawingReference for a context that is not the drawing event's");
+    return PF_Err_BAD_CALLBACK_PARAM;
+  }
+  *reference = canvas->DrawRef();
+  return PF_Err_NONE;
 }
 
 void ShowStopAlert(const A_char* title, const A_char* message, const A_char* button) {
@@ -201,6 +216,10 @@ const SuiteEntry kSuites[] = {
     {kPFAppSuite, kPFAppSuiteVersion6, &kAppSuite, false},
     {kPFEffectCustomUISuite, kPFEffectCustomUISuiteVersion1, &kCustomUISuite, false},
     {kPlatformAlertSuite, kPlatformAlertSuiteVersion1, &kAlertSuite, false},
+    {kDRAWBOT_DrawSuite, kDRAWBOT_DrawSuite_Version1, DrawbotDrawSuite(), false},
+    {kDRAWBOT_SupplierSuite, kDRAWBOT_SupplierSuite_Version1, DrawbotSupplierSuite(), false},
+    {kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version1, DrawbotSurfaceSuite(), false},
+    {kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1, DrawbotPathSuite(), false},
 };
 
 SPErr AcquireSuite(const char* name, A_long version, const void** suite) {

@@ -58,11 +58,7 @@ void PluginHost::FillInData(CommandFrame& frame) const {
   in.version.major = static_cast<A_short>(m_config.profile.version.major);
   in.version.minor = static_cast<A_short>(m_config.profile.version.minor);
   in.quality = 1;
-  in.current_time = 0;
-  in.time_step = 1;
-  in.local_time_step = 1;
-  in.time_scale = m_config.timeScale;
-  in.total_time = static_cast<A_long>(m_config.timeScale);
+  FillTimes(frame);
   in.width = m_config.width;
   in.height = m_config.height;
   in.extent_hint = PF_Rect{0, 0, m_config.width, m_config.height};
@@ -71,13 +67,33 @@ void PluginHost::FillInData(CommandFrame& frame) const {
   in.pixel_aspect_ratio = PF_RationalScale{1, 1};
 }
 
+void PluginHost::FillTimes(CommandFrame& frame) const {
+  PF_InData& in = frame.in;
+  if (frame.context.time == nullptr) {
+    in.current_time = 0;
+    in.time_step = 1;
+    in.local_time_step = 1;
+    in.time_scale = m_config.timeScale;
+    in.total_time = static_cast<A_long>(m_config.timeScale);
+    return;
+  }
+  const CommandTime& time = *frame.context.time;
+  in.current_time = time.current;
+  in.time_step = time.step;
+  in.local_time_step = time.step;
+  in.time_scale = time.scale;
+  in.total_time = time.total;
+  in.field = time.field;
+}
+
 CommandResult PluginHost::Send(PF_Cmd cmd, EffectInstance* instance, void* extra,
-                               const std::vector<PF_ParamDef>* params) {
+                               const std::vector<PF_ParamDef>* params, const CommandContext& context) {
   CommandFrame frame;
   frame.plugin = this;
   frame.instance = instance;
   frame.effectRef = instance != nullptr ? instance->Ref() : Ref();
   frame.cmd = cmd;
+  frame.context = context;
   FillInData(frame);
   FillCallbacks(frame);
   if (instance != nullptr && cmd != PF_Cmd_PARAMS_SETUP) {
@@ -92,7 +108,7 @@ CommandResult PluginHost::Send(PF_Cmd cmd, EffectInstance* instance, void* extra
   auto call = [&] {
     FrameScope scope(&frame);
     err = m_plugin->Entry()(cmd, &frame.in, &frame.out, frame.paramPointers.empty() ? nullptr : frame.paramPointers.data(),
-                            nullptr, extra);
+                            context.output, extra);
   };
   if (CallsFromSeveralThreads(m_config.profile)) {
     // Premiere Pro sends each command from a thread of its own choosing.

@@ -55,9 +55,9 @@ class PluginHost {
   std::unique_ptr<EffectInstance> Apply(PF_Err* err);
 
   // Sends a command; for an instance, with `params` as its parameter array
-  // (the instance's list when null).
+  // (the instance's list when null) and what `context` brings.
   CommandResult Send(PF_Cmd cmd, EffectInstance* instance, void* extra,
-                     const std::vector<PF_ParamDef>* params = nullptr);
+                     const std::vector<PF_ParamDef>* params = nullptr, const CommandContext& context = {});
 
   // The text to show for a failed command: "<what> failed: error N (name)",
   // then the plug-in's own message when it asked for one to be shown.
@@ -82,6 +82,7 @@ class PluginHost {
  private:
   PluginHost(std::unique_ptr<LoadedPlugin> plugin, const HostConfig& config);
   void FillInData(CommandFrame& frame) const;
+  void FillTimes(CommandFrame& frame) const;
   void CheckAfterCommand(CommandFrame& frame);
   bool CheckDeclaration(const PF_OutData& out);
 

@@ -22,13 +22,21 @@
 #include "Common/SimpleList.h"
 #include "Contract/EffectPreset.h"
 #include "Contract/ZoetraInterfaces.h"
-#include "HostSDK/AfterEffects/AE_Effect.h"
+#include "HostSDK/AfterEffects/AE_EffectSuites.h"
 #include "Plugins/TransitionsAE/ParamLayout.h"
 
 // A frame size kept for an effect reference (the frame size cache).
 struct CG_ArbData {
   int32_t width;
   int32_t height;
+};
+
+// A rectangle of the effect window, in its pixels.
+struct RECT {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
 };
 
 class CAEHost final : public ComObject<IVideoHost, IMemoryAllocator> {
@@ -78,6 +86,47 @@ class CAEHost final : public ComObject<IVideoHost, IMemoryAllocator> {
   PF_Err SmartRender(PF_SmartRenderExtra* extra);
   PF_Err HandleEvent(PF_EventExtra* extra);
 
+  // ---- the render core (public so that tests can drive it directly) ----
+  // Converts channel order around RenderCPU when the effect cannot take the
+  // host's order; in2 may be null (no second input).
+  void DoActualRender(FrameParams* in, FrameParams* in2, FrameParams* out);
+  void RenderCPU(IVideoEffect* effect, FrameParams* in, FrameParams* in2, FrameParams* out);
+  // Fills `info` from the command's times; answers the aspect ratio written.
+  double GetRenderInfo(RenderInfo& info);
+  void FixAlpha(FrameParams& out, unsigned int caps, bool premultiplied);
+  // A copy of a host picture in a new picture of this host, from its last row
+  // (negative span); empty when it cannot be made.
+  FrameParams PrepareBGRABuffer(int width, int height, int rowBytes, unsigned char* src, void** picture, bool swap,
+                                bool flip);
+  // A copy in a new picture, with the channel order switched when `convert`.
+  FrameParams DuplicateFrame(FrameParams& src, bool convert);
+  // Reverses the channel order of every pixel in place.
+  void SwapChannelsCPU(FrameParams& frame);
+  // Frees a picture this host allocated for `frame` and clears the record.
+  void ReleaseFrame(FrameParams& frame);
+  // The plug-in manager's frame processor with a reference for the caller, or null.
+  IFrameProcessor* GetFrameProcessor();
+  bool IsEffectUsesTimeAccess();
+
+  // ---- the drawn button strip ----
+  PF_Err DrawEvent(PF_EventExtra* extra);
+  PF_Err DrawButton(const DRAWBOT_Suites& suites, DRAWBOT_DrawRef drawing, RECT rect, int index);
+  PF_Err DoClick(PF_EventExtra* extra);
+  PF_Err ChangeCursor(PF_EventExtra* extra);
+  bool onPopupInfo();
+  bool onPopupHelp();
+  PF_Err DoPopup() { return PF_Err_NONE; }
+  void* GetForegroundWindow() { return nullptr; }
+  // Button `index` (0 "Info", 1 "Help") of a strip whose control frame starts at `origin`.
+  static RECT GetButtonRect(const PF_Point& origin, int index);
+  // Strictly inside: a point on an edge is outside.
+  static bool PointInRect(PF_Point point, RECT rect);
+  static bool PointInRect(PF_Point point, PF_LRect rect);
+  PF_Err AcquireButtonColors(PF_App_Color* outline, PF_App_Color* second, PF_App_Color* face, PF_App_Color* fourth,
+                             PF_App_Color* label);
+  PF_Err AcquireBackgroundColor(PF_App_Color* color);
+  static DRAWBOT_ColorRGBA AppColorToDRAWBOTColor(const PF_App_Color& color);
+
   // ---- the host application ----
   static void SetAppInfo(const PF_InData* in_data);
   static bool IsAfterEffects();
@@ -112,6 +161,12 @@ class CAEHost final : public ComObject<IVideoHost, IMemoryAllocator> {
   bool IsNeedUseSequenceData();
   uint32_t GetIDFormSequenceData();
   bool IsNeedSwapChannelsForSecondTransitionFrame();
+  // The frame processor, borrowed (null without one).
+  IFrameProcessor* FrameProcessor();
+  // A render of a 16-bit world through float frames.
+  PF_Err RenderDeepWorld(PF_EffectWorld* input, PF_EffectWorld* output);
+  // Which button (0 or 1) a point of the control area is over, or -1.
+  int ButtonAt(const PF_EventExtra& extra, PF_Point point) const;
   PF_Err RegisterTransitionInput();
   void AcceptNativePixelFormat();
 
@@ -157,6 +212,7 @@ class CAEHost final : public ComObject<IVideoHost, IMemoryAllocator> {
   unsigned char m_DeltaArray[TransitionsAE::kMaxEffectParams];
   IVideoEffect* m_pEffect = nullptr;
   IFrameProcessor* m_pFrameProcessor = nullptr;
+  bool m_bFrameProcessorAsked = false;
   bool m_bIsTransition = false;
   int m_nSecondInputParamID = -1;
   bool m_bHasPointParam = false;

@@ -64,6 +64,10 @@ PF_Err CAEHost::GlobalSetup() {
     const PF_Err err = RegisterTransitionInput();
     if (err != PF_Err_NONE) return err;
   }
+  // The pixel-format facts belong to the host that runs this global setup,
+  // not to one that ran an earlier one in the same process.
+  m_pfNativeFormat = kPixelFormatARGB8;
+  m_bFlippedFlag = true;
   if (IsPremierePro()) AcceptNativePixelFormat();
   return PF_Err_NONE;
 }

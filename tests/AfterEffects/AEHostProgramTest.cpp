@@ -2,36 +2,10 @@
 // test layout: its output, and its one-line errors with a non-zero exit.
 #include <gtest/gtest.h>
 
-#include "Platform/PipedProcess.h"
 #include "tests/AfterEffects/AETestSupport.h"
 
 namespace AETest {
 namespace {
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-  std::string errorLine;
-};
-
-ProgramRun RunAEHost(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {AEHostProgram()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::string error;
-  std::unique_ptr<Platform::PipedProcess> process =
-      Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kReadOutput, &error);
-  ProgramRun run;
-  if (!process) {
-    ADD_FAILURE() << error;
-    return run;
-  }
-  char buffer[4096];
-  size_t read = 0;
-  while ((read = process->Read(buffer, sizeof buffer)) > 0) run.output.append(buffer, read);
-  run.exitCode = process->Finish().value_or(-1);
-  run.errorLine = process->LastErrorLine();
-  return run;
-}
 
 TEST(AEHostProgram, ListsEveryPluginWithItsMatchNameCategoryAndEffect) {
   ScratchHome home(BuildRoot());
@@ -86,7 +60,7 @@ const ErrorCase kErrors[] = {
     {"a choice past the pop-up",
      {"preset", "--app", "ppro", "--plugin", "Iris", "--choose", "99"},
      "aehost: \"99\" is no entry of the \"Presets\" pop-up"},
-    {"an unknown command", {"render"}, "aehost: unknown command \"render\"; try \"aehost help\""},
+    {"an unknown command", {"draw"}, "aehost: unknown command \"draw\"; try \"aehost help\""},
     {"withholding what the editor does not have", {"params", "--plugin", "Iris", "--withhold", "PF Nothing Suite"},
      "aehost: --withhold: the editor has no callback or suite \"PF Nothing Suite\""},
     {"a suite withheld in Premiere Pro CC",

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/RegistryHelper.h"
+#include "Platform/PipedProcess.h"
 #include "Platform/PreferenceFolders.h"
 #include "Zoetra/EffectSettings.h"
 #include "Zoetra/PresetStore.h"
@@ -115,14 +116,49 @@ std::string TestName(const std::string& name) {
   return text;
 }
 
-int TestEffectsMade() {
+namespace {
+
+// A function of the test library as the plug-in manager loaded it; null while it is not loaded.
+void* TestLibraryFunction(const char* name) {
   const std::string path = LayoutFolder() + "/AETestEffects.bundle/Contents/Linux/AETestEffects";
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return 0;
-  auto made = reinterpret_cast<int (*)()>(dlsym(library, "AETestEffectsMade"));
-  const int count = made != nullptr ? made() : 0;
-  dlclose(library);
-  return count;
+  if (library == nullptr) return nullptr;
+  void* function = dlsym(library, name);
+  dlclose(library);  // still loaded by the manager
+  return function;
+}
+
+}  // namespace
+
+ProgramRun RunAEHost(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {AEHostProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string error;
+  std::unique_ptr<Platform::PipedProcess> process =
+      Platform::PipedProcess::Start(argv, Platform::PipedProcess::Pipe::kReadOutput, &error);
+  ProgramRun run;
+  if (!process) {
+    ADD_FAILURE() << error;
+    return run;
+  }
+  char buffer[4096];
+  size_t read = 0;
+  while ((read = process->Read(buffer, sizeof buffer)) > 0) run.output.append(buffer, read);
+  run.exitCode = process->Finish().value_or(-1);
+  run.errorLine = process->LastErrorLine();
+  return run;
+}
+
+int TestEffectsMade() {
+  auto made = reinterpret_cast<int (*)()>(TestLibraryFunction("AETestEffectsMade"));
+  return made != nullptr ? made() : 0;
+}
+
+AETestRenderRecord LastProbeRender() {
+  AETestRenderRecord record;
+  auto last = reinterpret_cast<void (*)(AETestRenderRecord*)>(TestLibraryFunction("AETestLastRender"));
+  if (last != nullptr) last(&record);
+  return record;
 }
 
 }  // namespace AETest

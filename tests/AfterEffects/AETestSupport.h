@@ -12,6 +12,7 @@
 
 #include "Hosts/AfterEffects/EffectInstance.h"
 #include "Hosts/AfterEffects/PluginHost.h"
+#include "tests/AfterEffects/TestEffectRecord.h"
 
 namespace AETest {
 
@@ -77,8 +78,23 @@ Applied Apply(const std::string& folder, const std::string& bundle, const HostCo
 int PositionOf(const std::vector<HostParam>& params, const std::string& name);
 const HostParam& Named(const std::vector<HostParam>& params, const std::string& name);
 
+// One run of the aehost program: its exit code, its output and the last line of its errors.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+  std::string errorLine;
+};
+ProgramRun RunAEHost(const std::vector<std::string>& args);
+
 // Effects the test library made so far in this process.
 int TestEffectsMade();
+// What the test library's probe effects were given in their last render.
+AETestRenderRecord LastProbeRender();
+
+inline constexpr const char kChannelProbe[] = "AETestChannelProbe";
+inline constexpr const char kAlphaFirstProbe[] = "AETestAlphaFirstProbe";
+inline constexpr const char kFrameProbe[] = "AETestFrameProbe";
+inline constexpr const char kEchoProbe[] = "AETestEchoProbe";
 
 // A test name from a case's `name` (anything but letters and digits becomes '_').
 std::string TestName(const std::string& name);

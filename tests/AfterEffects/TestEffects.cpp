@@ -11,14 +11,29 @@
 //   3 "Test Transition"  a transition with a parameter of a type above
 //                        kParamGroup before its point; answers IID_EffectUniqueId
 //   4 "Many"             a filter with 300 checkboxes
+//   5 "Channel Probe"    a filter that knows only B-first frames: it turns
+//                        the colours round (red from green, green from blue,
+//                        blue from red)
+//   6 "Alpha First Probe" the same turn for frames of either order, handed
+//                        back premultiplied (and marked so)
+//   7 "Frame Probe"      a transition that reads a frame at an earlier time:
+//                        its output mixes the first and second input by the
+//                        progress and keeps the earlier frame's red in green
+//   8 "Echo Probe"       the channel turn of a filter that reads a frame at
+//                        an earlier time, whose red it keeps in green
+// The probes record what their last render was given (AETestLastRender).
 // Every effect made is counted (AETestEffectsMade), so tests can tell
 // whether a command made a host object.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Common/ComSupport.h"
 #include "Contract/EffectLibrary.h"
+#include "tests/AfterEffects/TestEffectRecord.h"
 
 namespace {
 
@@ -102,12 +117,146 @@ std::vector<Description> MakeDescriptions() {
   Description many{"Many", 0, false, {}, {}};
   for (int i = 0; i < 300; ++i) many.params.push_back({"Box", Checkbox(i % 2 == 0)});
   all.push_back(many);
+  all.push_back({"Channel Probe", kEffectCapFloat, false, {}, {}});
+  all.push_back({"Alpha First Probe", kEffectCapFloat | kEffectCapARGB8 | kEffectCapARGB32 | kEffectCapPremultOutput,
+                 false, {}, {}});
+  all.push_back({"Frame Probe", kEffectCapTransition | kEffectCapFloat | kEffectCapARGB8 | kEffectCapARGB32 |
+                                    kEffectCapUsesFrames,
+                 false, {}, {}});
+  all.push_back({"Echo Probe", kEffectCapFloat | kEffectCapARGB8 | kEffectCapARGB32 | kEffectCapUsesFrames, false, {},
+                 {}});
   return all;
 }
 
 const std::vector<Description>& Descriptions() {
   static const std::vector<Description> all = MakeDescriptions();
   return all;
+}
+
+// ---- the probes' pixels ----
+
+std::mutex g_recordLock;
+AETestRenderRecord g_record;
+
+// Where B, G, R and A sit in a pixel of the frame's order.
+void ChannelSlots(const FrameParams& frame, int slots[4]) {
+  const bool alphaFirst = IsAlphaFirstFormat(frame.format);
+  for (int c = 0; c < 4; ++c) slots[c] = alphaFirst ? 3 - c : c;
+}
+
+float ReadChannel(const FrameParams& frame, int x, int y, int slot) {
+  const unsigned char* pixel =
+      static_cast<const unsigned char*>(frame.buffer) + static_cast<std::ptrdiff_t>(y) * frame.span + x * frame.depth;
+  if (frame.depth == 4) return pixel[slot] / 255.0f;
+  float value;
+  std::memcpy(&value, pixel + 4 * slot, sizeof value);
+  return value;
+}
+
+void WriteChannel(const FrameParams& frame, int x, int y, int slot, float value) {
+  unsigned char* pixel =
+      static_cast<unsigned char*>(frame.buffer) + static_cast<std::ptrdiff_t>(y) * frame.span + x * frame.depth;
+  if (frame.depth == 4) {
+    pixel[slot] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+  } else {
+    std::memcpy(pixel + 4 * slot, &value, sizeof value);
+  }
+}
+
+bool IsAllZero(const FrameParams& frame) {
+  for (int y = 0; y < frame.height; ++y) {
+    const unsigned char* row = static_cast<const unsigned char*>(frame.buffer) + static_cast<std::ptrdiff_t>(y) * frame.span;
+    for (int i = 0; i < frame.width * frame.depth; ++i) {
+      if (row[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// B, G, R, A of one pixel.
+void ReadPixel(const FrameParams& frame, int x, int y, float bgra[4]) {
+  int slots[4];
+  ChannelSlots(frame, slots);
+  for (int c = 0; c < 4; ++c) bgra[c] = ReadChannel(frame, x, y, slots[c]);
+}
+
+void WritePixel(const FrameParams& frame, int x, int y, const float bgra[4]) {
+  int slots[4];
+  ChannelSlots(frame, slots);
+  for (int c = 0; c < 4; ++c) WriteChannel(frame, x, y, slots[c], bgra[c]);
+}
+
+void RecordRender(IVideoHost* host, const FrameParams* in1, const FrameParams* in2, const FrameParams* out,
+                  const RenderInfo* info, uint32_t caps) {
+  std::lock_guard<std::mutex> lock(g_recordLock);
+  g_record = AETestRenderRecord{};
+  ++g_record.renders;
+  g_record.in1 = *in1;
+  g_record.out = *out;
+  g_record.info = *info;
+  g_record.hadSecond = in2 != nullptr;
+  if (in2 != nullptr) {
+    g_record.in2 = *in2;
+    g_record.secondAllZero = in2->buffer != nullptr && IsAllZero(*in2);
+  }
+  // A probe that knows only B-first frames must never see A-first ones.
+  g_record.wrongOrder = (caps & kEffectCapARGB8) == 0 &&
+                        (IsAlphaFirstFormat(in1->format) || IsAlphaFirstFormat(out->format));
+  g_record.hostName = host != nullptr ? host->GetHostInfo().name : nullptr;
+}
+
+// The earlier frame through the host: its first pixel, or false.
+bool ReadEarlierFrame(IVideoHost* host, const RenderInfo& info, float bgra[4]) {
+  RenderInfo when = info;
+  when.validFlags = kRenderInfoFrameNumber;
+  when.frameNumber = info.frameNumber - 1;
+  FrameParams frame{};
+  void* handle = host->GetFrame(&when, &frame);
+  {
+    std::lock_guard<std::mutex> lock(g_recordLock);
+    g_record.frame = frame;
+    g_record.gotFrame = handle != nullptr && frame.buffer != nullptr;
+  }
+  if (handle == nullptr) return false;
+  const bool read = frame.buffer != nullptr && frame.width > 0 && frame.height > 0;
+  if (read) ReadPixel(frame, 0, 0, bgra);
+  const bool released = host->ReleaseFrame(handle, &frame);
+  std::lock_guard<std::mutex> lock(g_recordLock);
+  g_record.releasedFrame = released && frame.buffer == nullptr;
+  return read;
+}
+
+bool RenderProbe(const Description& description, IVideoHost* host, FrameParams* in1, FrameParams* in2,
+                 FrameParams* out, RenderInfo* info) {
+  if (in1 == nullptr || out == nullptr || info == nullptr || in1->buffer == nullptr || out->buffer == nullptr) return false;
+  RecordRender(host, in1, in2, out, info, description.caps);
+  const bool transition = (description.caps & kEffectCapTransition) != 0;
+  float earlier[4] = {0, 0, 0, 0};
+  const bool usesFrames = (description.caps & kEffectCapUsesFrames) != 0;
+  const bool hasEarlier = usesFrames && host != nullptr && ReadEarlierFrame(host, *info, earlier);
+  const float progress = static_cast<float>(info->progress);
+  const bool premultiply = (description.caps & kEffectCapPremultOutput) != 0;
+  for (int y = 0; y < out->height; ++y) {
+    for (int x = 0; x < out->width; ++x) {
+      float a[4], result[4];
+      ReadPixel(*in1, x, y, a);
+      if (transition) {
+        float b[4] = {0, 0, 0, 0};
+        if (in2 != nullptr && in2->buffer != nullptr) ReadPixel(*in2, x, y, b);
+        for (int c = 0; c < 4; ++c) result[c] = a[c] + (b[c] - a[c]) * progress;
+      } else {
+        const float turned[4] = {a[2], a[0], a[1], a[3]};  // B from R, G from B, R from G
+        std::memcpy(result, turned, sizeof result);
+      }
+      if (hasEarlier) result[1] = earlier[2];
+      if (premultiply) {
+        for (int c = 0; c < 3; ++c) result[c] *= result[3];
+      }
+      WritePixel(*out, x, y, result);
+    }
+  }
+  out->premultAlpha = premultiply;
+  return true;
 }
 
 class TestEffect : public ComObject<IVideoEffect, IEffectUniqueId> {
@@ -142,7 +291,10 @@ class TestEffect : public ComObject<IVideoEffect, IEffectUniqueId> {
     std::memcpy(setup->name, param.name, strnlen(param.name, sizeof setup->name - 1));
     return true;
   }
-  bool Render(IVideoHost*, FrameParams*, FrameParams*, FrameParams*, RenderInfo*) override { return true; }
+  bool Render(IVideoHost* host, FrameParams* in1, FrameParams* in2, FrameParams* out, RenderInfo* info) override {
+    if (std::strstr(m_description.name, "Probe") == nullptr) return true;
+    return RenderProbe(m_description, host, in1, in2, out, info);
+  }
   const char* EnumPreset(unsigned int index) override {
     return index < m_description.presets.size() ? m_description.presets[index].name : nullptr;
   }
@@ -179,3 +331,9 @@ extern "C" __attribute__((visibility("default"))) const EffectLibraryDescriptor*
 
 // How many effects were made since the library was loaded.
 extern "C" __attribute__((visibility("default"))) int AETestEffectsMade() { return g_made.load(); }
+
+// What the probes' last render was given.
+extern "C" __attribute__((visibility("default"))) void AETestLastRender(AETestRenderRecord* record) {
+  std::lock_guard<std::mutex> lock(g_recordLock);
+  if (record != nullptr) *record = g_record;
+}
