@@ -11,6 +11,7 @@
 
 #include "Platform/Subprocess.h"
 #include "Tools/ClipIO.h"
+#include "Tools/ModeChoice.h"
 #include "Tools/ParamParser.h"
 #include "Tools/Renderers.h"
 #include "Tools/TestPattern.h"
@@ -145,6 +146,8 @@ Status RunBench(const Options& options, CLibLink& link) {
   const std::string rawB = ffmpeg ? scratch.Write("b.bgra", b) : std::string();
 
   std::printf("bench: %dx%d, %d frames per run, 8-bit BGRA\n", options.width, options.height, options.benchFrames);
+  const bool hasAuto = std::find(options.modes.begin(), options.modes.end(), RenderMode::kAuto) != options.modes.end();
+  const RenderMode autoMode = hasAuto ? ResolveMode(RenderMode::kAuto, link, options.verbose) : RenderMode::kAuto;
   for (const EffectDescription& effect : effects) {
     ComSmartPtr<ToolHost> host(new ToolHost());
     host->SetParams(ParamValues(effect).Values());
@@ -158,7 +161,7 @@ Status RunBench(const Options& options, CLibLink& link) {
     for (RenderMode mode : options.modes) {
       std::unique_ptr<Renderer> renderer;
       double fps = 0;
-      status = MakeRenderer(mode, setup, renderer);
+      status = MakeRenderer(mode == RenderMode::kAuto ? autoMode : mode, setup, renderer);
       if (status.ok()) status = TimeRenderer(*renderer, a, b, options.benchFrames, fps);
       if (!status.ok()) {
         std::printf("  %-4s  not available: %s\n", ModeName(mode), status.message().c_str());
@@ -166,6 +169,7 @@ Status RunBench(const Options& options, CLibLink& link) {
       }
       std::printf("  %-4s  %9.1f fps", ModeName(mode), fps);
       if (reference) std::printf("   %6.2fx ffmpeg xfade %s", fps / *reference, transition);
+      if (mode == RenderMode::kAuto) std::printf("   (%s)", ModeName(autoMode));
       std::printf("\n");
       const std::string notice = renderer->TakeNotice();
       if (!notice.empty()) std::printf("        %s\n", notice.c_str());

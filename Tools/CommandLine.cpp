@@ -25,7 +25,7 @@ bool ParseDouble(const std::string& text, double& value) {
 
 bool ParseMode(const std::string& text, RenderMode& mode) {
   static const std::map<std::string, RenderMode> kModes = {
-      {"oop", RenderMode::kOop}, {"gpu", RenderMode::kGpu}, {"cpu", RenderMode::kCpu}};
+      {"oop", RenderMode::kOop}, {"gpu", RenderMode::kGpu}, {"cpu", RenderMode::kCpu}, {"auto", RenderMode::kAuto}};
   auto it = kModes.find(text);
   if (it == kModes.end()) return false;
   mode = it->second;
@@ -106,7 +106,7 @@ const OptionUse kOptionUses[] = {
     {"--fps", {Command::kRender}},
     {"--param", {Command::kRender}},
     {"--preset", {Command::kRender}},
-    {"--mode", {Command::kRender}},
+    {"--mode", {Command::kRender, Command::kBench}},
     {"--modes", {Command::kBench}},
     {"--pattern", {Command::kSample}},
     {"--size", {Command::kBench, Command::kSample, Command::kGallery}},
@@ -166,7 +166,8 @@ Status ApplyOption(Options& options, const std::string& name, const std::string&
   } else if (name == "--preset") {
     options.preset = value;
   } else if (name == "--mode") {
-    if (!ParseMode(value, options.mode)) return BadValue(name, value, "oop, gpu or cpu");
+    if (!ParseMode(value, options.mode)) return BadValue(name, value, "auto, oop, gpu or cpu");
+    options.modes = {options.mode};
   } else if (name == "--modes") {
     options.modes.clear();
     size_t start = 0;
@@ -174,7 +175,7 @@ Status ApplyOption(Options& options, const std::string& name, const std::string&
       const size_t comma = value.find(',', start);
       const std::string word = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       RenderMode mode;
-      if (!ParseMode(word, mode)) return BadValue(name, value, "a list of oop, gpu and cpu");
+      if (!ParseMode(word, mode)) return BadValue(name, value, "a list of auto, oop, gpu and cpu");
       options.modes.push_back(mode);
       if (comma == std::string::npos) break;
       start = comma + 1;
@@ -209,6 +210,8 @@ const char* ModeName(RenderMode mode) {
       return "gpu";
     case RenderMode::kCpu:
       return "cpu";
+    case RenderMode::kAuto:
+      return "auto";
   }
   return "?";
 }
@@ -240,7 +243,9 @@ Status ParseCommandLine(int argc, const char* const* argv, Options& options) {
       options.quiet = true;
       continue;
     }
-    if (name == "--verbose" && options.command == Command::kList && !reader.HasInlineValue()) {
+    const bool explains = options.command == Command::kList || options.command == Command::kRender ||
+                          options.command == Command::kBench;
+    if (name == "--verbose" && explains && !reader.HasInlineValue()) {
       options.verbose = true;
       continue;
     }
@@ -268,8 +273,10 @@ commands:
   info EFFECT                  one effect in full, with its presets
   render --effect EFFECT --from A --to B --out OUT [options]
                                A and B are PNG pictures (same size) or clips
-  bench [--effect EFFECT]... [--size WxH] [--frames N] [--modes cpu,gpu,oop]
+  bench [--effect EFFECT]... [--size WxH] [--frames N] [--verbose]
+        [--mode M | --modes cpu,gpu,oop,auto]
                                frames per second of each render mode
+                               (by default all four)
   sample --out FILE.png [--pattern bars|rings] [--size WxH]
                                draws a synthetic picture to try effects on
   gallery --out DIR [--size WxH] [--frames N]
@@ -291,10 +298,14 @@ render options:
                                points as x,y (0..1), colours as #RRGGBB,
                                pop-up items by name, checkboxes on or off
   --preset NAME                start from one of the effect's presets
-  --mode oop|gpu|cpu           out of process (default), GPU in this process,
-                               or the effect's CPU render; when the render
+  --mode auto|oop|gpu|cpu      auto (default) renders out of process when the
+                               OpenGL renderer is a hardware device and on
+                               the CPU when it is a software rasterizer;
+                               oop: out of process, gpu: GPU in this process,
+                               cpu: the effect's CPU render; when the render
                                server cannot render, the frame is made in
                                process and the server's reason is printed
+  --verbose                    say which mode auto chose and why
   --contact-sheet FILE         also write the rendered frames as one PNG grid
   --quiet                      no progress bar
 

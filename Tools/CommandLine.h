@@ -15,8 +15,9 @@ namespace Tools {
 enum class Command { kHelp, kList, kInfo, kRender, kBench, kSample, kGallery };
 
 // How a render reaches the effect: out of process through the plug-in
-// manager's " [OOP]" family, on the GPU in this process, or on the CPU.
-enum class RenderMode { kOop, kGpu, kCpu };
+// manager's " [OOP]" family, on the GPU in this process, or on the CPU; auto
+// picks one of them for the machine's OpenGL renderer (Tools/ModeChoice).
+enum class RenderMode { kOop, kGpu, kCpu, kAuto };
 
 const char* ModeName(RenderMode mode);
 
@@ -27,7 +28,8 @@ struct Options {
   // info, render: the effect by name or id; bench: any number of them.
   std::vector<std::string> effects;
 
-  // list: also what became of each effect-library bundle, and why one was refused
+  // list: also what became of each effect-library bundle, and why one was
+  // refused; render, bench: which mode auto chose and why
   bool verbose = false;
 
   // render
@@ -41,7 +43,7 @@ struct Options {
   double fps = 30.0;               // frame rate of pictures rendered as a sequence
   std::vector<std::string> params;  // NAME=VALUE, in the order given
   std::string preset;
-  RenderMode mode = RenderMode::kOop;
+  RenderMode mode = RenderMode::kAuto;
   bool quiet = false;  // no progress bar
 
   // sample: which synthetic picture ("bars" or "rings"), written to `out`
@@ -49,7 +51,7 @@ struct Options {
 
   // bench (the size also for sample and gallery; the gallery has a smaller
   // one of its own unless --size is given)
-  std::vector<RenderMode> modes = {RenderMode::kCpu, RenderMode::kGpu, RenderMode::kOop};
+  std::vector<RenderMode> modes = {RenderMode::kCpu, RenderMode::kGpu, RenderMode::kOop, RenderMode::kAuto};
   int width = 1920;
   int height = 1080;
   bool sizeGiven = false;

@@ -12,6 +12,7 @@
 #include "Tools/ClipIO.h"
 #include "Tools/ContactSheet.h"
 #include "Tools/FramePattern.h"
+#include "Tools/ModeChoice.h"
 #include "Tools/OutputCheck.h"
 #include "Tools/ParamParser.h"
 #include "Tools/PngIO.h"
@@ -273,7 +274,7 @@ Status RunRender(const Options& options, CLibLink& link) {
   run.setup.link = &link;
   run.setup.family = options.family;
   run.setup.host = run.host.Get();
-  status = MakeRenderer(options.mode, run.setup, run.renderer);
+  status = MakeRenderer(ResolveMode(options.mode, link, options.verbose), run.setup, run.renderer);
   if (!status.ok()) return status;
   return firstPng ? RenderPictures(run) : RenderClips(run);
 }

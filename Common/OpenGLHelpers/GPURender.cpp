@@ -66,8 +66,10 @@ HRESULT RenderFrames(VideoHostGL& glHost, IVideoHostGL* effectHost, IGLContext* 
     return E_FAIL;
   }
 
+  // The scratch texture is made only when an alpha fix draws into it.
   const uint32_t capsBefore = effect->GetCaps();
-  if (scratch.Create(width, height, static_cast<PixelFormat>(in1->format))) {
+  if (VideoHostGL::InputNeedsAlphaFix(first.Get(), second.Get(), hasSecond, capsBefore) &&
+      scratch.Create(width, height, static_cast<PixelFormat>(in1->format))) {
     glHost.FixAlphaPremultiplyForInput(ctx, first.Get(), second.Get(), scratch.Get(), hasSecond, capsBefore);
   }
   const bool rendered = effect->RenderOnGPU(1, effectHost ? effectHost : &glHost, ctx, first.Get(), second.Get(),
@@ -76,7 +78,8 @@ HRESULT RenderFrames(VideoHostGL& glHost, IVideoHostGL* effectHost, IGLContext* 
 
   const uint32_t capsAfter = effect->GetCaps();
   TextureParams* result = output.Get();
-  if (scratch.Create(width, height, static_cast<PixelFormat>(out->format))) {
+  if (VideoHostGL::OutputNeedsAlphaFix(*result, capsAfter, out->premultAlpha) &&
+      scratch.Create(width, height, static_cast<PixelFormat>(out->format))) {
     result = glHost.FixAlphaPremultiplyForOutput(ctx, output.Get(), scratch.Get(), capsAfter, out->premultAlpha);
   }
   return ScopedTexture::Download(glHost, ctx, *result, *out, width, height) ? S_OK : E_FAIL;

@@ -317,13 +317,32 @@ bool VideoHostGL::IsSupportedGL(IVideoEffect* effect, IVideoGPUEffect** gpu, boo
 // ---------------------------------------------------------------------------
 // Alpha fixes
 
+namespace {
+
+bool NeedsStraightInput(uint32_t caps) {
+  return (caps & kEffectCapAlpha) != 0 && (caps & kEffectCapPremultInput) == 0;
+}
+
+bool IsPremultipliedTexture(const TextureParams* tex) { return tex && tex->texture && tex->premultAlpha; }
+
+}  // namespace
+
+bool VideoHostGL::InputNeedsAlphaFix(const TextureParams* in1, const TextureParams* in2, bool hasSecond,
+                                     uint32_t caps) {
+  return NeedsStraightInput(caps) && (IsPremultipliedTexture(in1) || (hasSecond && IsPremultipliedTexture(in2)));
+}
+
+bool VideoHostGL::OutputNeedsAlphaFix(const TextureParams& out, uint32_t caps, bool wantPremult) {
+  const bool truthful = (caps & kEffectCapPremultOutput) != 0;
+  return truthful ? out.premultAlpha != wantPremult : wantPremult;
+}
+
 void VideoHostGL::FixAlphaPremultiplyForInput(IGLContext* ctx, TextureParams* in1, TextureParams* in2,
                                               TextureParams* tmp, bool hasSecond, uint32_t caps) {
-  const bool needsStraight = (caps & kEffectCapAlpha) != 0 && (caps & kEffectCapPremultInput) == 0;
-  if (!needsStraight || !tmp) return;
+  if (!NeedsStraightInput(caps) || !tmp) return;
   TextureParams* inputs[] = {in1, hasSecond ? in2 : nullptr};
   for (TextureParams* tex : inputs) {
-    if (!tex || !tex->texture || !tex->premultAlpha) continue;
+    if (!IsPremultipliedTexture(tex)) continue;
     // The input is only replaced once its straight copy exists.
     if (!AlphaUnpremulGPU(ctx, *tex, *tmp) || !CopyGPU(ctx, *tmp, *tex)) continue;
     tex->premultAlpha = tmp->premultAlpha;
@@ -333,16 +352,10 @@ void VideoHostGL::FixAlphaPremultiplyForInput(IGLContext* ctx, TextureParams* in
 
 TextureParams* VideoHostGL::FixAlphaPremultiplyForOutput(IGLContext* ctx, TextureParams* out, TextureParams* tmp,
                                                          uint32_t caps, bool wantPremult) {
-  if (!out || !tmp) return out;
+  if (!out || !tmp || !OutputNeedsAlphaFix(*out, caps, wantPremult)) return out;
+  // Only an output marked premultiplied by a truthful effect is turned straight.
   const bool truthful = (caps & kEffectCapPremultOutput) != 0;
-  bool ok;
-  if (truthful) {
-    if (out->premultAlpha == wantPremult) return out;
-    ok = wantPremult ? AlphaPremulGPU(ctx, *out, *tmp) : AlphaUnpremulGPU(ctx, *out, *tmp);
-  } else {
-    if (!wantPremult) return out;
-    ok = AlphaPremulGPU(ctx, *out, *tmp);
-  }
+  const bool ok = truthful && !wantPremult ? AlphaUnpremulGPU(ctx, *out, *tmp) : AlphaPremulGPU(ctx, *out, *tmp);
   // A failed conversion leaves the picture where it was rather than an unfilled texture.
   return ok ? tmp : out;
 }

@@ -95,6 +95,11 @@ class VideoHostGL : public IVideoHostGL2, private GLGuard {
   // The texture that holds the result: `out` or `tmp`.
   TextureParams* FixAlphaPremultiplyForOutput(IGLContext* ctx, TextureParams* out, TextureParams* tmp,
                                               uint32_t caps, bool wantPremult);
+  // Whether the fixes above would draw anything (and so need their `tmp`):
+  // an input texture that is marked premultiplied for an effect that needs
+  // straight input; an output whose marking differs from the one wanted.
+  static bool InputNeedsAlphaFix(const TextureParams* in1, const TextureParams* in2, bool hasSecond, uint32_t caps);
+  static bool OutputNeedsAlphaFix(const TextureParams& out, uint32_t caps, bool wantPremult);
 
   // GPU operations: each draws `src` into `dst` through one built-in shader.
   bool AlphaPremulGPU(IGLContext* ctx, const TextureParams& src, TextureParams& dst);

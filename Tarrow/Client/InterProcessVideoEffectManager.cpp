@@ -19,7 +19,9 @@ namespace TWC {
 
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
+// A server answers within a few hundred milliseconds of its launch; polling
+// often keeps the first render from waiting out most of an interval.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr auto kStartBudget = std::chrono::milliseconds(30000);
 constexpr int kPortStep = 2;
 // How long a probe or poll waits for GetServerInformation. A Tarrow server

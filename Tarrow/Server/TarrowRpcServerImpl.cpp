@@ -66,6 +66,22 @@ void CutToCommonSize(const FrameParams& in1, const FrameParams& out, FrameParams
   in2->height = std::min({in2->height, in1.height, out.height});
 }
 
+// Whether the read-back of a render writes every byte of the output's
+// private copy: the first input covers the output and the output's rows
+// have no padding.
+bool ReadBackCoversOutput(const FrameParams& in1, const FrameParams& out) {
+  return in1.width >= out.width && in1.height >= out.height &&
+         static_cast<int64_t>(out.span) == static_cast<int64_t>(out.width) * out.depth;
+}
+
+// Whether `segment` maps the segment a message names, at its size, and that
+// segment is still linked (a client that unlinked it may have made another
+// one under the same name).
+bool IsAttachedTo(const CSharedMemory* segment, const Tarrow::SharedMemoryParams& shared) {
+  return segment && segment->GetName() == shared.id() && segment->GetCurrentSize() == shared.size() &&
+         segment->IsLinked();
+}
+
 std::string Hex(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", value);
@@ -221,7 +237,8 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
   if (!request.has_framein1()) return TW::Outcome::Failure("the request has no first input frame");
   if (!request.has_frameout()) return TW::Outcome::Failure("the request has no output frame");
   if (!request.has_renderinfo()) return TW::Outcome::Failure("the request has no render information");
-  AttachedFrame in1, out, in2;
+  AttachedFrame &in1 = m_in1, &out = m_out, &in2 = m_in2;
+  in2.frame = FrameParams{};
   TW::Outcome attached = CreateFrameParams(request.framein1(), "first input frame", &in1);
   if (attached.ok()) attached = CreateFrameParams(request.frameout(), "output frame", &out);
   if (!attached.ok()) return attached;
@@ -233,13 +250,13 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
     if (!attached.ok()) in2.frame = FrameParams{};
   }
   for (const AttachedFrame* frame : {&in1, &in2, &out}) {
-    if (frame->segment) RememberHandedSegment(frame->segment->GetName());
+    if (frame->segment && frame->frame.buffer) RememberHandedSegment(frame->segment->GetName());
   }
   // The client may truncate its segments at any moment: the render works on
   // private copies, and the segments are touched only by guarded copies.
   TW::Outcome copied = CopyIn(&in1, "first input frame", true);
   if (copied.ok() && in2.frame.buffer) copied = CopyIn(&in2, "second input frame", true);
-  if (copied.ok()) copied = CopyIn(&out, "output frame", false);
+  if (copied.ok()) copied = CopyIn(&out, "output frame", false, !ReadBackCoversOutput(in1.frame, out.frame));
   if (!copied.ok()) return copied;
   const bool hasSecond = in2.frame.buffer != nullptr;
   if (hasSecond) CutToCommonSize(in1.frame, out.frame, &in2.frame);
@@ -254,8 +271,11 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
   return TW::Outcome::Success();
 }
 
-TW::Outcome TarrowRpcServerImpl::CopyIn(AttachedFrame* attached, const char* what, bool copy) {
-  attached->pixels.assign(FrameExtent(attached->frame), 0);
+TW::Outcome TarrowRpcServerImpl::CopyIn(AttachedFrame* attached, const char* what, bool copy, bool zero) {
+  // The copy keeps its memory from render to render: resizing it to the same
+  // extent touches no byte.
+  attached->pixels.resize(FrameExtent(attached->frame));
+  if (!copy && zero) std::fill(attached->pixels.begin(), attached->pixels.end(), 0);
   if (copy && !GuardedCopy::Copy(attached->pixels.data(), attached->segment->GetBuffer(), attached->pixels.size())) {
     return TW::Outcome::Failure(std::string(what) + ": its segment was cut short while it was read");
   }
@@ -298,13 +318,17 @@ TW::Outcome TarrowRpcServerImpl::CreateFrameParams(const Tarrow::FrameBuffer& bu
                                                    AttachedFrame* attached) {
   if (!buffer.has_frameparams()) return TW::Outcome::Failure(std::string(what) + " has no geometry");
   if (!buffer.has_sharedmemory()) return TW::Outcome::Failure(std::string(what) + " names no segment");
-  auto segment = std::make_unique<CSharedMemory>();
+  attached->frame = FrameParams{};
   const Tarrow::SharedMemoryParams& shared = buffer.sharedmemory();
-  if (!segment->InitSharedMemory(shared.id(), false, shared.size())) {
-    return TW::Outcome::Failure(std::string(what) + ": segment " + TW::Quoted(shared.id()) + " of " +
-                                std::to_string(shared.size()) + " bytes cannot be attached");
+  if (!IsAttachedTo(attached->segment.get(), shared)) {
+    attached->segment.reset();
+    auto segment = std::make_unique<CSharedMemory>();
+    if (!segment->InitSharedMemory(shared.id(), false, shared.size())) {
+      return TW::Outcome::Failure(std::string(what) + ": segment " + TW::Quoted(shared.id()) + " of " +
+                                  std::to_string(shared.size()) + " bytes cannot be attached");
+    }
+    attached->segment = std::move(segment);
   }
-  attached->segment = std::move(segment);
   TW::Outcome fits =
       TW::Utility::FrameFitsSegment(buffer.frameparams(), attached->segment->GetCurrentSize(), what);
   if (!fits.ok()) return fits;
@@ -323,6 +347,7 @@ void TarrowRpcServerImpl::CleanUp() {
     if (m_renderThread->joinable()) m_renderThread->join();
     m_renderThread.reset();
   }
+  for (AttachedFrame* frame : {&m_in1, &m_in2, &m_out}) frame->segment.reset();
   FreeFetchedFrames();
   SetRManagerGL(nullptr);
   m_manager = nullptr;

@@ -90,8 +90,10 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
     std::vector<EffectParam> defaults;
   };
 
-  // A frame of the request attached for one render. The effect sees the
-  // private copy of its pixels, never the segment itself.
+  // A frame of a request, attached for the render. The effect sees the
+  // private copy of its pixels, never the segment itself. The mapping and the
+  // copy are kept for the next render, which attaches again only when it
+  // names another segment or the client has unlinked this one.
   struct AttachedFrame {
     FrameParams frame{};
     std::unique_ptr<CSharedMemory> segment;
@@ -106,15 +108,17 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   TW::Outcome RenderEffect(const Tarrow::RenderParams& request);
   TW::Outcome RenderGL(IVideoGPUEffect* effect, VideoTarrow* host, const FrameParams* in1, const FrameParams* in2,
                        FrameParams* out, RenderInfo* info);
-  // Attaches to the segment a frame of the request names and checks that the
-  // frame's geometry lies inside it; `what` names the frame in the reason.
-  // `attached` holds the segment when only the geometry check failed.
+  // Attaches to the segment a frame of the request names (keeping the mapping
+  // `attached` already holds of it) and checks that the frame's geometry lies
+  // inside it; `what` names the frame in the reason. `attached` holds the
+  // segment when only the geometry check failed.
   static TW::Outcome CreateFrameParams(const Tarrow::FrameBuffer& buffer, const char* what,
                                        AttachedFrame* attached);
   // Points an attached frame at a private copy of its pixels, copied from its
-  // segment when `copy` is set (zeros otherwise). Fails when the segment was
-  // cut short under the copy.
-  static TW::Outcome CopyIn(AttachedFrame* attached, const char* what, bool copy);
+  // segment when `copy` is set, else zeros when `zero` is set (and whatever
+  // the last render left otherwise). Fails when the segment was cut short
+  // under the copy.
+  static TW::Outcome CopyIn(AttachedFrame* attached, const char* what, bool copy, bool zero = true);
   // Keeps the name of a segment a client handed the server (the latest ones).
   void RememberHandedSegment(const std::string& name);
   // Asks the client for a frame into the frame segment, with one more try in
@@ -135,6 +139,7 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   CSharedMemory m_frameSegment;                               // render thread only
   std::set<unsigned char*> m_fetchedFrames;                   // render thread only
   std::vector<std::string> m_handedSegments;                  // render thread only, oldest first
+  AttachedFrame m_in1, m_in2, m_out;                          // render thread only
 
   std::shared_ptr<std::thread> m_renderThread;
   bool m_stop = false;

@@ -1,5 +1,7 @@
 #include "Zoetra/GL/PixelTransfer.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -44,15 +46,35 @@ class PixelStoreScope {
   GLint m_packBuffer = 0;
 };
 
-// Row length in pixels that GL can step by directly, or 0 when the span needs
-// repacking (bottom-up rows, or a span that is not a whole number of pixels).
+bool SwapsRedBlue(const PixelLayout& layout) { return layout.clientFormat == GL_RGBA; }
+
+// Row length in pixels that GL can step by directly, or 0 when the rows need
+// repacking (bottom-up rows, a span that is not a whole number of pixels, or
+// pixels whose red and blue are exchanged on the way).
 int DirectRowLength(const PixelLayout& layout, int span) {
-  if (span <= 0 || span % layout.bytesPerPixel != 0) return 0;
+  if (SwapsRedBlue(layout) || span <= 0 || span % layout.bytesPerPixel != 0) return 0;
   return span / layout.bytesPerPixel;
 }
 
 size_t RowBytes(const PixelLayout& layout, int width) {
   return static_cast<size_t>(width) * static_cast<size_t>(layout.bytesPerPixel);
+}
+
+// Copies one row of `width` pixels, exchanging the first and third channel of
+// every pixel when the layout says so (the exchange undoes itself, so the same
+// copy serves both directions).
+void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
+  if (!SwapsRedBlue(layout)) {
+    std::memcpy(to, from, RowBytes(layout, width));
+    return;
+  }
+  // One float pixel is one SSE register: a shuffle exchanges its channels.
+  const auto* source = reinterpret_cast<const float*>(from);
+  auto* target = reinterpret_cast<float*>(to);
+  for (int column = 0; column < width; ++column) {
+    const __m128 pixel = _mm_loadu_ps(source + 4 * column);
+    _mm_storeu_ps(target + 4 * column, _mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 0, 1, 2)));
+  }
 }
 
 // Rows per band of a repacking buffer of about 256 KiB (at least one row).
@@ -74,11 +96,11 @@ bool LayoutForFormat(uint32_t format, PixelLayout* layout) {
   switch (format) {
     case kPixelFormatBGRA8:
     case kPixelFormatARGB8:
-      *layout = {GL_RGBA8, GL_UNSIGNED_BYTE, 4, 1};
+      *layout = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4, 1};
       return true;
     case kPixelFormatBGRA32:
     case kPixelFormatARGB32:
-      *layout = {GL_RGBA32F, GL_FLOAT, 16, 4};
+      *layout = {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16, 4};
       return true;
     default:
       return false;
@@ -92,29 +114,27 @@ bool IsSpanValid(const PixelLayout& layout, int width, int span) {
 void UploadTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
   PixelStoreScope scope;
   if (pixels == nullptr) {
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
                  layout.type, nullptr);
     return;
   }
   if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
                  layout.type, pixels);
     return;
   }
-  // Rows GL cannot step through are repacked a band at a time into a buffer
-  // small enough to stay in cache.
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, GL_BGRA,
+  // Rows GL cannot take as they are are repacked a band at a time into a
+  // buffer small enough to stay in cache.
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
                layout.type, nullptr);
   const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
   for (int first = 0; first < height; first += bandRows) {
     const int rows = std::min(bandRows, height - first);
-    for (int row = 0; row < rows; ++row) {
-      std::memcpy(&band[rowBytes * row], RowAt(pixels, span, first + row), rowBytes);
-    }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, GL_BGRA, layout.type, band.data());
+    for (int row = 0; row < rows; ++row) CopyRow(layout, &band[rowBytes * row], RowAt(pixels, span, first + row), width);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, layout.clientFormat, layout.type, band.data());
   }
 }
 
@@ -122,20 +142,18 @@ void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, 
   PixelStoreScope scope;
   if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(x, y, width, height, GL_BGRA, layout.type, pixels);
+    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
     return;
   }
-  // Rows GL cannot step through are read a band at a time into a buffer small
-  // enough to stay in cache, then copied to their places.
+  // Rows GL cannot write as they are are read a band at a time into a buffer
+  // small enough to stay in cache, then repacked to their places.
   const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
   for (int first = 0; first < height; first += bandRows) {
     const int rows = std::min(bandRows, height - first);
-    glReadPixels(x, y + first, width, rows, GL_BGRA, layout.type, band.data());
-    for (int row = 0; row < rows; ++row) {
-      std::memcpy(RowAt(pixels, span, first + row), &band[rowBytes * row], rowBytes);
-    }
+    glReadPixels(x, y + first, width, rows, layout.clientFormat, layout.type, band.data());
+    for (int row = 0; row < rows; ++row) CopyRow(layout, RowAt(pixels, span, first + row), &band[rowBytes * row], width);
   }
 }
 

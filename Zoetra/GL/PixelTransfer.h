@@ -1,11 +1,18 @@
 // Moving pixels between CPU memory and GL textures.
 //
-// A texture stores a frame's pixels exactly as they lie in memory: every
-// format travels as GL_BGRA (8-bit or float) so B-first frames land in the
-// natural red, green, blue, alpha channels and A-first frames are stored
-// unchanged for shaders to swap. Rows are addressed the way frames address
-// them, row k at pixels + k * span, with span negative for bottom-up storage;
-// texture row k is frame row k.
+// A texture holds a frame's pixels as GL_BGRA data would define them: B-first
+// frames land in the natural red, green, blue, alpha channels and A-first
+// frames are stored unchanged for shaders to swap. Rows are addressed the way
+// frames address them, row k at pixels + k * span, with span negative for
+// bottom-up storage; texture row k is frame row k.
+//
+// The transfers stay on the driver's copying paths (Mesa converts pixel by
+// pixel whenever the client data and the texture's storage differ in order):
+// 8-bit textures get the unsized GL_RGBA internal format, for which Mesa
+// chooses a B-first storage matching GL_BGRA bytes, so uploads and read-backs
+// are plain copies. Float storage is always R-first, so float pixels move as
+// GL_RGBA data, red and blue exchanged here a band of rows at a time in a
+// buffer that stays in cache.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +23,8 @@ namespace ZoetraGL {
 
 // How one pixel format is stored in GL.
 struct PixelLayout {
-  GLenum internalFormat;  // GL_RGBA8 or GL_RGBA32F
+  GLenum internalFormat;  // GL_RGBA (8-bit) or GL_RGBA32F
+  GLenum clientFormat;    // GL_BGRA, or GL_RGBA for pixels whose red and blue are exchanged here
   GLenum type;            // GL_UNSIGNED_BYTE or GL_FLOAT
   int bytesPerPixel;      // 4 or 16
   int bytesPerChannel;    // 1 or 4

@@ -96,6 +96,39 @@ TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
   m_manager->FreeTexture(tex);
 }
 
+// Shaders see a texture's channels as GL_BGRA data defines them, whatever way
+// the pixels travelled: the third channel in memory is red, the first blue.
+TEST_F(TextureTest, ChannelsAreWhatBgraDataDefines) {
+  const unsigned char bytes[4] = {10, 20, 30, 40};
+  const float floats[4] = {0.25f, -0.5f, 1.5f, 2.0f};
+  struct Case {
+    PixelFormat format;
+    const void* pixel;
+    float scale;  // from a memory channel to the value GL reports
+    float memory[4];
+  };
+  const Case cases[] = {
+      {kPixelFormatBGRA8, bytes, 1.0f / 255, {10, 20, 30, 40}},
+      {kPixelFormatARGB8, bytes, 1.0f / 255, {10, 20, 30, 40}},
+      {kPixelFormatBGRA32, floats, 1.0f, {0.25f, -0.5f, 1.5f, 2.0f}},
+      {kPixelFormatARGB32, floats, 1.0f, {0.25f, -0.5f, 1.5f, 2.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    TextureParams tex = Create(1, 1, c.format, c.pixel, PixelFormatDepth(c.format));
+    ASSERT_NE(tex.texture, nullptr);
+    float rgba[4] = {};
+    glBindTexture(GL_TEXTURE_2D, tex.texture->GetTextureName());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const int memoryChannelOf[4] = {2, 1, 0, 3};
+    for (int channel = 0; channel < 4; ++channel) {
+      EXPECT_FLOAT_EQ(rgba[channel], c.memory[memoryChannelOf[channel]] * c.scale) << "channel " << channel;
+    }
+    m_manager->FreeTexture(tex);
+  }
+}
+
 TEST_F(TextureTest, LargeBottomUpFramesAreExactAcrossRepackingBands) {
   // Rows of 4800 bytes: repacking works through several bands of rows.
   constexpr int kSide = 300;

@@ -364,6 +364,36 @@ TEST_F(RenderServiceTest, TransitionsRenderedOnTheGPUInTheServerMatchTheirCPURen
   EXPECT_GT(rendered, 0) << "no effect of the Transitions family was found";
 }
 
+// The server keeps its mappings of a client's segments from render to render:
+// pixels written anew into a segment, and a segment the client let go and made
+// again under the same name, both reach the next render. Cross Dissolve at
+// progress 0 shows its first input.
+TEST_F(RenderServiceTest, EachRenderSeesWhatTheClientsSegmentsHoldNow) {
+  constexpr int kWidth = 16, kHeight = 8;
+  Picture first = Picture::Pattern(kWidth, kHeight, 1), second = Picture::Pattern(kWidth, kHeight, 2);
+  Picture output(kWidth, kHeight);
+  ClientFrame in1, in2, out;
+  ASSERT_TRUE(in1.Place(first, true) && in2.Place(second, true) && out.Place(output, false));
+  const std::string name = in1.segment.GetName();
+  const size_t bytes = first.bytes.size();
+  struct Case {
+    int seed;
+    bool remade;
+  };
+  for (const Case c : {Case{1, false}, Case{60, false}, Case{120, true}}) {
+    SCOPED_TRACE(c.seed);
+    const Picture picture = Picture::Pattern(kWidth, kHeight, c.seed);
+    if (c.remade) {
+      in1.segment.FreeSharedMemory();
+      ASSERT_TRUE(in1.segment.InitSharedMemory(name, true, static_cast<unsigned int>(bytes)));
+      ASSERT_TRUE(in1.segment.IsOwner());
+    }
+    std::memcpy(in1.segment.GetBuffer(), picture.bytes.data(), bytes);
+    ASSERT_EQ(Render(Request("Transitions", 0, &in1, &in2, &out, 0.0)), 0u);
+    EXPECT_GE(Psnr(out.Read(), picture), 40.0);
+  }
+}
+
 // The id of the effect of that name in the Transitions family, or nothing.
 std::optional<uint32_t> TransitionId(IZoetra2* manager, const std::string& name) {
   for (uint32_t id = 0;; ++id) {

@@ -8,6 +8,7 @@
 #include "Platform/PipedProcess.h"
 #include "Tools/CommandLine.h"
 #include "Tools/FramePattern.h"
+#include "Tools/ModeChoice.h"
 #include "Tools/ParamParser.h"
 #include "Tools/PngIO.h"
 #include "Tools/ProgressBar.h"
@@ -120,6 +121,64 @@ TEST(CommandLine, ReadsRenderOptions) {
   EXPECT_EQ(options.params, std::vector<std::string>{"Close=on"});
 }
 
+// Render and bench choose their mode for the machine unless told otherwise;
+// bench's --mode is a list of one.
+TEST(CommandLine, ModeIsAutoUnlessGiven) {
+  struct Case {
+    std::vector<const char*> argv;
+    Tools::RenderMode mode;
+    std::vector<Tools::RenderMode> modes;
+  };
+  using Tools::RenderMode;
+  const std::vector<RenderMode> allModes = {RenderMode::kCpu, RenderMode::kGpu, RenderMode::kOop, RenderMode::kAuto};
+  const Case cases[] = {
+      {{"transitions", "render", "--effect", "0", "--from", "a", "--to", "b", "--out", "o", "--verbose"},
+       RenderMode::kAuto, allModes},
+      {{"transitions", "render", "--effect", "0", "--from", "a", "--to", "b", "--out", "o", "--mode", "oop"},
+       RenderMode::kOop, {RenderMode::kOop}},
+      {{"transitions", "bench", "--verbose"}, RenderMode::kAuto, allModes},
+      {{"transitions", "bench", "--mode", "auto"}, RenderMode::kAuto, {RenderMode::kAuto}},
+      {{"transitions", "bench", "--modes", "gpu,auto"}, RenderMode::kAuto, {RenderMode::kGpu, RenderMode::kAuto}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    Tools::Options options;
+    ASSERT_TRUE(Tools::ParseCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), options).ok());
+    EXPECT_EQ(options.mode, c.mode);
+    EXPECT_EQ(options.modes, c.modes);
+  }
+}
+
+// Real GL_RENDERER texts of Mesa's software rasterizers and of hardware
+// drivers, and no renderer at all.
+TEST(ModeChoice, SoftwareRasterizersRenderOnTheCpuAndDevicesOutOfProcess) {
+  struct Case {
+    const char* renderer;
+    Tools::RenderMode mode;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", Tools::RenderMode::kCpu},
+      {"LLVMPIPE", Tools::RenderMode::kCpu},
+      {"softpipe", Tools::RenderMode::kCpu},
+      {"Mesa swrast", Tools::RenderMode::kCpu},
+      {"Software Rasterizer", Tools::RenderMode::kCpu},
+      {"", Tools::RenderMode::kCpu},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", Tools::RenderMode::kOop},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", Tools::RenderMode::kOop},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", Tools::RenderMode::kOop},
+      {"virgl (Apple M1)", Tools::RenderMode::kOop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    const Tools::ModeChoice choice = Tools::ChooseMode(c.renderer);
+    EXPECT_EQ(choice.mode, c.mode);
+    EXPECT_FALSE(choice.reason.empty());
+    if (*c.renderer) {
+      EXPECT_NE(choice.reason.find(c.renderer), std::string::npos) << choice.reason;
+    }
+  }
+}
+
 TEST(CommandLine, RefusesMalformedCommands) {
   const std::vector<std::vector<const char*>> cases = {
       {"transitions"},
@@ -132,7 +191,8 @@ TEST(CommandLine, RefusesMalformedCommands) {
       {"transitions", "bench", "--modes", "cpu,fast"},
       {"transitions", "list", "--out", "o.png"},
       {"transitions", "list", "--verbose=yes"},
-      {"transitions", "bench", "--verbose"},
+      {"transitions", "sample", "--out", "o.png", "--verbose"},
+      {"transitions", "render", "--effect", "0", "--from", "a", "--to", "b", "--out", "o", "--mode", "fast"},
       {"transitions", "info"},
   };
   for (const auto& argv : cases) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Common/SharedMemory.h"
+#include "Tools/ModeChoice.h"
 #include "tests/Client/ClientTestSupport.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Tools/ToolRunner.h"
@@ -122,11 +123,37 @@ TEST_F(TransitionsOutOfProcess, PicturesMatchTheGpuRenderInProcess) {
   EXPECT_LE(MaxDifference(LoadPng(dir.File("oop.png")), LoadPng(dir.File("gpu.png"))), 1.0f / 255);
 }
 
-TEST_F(TransitionsOutOfProcess, IsTheDefaultModeAndRendersSequences) {
+TEST_F(TransitionsOutOfProcess, RendersSequences) {
   ToolTest::RunResult result = Run({"render", "--effect", "Iris", "--from", "a.png", "--to", "b.png", "--out",
-                                    "f%d.png", "--frames", "3", "--preset", "Star", "--contact-sheet", "s.png"});
+                                    "f%d.png", "--frames", "3", "--preset", "Star", "--contact-sheet", "s.png",
+                                    "--mode", "oop"});
   ASSERT_EQ(result.exitCode, 0) << result.errorLine;
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a.png", "b.png", "f0.png", "f1.png", "f2.png", "s.png"}));
+}
+
+// Without --mode the program picks the mode for this machine's OpenGL
+// renderer, says which with --verbose, and renders exactly as that mode given
+// by name does.
+TEST_F(TransitionsOutOfProcess, AutoIsTheDefaultAndSaysWhatItChose) {
+  ToolTest::RunResult chosen = Run({"render", "--effect", "Clock Wipe", "--from", "a.png", "--to", "b.png",
+                                    "--out", "auto.png", "--verbose", "--quiet"});
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.errorLine;
+  const std::string prefix = "the OpenGL renderer \"";
+  const size_t start = chosen.output.find(prefix);
+  const size_t end = chosen.output.find("\" is a ", start);
+  ASSERT_NE(end, std::string::npos) << chosen.output;
+  const std::string renderer = chosen.output.substr(start + prefix.size(), end - start - prefix.size());
+  const Tools::ModeChoice expected = Tools::ChooseMode(renderer);
+  EXPECT_EQ(chosen.output.rfind(std::string("mode auto: ") + Tools::ModeName(expected.mode) + ", because " +
+                                    expected.reason + "\n",
+                                0),
+            0u)
+      << chosen.output;
+
+  ToolTest::RunResult named = Run({"render", "--effect", "Clock Wipe", "--from", "a.png", "--to", "b.png", "--out",
+                                   "named.png", "--mode", Tools::ModeName(expected.mode), "--quiet"});
+  ASSERT_EQ(named.exitCode, 0) << named.errorLine;
+  EXPECT_EQ(MaxDifference(LoadPng(dir.File("auto.png")), LoadPng(dir.File("named.png"))), 0.0f);
 }
 
 // The server refuses the probe effect "CPU only" of the render tests' root (it
