@@ -200,8 +200,14 @@ TEST_F(TransitionsOutOfProcess, ASignalLeavesNoSegmentAndNoTemporaryOutput) {
       // The encoder is the ffmpeg that reads its frames from standard input.
       ASSERT_TRUE(ClientTest::WaitUntil([pid] { return !ChildrenWithArgument(pid, "pipe:0").empty(); }, 30s));
     } else {
-      // Mid-render: the renderer's three segments exist.
-      ASSERT_TRUE(ClientTest::WaitUntil([&before] { return ClientSegmentsSince(before).size() >= 3; }, 30s));
+      // Mid-render: the renderer's three segments exist and the encoder runs
+      // (a server that answers quickly can make the segments before the
+      // encoder has started).
+      ASSERT_TRUE(ClientTest::WaitUntil(
+          [&before, pid] {
+            return ClientSegmentsSince(before).size() >= 3 && !ChildrenWithArgument(pid, "pipe:0").empty();
+          },
+          30s));
     }
     const std::vector<pid_t> encoders = ChildrenWithArgument(pid, "pipe:0");
     ASSERT_EQ(encoders.size(), 1u);
