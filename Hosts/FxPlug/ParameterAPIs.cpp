@@ -220,7 +220,7 @@ bool ParameterAPIs::Write(FxParameterId id, std::initializer_list<ParamKind> kin
     m_journal->Refuse(why);
     return false;
   }
-  m_journal->Record("set " + std::to_string(id) + " = " + ValueText(kind, value) + " at " + std::to_string(time));
+  m_journal->Record("set " + std::to_string(id) + " = " + ValueText(kind, value) + " at " + Number(time));
   if (changed) Notice(id);
   return true;
 }

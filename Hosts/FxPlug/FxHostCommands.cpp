@@ -1,0 +1,188 @@
+#include "Hosts/FxPlug/FxHostCommands.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+
+#include "Hosts/FxPlug/APIManager.h"
+#include "Hosts/FxPlug/ParamText.h"
+#include "Hosts/FxPlug/PlugInBundle.h"
+#include "Hosts/FxPlug/PlugInInstance.h"
+#include "Hosts/FxPlug/ViewPainter.h"
+
+namespace FxEmulation {
+namespace {
+
+constexpr char kPresetsName[] = "Presets";
+
+std::optional<int> ParseIndex(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 0) return std::nullopt;
+  return value;
+}
+
+bool Fail(std::string* error, std::string text) {
+  *error = std::move(text);
+  return false;
+}
+
+// The options each command needs besides --app.
+bool CheckRequired(const FxHostOptions& options, std::string* error) {
+  const std::map<std::string, std::vector<std::pair<const char*, const std::string*>>> required = {
+      {"list", {}},
+      {"params", {{"--class", &options.className}}},
+      {"preset", {{"--class", &options.className}, {"--choose", &options.choose}}},
+      {"click", {{"--class", &options.className}, {"--button", &options.button}}},
+      {"ui", {{"--class", &options.className}, {"--out", &options.out}}},
+  };
+  auto it = required.find(options.command);
+  if (it == required.end()) return Fail(error, "unknown command \"" + options.command + "\" (see fxhost help)");
+  for (const auto& [flag, value] : it->second) {
+    if (value->empty()) return Fail(error, options.command + " needs " + flag);
+  }
+  return true;
+}
+
+struct Session {
+  std::shared_ptr<LoadedPlugInBundle> bundle;
+  std::unique_ptr<PlugInInstance> instance;  // destroyed first
+};
+
+bool Open(const FxHostOptions& options, Session* session, std::string* error) {
+  const std::string path = options.bundle.empty() ? DefaultBundlePath() : options.bundle;
+  session->bundle = LoadedPlugInBundle::Load(path, error);
+  if (!session->bundle) return false;
+  HostConfig config;
+  config.application = options.application;
+  config.withheld = options.withheld;
+  session->instance = PlugInInstance::Create(session->bundle, options.className, config, error);
+  if (!session->instance) return false;
+  session->instance->Journal().Clear();
+  return true;
+}
+
+// The index of the item titled `title` of a pop-up, or -1.
+int ItemTitled(const NSPopUpButton& popup, const std::string& title) {
+  for (int i = 0; i < popup.numberOfItems(); ++i) {
+    if (popup.itemArray()[static_cast<size_t>(i)].title == title) return i;
+  }
+  return -1;
+}
+
+bool ChooseInView(PlugInInstance& instance, const std::string& choose, std::string* error) {
+  NSPopUpButton* popup = nullptr;
+  for (const auto& [id, view] : instance.Views()) {
+    const HostParam* param = instance.Parameters().Find(id);
+    if (param != nullptr && param->name == kPresetsName && !view->subviews().empty()) {
+      popup = view->subviews().front()->asPopUpButton();
+    }
+  }
+  if (popup == nullptr) return Fail(error, "the class shows no preset list");
+  int index = choose == "save" ? ItemTitled(*popup, "Save preset...")
+              : choose == "load" ? ItemTitled(*popup, "Load preset...")
+                                 : ParseIndex(choose).value_or(-1);
+  return instance.ChoosePopUpItem(popup->tag(), index, error);
+}
+
+bool ChooseInPopup(PlugInInstance& instance, const std::string& choose, std::string* error) {
+  const HostParam* presets = nullptr;
+  for (const HostParam& param : instance.Parameters().All()) {
+    if (param.name == kPresetsName && param.kind == ParamKind::Popup) presets = &param;
+  }
+  if (presets == nullptr) return Fail(error, "the class has no \"Presets\" pop-up");
+  const int count = static_cast<int>(presets->entries.size());
+  const std::optional<int> index = choose == "save"   ? std::optional<int>(count - 2)
+                                   : choose == "load" ? std::optional<int>(count - 1)
+                                                      : ParseIndex(choose);
+  if (!index) return Fail(error, "--choose takes a preset's index, save or load");
+  return instance.UserSet(presets->id, ParamValue{static_cast<double>(*index), 0, 0}, 0, error);
+}
+
+bool RunPreset(PlugInInstance& instance, const std::string& choose, std::string* error) {
+  return ShowsCustomViews(instance.Config().application) ? ChooseInView(instance, choose, error)
+                                                         : ChooseInPopup(instance, choose, error);
+}
+
+bool RunClick(PlugInInstance& instance, const std::string& button, std::string* error) {
+  if (button == "info") return instance.ClickButton("Info", error);
+  if (button == "help") return instance.ClickButton("Help", error);
+  if (button.rfind("preset:", 0) == 0) return ChooseInView(instance, button.substr(7), error);
+  return Fail(error, "--button takes info, help or preset:N");
+}
+
+std::string Refusals(const HostJournal& journal) {
+  std::string text;
+  for (const std::string& why : journal.Refusals()) text += "refused: " + why + "\n";
+  return text;
+}
+
+}  // namespace
+
+bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* options, std::string* error) {
+  if (argc > 1) options->command = argv[1];
+  if (options->command == "help") return true;
+  for (int i = 2; i < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (i + 1 >= argc) return Fail(error, flag + " needs a value");
+    const std::string value = argv[i + 1];
+    if (flag == "--app") {
+      std::optional<Application> application = ParseApplication(value);
+      if (!application) return Fail(error, "--app takes fcp7, fcpx, fce or motion, not \"" + value + "\"");
+      options->application = *application;
+    } else if (flag == "--withhold") {
+      if (WithholdableNames().count(value) == 0) return Fail(error, "nothing named \"" + value + "\" can be withheld");
+      options->withheld.insert(value);
+    } else {
+      const std::map<std::string, std::string*> texts = {{"--class", &options->className}, {"--bundle", &options->bundle},
+                                                         {"--choose", &options->choose},   {"--button", &options->button},
+                                                         {"--out", &options->out}};
+      auto it = texts.find(flag);
+      if (it == texts.end()) return Fail(error, "unknown option " + flag);
+      *it->second = value;
+    }
+  }
+  return CheckRequired(*options, error);
+}
+
+std::string FxHostUsage() {
+  return "fxhost: drives FxPlug bundles as Final Cut Pro 7, Final Cut Pro X, Final Cut Express and Motion do\n"
+         "  fxhost list [--bundle PATH]\n"
+         "  fxhost params --app fcp7|fcpx|fce|motion --class NAME\n"
+         "  fxhost preset --app APP --class NAME --choose INDEX|save|load\n"
+         "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
+         "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
+         "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
+         "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
+}
+
+bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::string* error) {
+  if (options.command == "help") {
+    *out = FxHostUsage();
+    return true;
+  }
+  if (options.command == "list") {
+    std::vector<PlugInClass> classes;
+    if (!ReadPlugInList(options.bundle.empty() ? DefaultBundlePath() : options.bundle, &classes, error)) return false;
+    *out = ClassListText(classes);
+    return true;
+  }
+  Session session;
+  if (!Open(options, &session, error)) return false;
+  PlugInInstance& instance = *session.instance;
+  bool ok = true;
+  if (options.command == "preset") ok = RunPreset(instance, options.choose, error);
+  if (options.command == "click") ok = RunClick(instance, options.button, error);
+  if (options.command == "ui") {
+    ok = PaintViews(instance, options.out, error);
+    if (ok) *out = ViewText(instance) + "wrote " + options.out + "\n";
+    return ok;
+  }
+  if (!ok) return false;
+  *out = JournalText(instance.Journal()) + ParameterText(instance, 0) + ViewText(instance);
+  if (options.command == "params") *out = ParameterText(instance, 0) + ViewText(instance) + Refusals(instance.Journal());
+  return true;
+}
+
+}  // namespace FxEmulation

@@ -1,0 +1,35 @@
+// The commands of the fxhost program: list the classes of an FxPlug
+// bundle, show a class's parameters as an emulated editor holds them,
+// apply, save or load presets, click the custom views' buttons, and draw
+// the custom views. Each command composes its whole output before anything
+// is printed; a failure is one line of text.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "Hosts/FxPlug/HostApplication.h"
+
+namespace FxEmulation {
+
+struct FxHostOptions {
+  std::string command = "help";
+  Application application = Application::FinalCutProX;
+  std::string className;
+  std::string bundle;  // empty: TransitionsFx.bundle in the FxPlug folder under $CORVANE_ROOT
+  std::string choose;  // preset: a factory preset's index, "save" or "load"
+  std::string button;  // click: "info", "help" or "preset:N"
+  std::string out;     // ui: the PNG file
+  std::set<std::string> withheld;
+};
+
+// Parses argv[1..argc); false with the reason in `error`.
+bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* options, std::string* error);
+
+// The text of `fxhost help`.
+std::string FxHostUsage();
+
+// Runs the command; its output in `out`, or false with one line in `error`.
+bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::string* error);
+
+}  // namespace FxEmulation
