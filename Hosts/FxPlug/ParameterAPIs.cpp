@@ -220,7 +220,8 @@ bool ParameterAPIs::Write(FxParameterId id, std::initializer_list<ParamKind> kin
     m_journal->Refuse(why);
     return false;
   }
-  m_journal->Record("set " + std::to_string(id) + " = " + ValueText(kind, value) + " at " + Number(time));
+  const ParamValue stored = m_store->Get(id, kind, time).value_or(value);
+  m_journal->Record("set " + std::to_string(id) + " = " + ValueText(kind, stored) + " at " + Number(time));
   if (changed) Notice(id);
   return true;
 }

@@ -32,6 +32,10 @@ bool Finite(const ParamValue& value) {
 
 bool Within(double v, double low, double high) { return v >= low && v <= high; }
 
+bool IsRanged(ParamKind kind) {
+  return kind == ParamKind::FloatSlider || kind == ParamKind::AngleSlider || kind == ParamKind::IntSlider;
+}
+
 bool Fail(std::string* why, std::string text) {
   *why = std::move(text);
   return false;
@@ -96,9 +100,7 @@ bool ParameterStore::CheckNew(const HostParam& param, std::string* why) const {
       !std::all_of(param.entries.begin(), param.entries.end(), [](const std::string& e) { return IsCleanText(e); })) {
     return Fail(why, "parameter " + std::to_string(param.id) + " has unusable pop-up entries");
   }
-  const bool ranged = param.kind == ParamKind::FloatSlider || param.kind == ParamKind::AngleSlider ||
-                      param.kind == ParamKind::IntSlider;
-  if (ranged && (!std::isfinite(param.min) || !std::isfinite(param.max) || param.min > param.max ||
+  if (IsRanged(param.kind) && (!std::isfinite(param.min) || !std::isfinite(param.max) || param.min > param.max ||
                  !Within(param.sliderMin, param.min, param.max) || !Within(param.sliderMax, param.min, param.max) ||
                  !(param.delta >= 0))) {
     return Fail(why, "parameter " + std::to_string(param.id) + " has unusable limits");
@@ -151,13 +153,15 @@ bool ParameterStore::Set(FxParameterId id, ParamKind kind, const ParamValue& val
                          ", which is not one");
   }
   if (!std::isfinite(time)) return Fail(why, "a time that is not a finite number");
-  if (!ValueFits(*param, value, why)) return false;
-  *changed = *Get(id, kind, time) != value;
+  ParamValue stored = value;
+  if (IsRanged(kind) && std::isfinite(stored[0])) stored[0] = std::clamp(stored[0], param->min, param->max);
+  if (!ValueFits(*param, stored, why)) return false;
+  *changed = *Get(id, kind, time) != stored;
   if ((param->flags & kFxParameterFlag_NOT_ANIMATABLE) != 0) {
     param->keys.clear();
     time = 0;
   }
-  param->keys[time] = value;
+  param->keys[time] = stored;
   return true;
 }
 

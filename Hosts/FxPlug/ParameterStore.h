@@ -51,6 +51,8 @@ class ParameterStore {
   // else the first key, else the default. Empty for an unknown id or another kind.
   std::optional<ParamValue> Get(FxParameterId id, ParamKind kind, double time) const;
   // Writes a value (at every time for parameters that are not animatable).
+  // Slider values are brought within the parameter's limits, as an editor
+  // does with a typed value; other values that do not fit are refused.
   // `changed` tells whether the value at `time` differs from before.
   bool Set(FxParameterId id, ParamKind kind, const ParamValue& value, double time, bool* changed, std::string* why);
   bool SetCustom(FxParameterId id, const FxCustomParameterValue& value, bool* changed, std::string* why);

@@ -12,6 +12,12 @@ const std::set<std::string> kKnownProperties = {
     kFxPropertyKey_PixelIndependent, kFxPropertyKey_MayRemapTime,     kFxPropertyKey_SupportsR4fl,
     kFxPropertyKey_SupportsR408,     kFxPropertyKey_SupportsRowBytes, kFxPropertyKey_PreservesAlpha};
 
+CapabilityAnswers AnswersFor(const HostConfig& config) {
+  CapabilityAnswers answers = DefaultAnswers(config.application);
+  if (config.hostVersionNumber) answers.hostVersionNumber = config.hostVersionNumber;
+  return answers;
+}
+
 bool UsableFrame(const NSRect& frame) {
   return std::isfinite(frame.x) && std::isfinite(frame.y) && std::isfinite(frame.width) &&
          std::isfinite(frame.height) && frame.width >= 0 && frame.height >= 0;
@@ -42,7 +48,7 @@ PlugInInstance::PlugInInstance(std::shared_ptr<const LoadedPlugInBundle> bundle,
       m_config(config),
       m_parameters(&m_store, &m_journal, NotifiesPlugInChanges(config.application)),
       m_services(&m_journal, config.timing),
-      m_manager(&m_parameters, &m_services, &m_runLoop, DefaultAnswers(config.application), config.withheld) {}
+      m_manager(&m_parameters, &m_services, &m_runLoop, AnswersFor(config), config.withheld) {}
 
 PlugInInstance::~PlugInInstance() {
   m_views.clear();

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,6 +36,8 @@ struct HostConfig {
   Application application = Application::FinalCutProX;
   std::set<std::string> withheld;  // see APIManager.h
   EffectTiming timing;
+  // The version the application answers, when not its own.
+  std::optional<uint32_t> hostVersionNumber;
 };
 
 class PlugInInstance {
@@ -55,6 +58,7 @@ class PlugInInstance {
   bool ParametersAdded() const { return m_parametersAdded; }
   const ParameterStore& Parameters() const { return m_store; }
   HostJournal& Journal() { return m_journal; }
+  const HostJournal& Journal() const { return m_journal; }
   ParameterAPIs& ParameterServices() { return m_parameters; }
   // The custom view the host shows for a parameter, or null.
   std::shared_ptr<NSView> View(FxParameterId id) const;

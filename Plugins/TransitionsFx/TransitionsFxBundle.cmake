@@ -14,7 +14,7 @@
 
 set(TRANSITIONS_FX_DIR "${CMAKE_CURRENT_LIST_DIR}" CACHE INTERNAL "The TransitionsFx sources")
 # The namespace of the classes' unique identifiers (name-based UUIDs).
-set(TRANSITIONS_FX_UUID_NAMESPACE "6f0c3d52-8f0e-4c1a-9a53-5b1e2f7d4c10")
+set(TRANSITIONS_FX_UUID_NAMESPACE "6f0c3d52-8f0e-4c1a-9a53-5b1e2f7d4c10" CACHE INTERNAL "")
 
 function(transitions_fx_add_bundle target)
   cmake_parse_arguments(ARG "" "LIBRARY;FOLDER;INSTALL_FOLDER" "LIST" ${ARGN})
