@@ -53,6 +53,10 @@ class FxBitmap : public FxImage {
   void* dataPtr() const { return m_data; }
   int rowBytes() const { return m_rowBytes; }
 
+ protected:
+  // For bitmaps that own their pixels and know them only once constructed.
+  void SetData(void* dataPtr) { m_data = dataPtr; }
+
  private:
   void* m_data;
   int m_rowBytes;

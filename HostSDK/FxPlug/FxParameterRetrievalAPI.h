@@ -3,6 +3,9 @@
 // for an unknown id or a parameter of another kind.
 #pragma once
 
+#include <memory>
+
+#include "HostSDK/FxPlug/FxImage.h"
 #include "HostSDK/FxPlug/FxTypes.h"
 
 class FxParameterRetrievalAPI {
@@ -17,4 +20,9 @@ class FxParameterRetrievalAPI {
   virtual bool getBoolValue(bool* value, FxParameterId parmId, double time) = 0;
   // Custom parameters hold one value for the whole clip.
   virtual bool getCustomParameterValue(FxCustomParameterValue* value, FxParameterId parmId) = 0;
+  // The picture in an image parameter at `time`, rendered for `requestInfo`,
+  // as a bitmap the caller shares with the host: its pixels live as long as
+  // the bitmap object. Answers NO (and no bitmap) when the well is empty.
+  virtual bool getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
+                         const FxRenderInfo& requestInfo, FxParameterId parmId, double time) = 0;
 };

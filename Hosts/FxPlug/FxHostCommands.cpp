@@ -1,10 +1,13 @@
 #include "Hosts/FxPlug/FxHostCommands.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "Hosts/FxPlug/APIManager.h"
+#include "Hosts/FxPlug/FrameRender.h"
+#include "Hosts/FxPlug/PictureFiles.h"
 #include "Hosts/FxPlug/ParamText.h"
 #include "Hosts/FxPlug/PlugInBundle.h"
 #include "Hosts/FxPlug/PlugInInstance.h"
@@ -36,6 +39,7 @@ bool CheckRequired(const FxHostOptions& options, std::string* error) {
       {"preset", {{"--class", &options.className}, {"--choose", &options.choose}}},
       {"click", {{"--class", &options.className}, {"--button", &options.button}}},
       {"ui", {{"--class", &options.className}, {"--out", &options.out}}},
+      {"render", {{"--class", &options.className}, {"--from", &options.from}, {"--out", &options.out}}},
   };
   auto it = required.find(options.command);
   if (it == required.end()) return Fail(error, "unknown command \"" + options.command + "\" (see fxhost help)");
@@ -112,6 +116,19 @@ bool RunClick(PlugInInstance& instance, const std::string& button, std::string* 
   return Fail(error, "--button takes info, help or preset:N");
 }
 
+bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::string* error) {
+  HostPicture from, to, out;
+  if (!ReadPicture(options.from, &from, error)) return false;
+  if (!options.to.empty()) {
+    if (!ReadPicture(options.to, &to, error)) return false;
+    if (!to.SameSize(from)) return Fail(error, "--from and --to are not the same size");
+  }
+  FrameRequest request;
+  request.frame = FrameAtProgress(options.progress, instance.Config().timing.durationFrames);
+  const std::optional<HostPicture> second = options.to.empty() ? std::nullopt : std::optional<HostPicture>(to);
+  return RenderFrame(instance, from, second, request, &out, error) && WritePicture(options.out, out, error);
+}
+
 std::string Refusals(const HostJournal& journal) {
   std::string text;
   for (const std::string& why : journal.Refusals()) text += "refused: " + why + "\n";
@@ -134,10 +151,17 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
     } else if (flag == "--withhold") {
       if (WithholdableNames().count(value) == 0) return Fail(error, "nothing named \"" + value + "\" can be withheld");
       options->withheld.insert(value);
+    } else if (flag == "--progress") {
+      char* end = nullptr;
+      options->progress = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(options->progress >= 0 && options->progress <= 1)) {
+        return Fail(error, "--progress takes a number from 0 to 1, not \"" + value + "\"");
+      }
     } else {
-      const std::map<std::string, std::string*> texts = {{"--class", &options->className}, {"--bundle", &options->bundle},
-                                                         {"--choose", &options->choose},   {"--button", &options->button},
-                                                         {"--out", &options->out}};
+      const std::map<std::string, std::string*> texts = {
+          {"--class", &options->className}, {"--bundle", &options->bundle}, {"--choose", &options->choose},
+          {"--button", &options->button},   {"--out", &options->out},       {"--from", &options->from},
+          {"--to", &options->to}};
       auto it = texts.find(flag);
       if (it == texts.end()) return Fail(error, "unknown option " + flag);
       *it->second = value;
@@ -153,6 +177,7 @@ std::string FxHostUsage() {
          "  fxhost preset --app APP --class NAME --choose INDEX|save|load\n"
          "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
          "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
+         "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P]\n"
          "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
          "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
 }
@@ -174,6 +199,11 @@ bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::strin
   bool ok = true;
   if (options.command == "preset") ok = RunPreset(instance, options.choose, error);
   if (options.command == "click") ok = RunClick(instance, options.button, error);
+  if (options.command == "render") {
+    ok = RunRender(instance, options, error);
+    if (ok) *out = "wrote " + options.out + "\n";
+    return ok;
+  }
   if (options.command == "ui") {
     ok = PaintViews(instance, options.out, error);
     if (ok) *out = ViewText(instance) + "wrote " + options.out + "\n";

@@ -19,7 +19,10 @@ struct FxHostOptions {
   std::string bundle;  // empty: TransitionsFx.bundle in the FxPlug folder under $CORVANE_ROOT
   std::string choose;  // preset: a factory preset's index, "save" or "load"
   std::string button;  // click: "info", "help" or "preset:N"
-  std::string out;     // ui: the PNG file
+  std::string out;     // ui, render: the PNG file
+  std::string from;    // render: the clip the filter is applied to
+  std::string to;      // render: the picture in "Transition to" (none when empty)
+  double progress = 0.5;  // render: the frame of a 101-frame effect with this progress
   std::set<std::string> withheld;
 };
 

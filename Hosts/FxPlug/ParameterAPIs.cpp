@@ -206,6 +206,28 @@ bool ParameterAPIs::getCustomParameterValue(FxCustomParameterValue* out, FxParam
   return true;
 }
 
+bool ParameterAPIs::SetImage(FxParameterId id, std::optional<HostPicture> picture, bool bottomFirst) {
+  const HostParam* param = m_store->Find(id);
+  if (param == nullptr || param->kind != ParamKind::Image) return false;
+  m_imagesBottomFirst = bottomFirst;
+  if (picture) {
+    m_images[id] = std::move(*picture);
+  } else {
+    m_images.erase(id);
+  }
+  return true;
+}
+
+bool ParameterAPIs::getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
+                              const FxRenderInfo&, FxParameterId parmId, double) {
+  auto it = m_images.find(parmId);
+  if (bitmap == nullptr || it == m_images.end()) return false;
+  *bitmap = HostBitmap::Make(it->second, m_imagesBottomFirst);
+  if (layerOffsetX != nullptr) *layerOffsetX = 0;
+  if (layerOffsetY != nullptr) *layerOffsetY = 0;
+  return true;
+}
+
 // ---- setting ----
 
 bool ParameterAPIs::Write(FxParameterId id, std::initializer_list<ParamKind> kinds, const ParamValue& value,

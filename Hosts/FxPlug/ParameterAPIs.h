@@ -7,12 +7,14 @@
 // Borrows the store and the journal, which outlive it.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "HostSDK/FxPlug/FxParameterCreationAPI.h"
 #include "HostSDK/FxPlug/FxParameterRetrievalAPI.h"
 #include "HostSDK/FxPlug/FxParameterSettingAPI.h"
 #include "Hosts/FxPlug/HostJournal.h"
+#include "Hosts/FxPlug/HostPicture.h"
 #include "Hosts/FxPlug/ParameterStore.h"
 
 namespace FxEmulation {
@@ -27,6 +29,10 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   // The parameters the plug-in changed since the last call, each once, in
   // the order of their first change (empty in hosts that do not notify).
   std::vector<FxParameterId> TakeChangeNotices();
+  // The user drops a picture on an image parameter (none empties the well);
+  // bitmaps of it are handed out in the editor's layout (rows bottom first
+  // when `bottomFirst`).
+  bool SetImage(FxParameterId id, std::optional<HostPicture> picture, bool bottomFirst);
   // A write made by the user (not the plug-in): checked the same way, never noticed.
   bool SetByUser(FxParameterId id, ParamKind kind, const ParamValue& value, double time, std::string* why);
 
@@ -59,6 +65,8 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   bool getRedValue(double* red, double* green, double* blue, FxParameterId parmId, double time) override;
   bool getBoolValue(bool* value, FxParameterId parmId, double time) override;
   bool getCustomParameterValue(FxCustomParameterValue* value, FxParameterId parmId) override;
+  bool getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
+                 const FxRenderInfo& requestInfo, FxParameterId parmId, double time) override;
 
   // ---- FxParameterSettingAPI ----
   bool setXValue(double x, double y, FxParameterId parmId, double time) override;
@@ -79,6 +87,8 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   const bool m_notifies;
   bool m_creationAllowed = false;
   std::vector<FxParameterId> m_notices;
+  std::map<FxParameterId, HostPicture> m_images;
+  bool m_imagesBottomFirst = true;
 };
 
 // One value as text: "(0.5, 0.25)", "2", "0.75", "(1, 0.5, 0)", "YES".

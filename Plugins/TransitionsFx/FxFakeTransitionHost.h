@@ -3,9 +3,9 @@
 // "Transition to" parameter the second. Every per-effect class derives from it.
 #pragma once
 
-#include "Plugins/TransitionsFx/FxHostBase.h"
+#include "Plugins/TransitionsFx/FxFilterHost.h"
 
-class FXFAKETRANSITIONHOST : public CFxTransitionsHostBase {
+class FXFAKETRANSITIONHOST : public CFxFilterClass<true> {
  public:
   bool init() override {
     if (!CFxTransitionsHostBase::init()) return false;

@@ -112,6 +112,20 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   void clearPresetSelection();
   void clearPresetSelectionFCPX();
 
+  // ---- frames of a render ----
+  short getField(const FxRenderInfo& renderInfo);
+  Float32Point getImageScalingFrom(const FxImage* image, const FxRenderInfo& renderInfo);
+  RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output);
+  RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output, float timeFraction);
+  FrameParams getFrameParamsFromBitmap(const FxBitmap& bitmap, const FxRenderInfo& renderInfo);
+  bool prepareInput(FrameParams* frame, const FxBitmap* bitmap, IFrameProcessor* processor, IVideoEffect* effect);
+  bool prepareOutput(FrameParams* frame, const FxBitmap* bitmap, IFrameProcessor* processor, IVideoEffect* effect);
+  bool finalizeOutput(FrameParams* frame, const FxBitmap* bitmap, IFrameProcessor* processor, IVideoEffect* effect);
+  bool cleanAlpha(FrameParams* frame, IFrameProcessor* processor, IVideoEffect* effect);
+  void fixAlphaPremultiplyForOutput(IFrameProcessor3* processor, FrameParams* frame, uint32_t caps, bool premul);
+  bool canRenderHardware(const FxRenderInfo& renderInfo);
+  bool canRenderSoftware(const FxRenderInfo& renderInfo) { return !canRenderHardware(renderInfo); }
+
   // ---- what the host detection found ----
   const char* hostName() const { return m_szHostName; }
   bool isFlipped() const { return m_bFlipped; }
@@ -132,6 +146,13 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   // Shows the effect's Info or Help through the plug-in manager.
   void ShowThroughManager(bool info);
   bool ParamsUseCustomViews() const { return m_bHostIsFcp7; }
+  // The FxFilter work of the filter classes: the output is the input's size;
+  // a render runs on the CPU for bitmaps. A transition takes its second
+  // picture from "Transition to" and is not centred.
+  bool FilterOutputSize(unsigned int* width, unsigned int* height, const FxImage* input);
+  bool FilterFrameSetup(const FxRenderInfo& renderInfo, bool* hardware, bool* software);
+  bool FilterRender(FxImage* output, const FxImage* input, const FxRenderInfo& renderInfo, bool transition);
+  bool renderOutputUsingCPU(FxBitmap* output, const FxBitmap& input, const FxRenderInfo& renderInfo, bool transition);
 
   FxAPIManager* m_apiManager = nullptr;
   bool m_bUseARGB = false;

@@ -1,0 +1,129 @@
+// Frames rendered through the plug-in on the CPU: the same picture as the
+// transitions command renders of the same effect, pictures and progress, in
+// editors with and without flipped images; the progress at the ends of the
+// effect; an id with no effect behind it.
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+
+#include "Hosts/FxPlug/FrameRender.h"
+#include "Platform/Subprocess.h"
+#include "Tools/PngIO.h"
+#include "tests/FxPlug/FxTestSupport.h"
+
+namespace FxTest {
+namespace {
+
+std::string TransitionsProgram() { return TRANSITIONS_PROGRAM; }
+
+double Psnr(const Tools::Picture& a, const Tools::Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.ByteSize(); ++i) {
+    const double d = static_cast<double>(a.Data()[i]) - static_cast<double>(b.Data()[i]);
+    sum += d * d;
+  }
+  const double mse = sum / static_cast<double>(a.ByteSize());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+Tools::Picture Read(const std::string& path) {
+  Tools::Picture picture;
+  Tools::Status status = Tools::ReadPng(path, picture);
+  EXPECT_TRUE(status.ok()) << status.message();
+  return picture;
+}
+
+bool RunsCleanly(const std::vector<std::string>& argv) {
+  return Platform::RunProcess(argv, {true, false}).value_or(-1) == 0;
+}
+
+struct AgreementCase {
+  const char* name;
+  const char* app;
+  const char* className;
+  const char* effect;
+  const char* progress;
+};
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
+
+const AgreementCase kAgreementCases[] = {
+    {"clock_wipe_fcpx", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3"},
+    {"clock_wipe_motion", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3"},
+    {"push_fcp7", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6"},
+    {"push_motion", "motion", "CCorvaneTransitionsPush", "Push", "0.6"},
+    {"page_peel_fcpx", "fcpx", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5"},
+    {"cross_dissolve_fce", "fce", "CCorvaneTransitionsCrossDissolve", "Cross Dissolve", "0.25"},
+};
+
+class Agreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
+  const AgreementCase& c = GetParam();
+  ScratchHome home(BuildRoot());
+  const auto file = [&home](const char* name) { return home.Folder().File(name); };
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("a.png"), "--pattern", "bars", "--size", "160x90"}));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("b.png"), "--pattern", "rings", "--size", "160x90"}));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "render", "--effect", c.effect, "--from", file("a.png"), "--to", file("b.png"),
+                   "--out", file("expected.png"), "--progress", c.progress, "--mode", "cpu", "--quiet"}));
+  ASSERT_TRUE(RunsCleanly({FxHostProgram(), "render", "--app", c.app, "--class", c.className, "--bundle", RealBundle(),
+                   "--from", file("a.png"), "--to", file("b.png"), "--out", file("fx.png"), "--progress", c.progress}));
+  const Tools::Picture expected = Read(file("expected.png"));
+  const Tools::Picture rendered = Read(file("fx.png"));
+  ASSERT_TRUE(expected.SameSize(rendered));
+  EXPECT_GE(Psnr(expected, rendered), 40.0);
+  // Not the pictures themselves: the effect was rendered part way.
+  EXPECT_LT(Psnr(Read(file("a.png")).Converted(false), rendered), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, Agreement, ::testing::ValuesIn(kAgreementCases), CaseName<AgreementCase>);
+
+// A test picture of solid colour.
+HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {
+  HostPicture picture = BlankPicture(8, 6, false);
+  for (size_t p = 0; p < picture.pixels.size(); p += 4) {
+    picture.pixels[p] = 255;
+    picture.pixels[p + 1] = red;
+    picture.pixels[p + 2] = green;
+    picture.pixels[p + 3] = blue;
+  }
+  return picture;
+}
+
+// Crossing the picture's ends: the first frame shows the first picture, the
+// last (after flooring) the second, and an effect of one frame stays at its start.
+TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
+  ScratchHome home(BuildRoot());
+  const HostPicture from = Solid(200, 20, 20);
+  const HostPicture to = Solid(20, 20, 200);
+  const std::tuple<double, double, const HostPicture*> ends[] = {
+      {30, 0, &from}, {30, 29, &to}, {30, 29.7, &to}, {1, 0, &from}};
+  for (const auto& [durationFrames, frame, shown] : ends) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame << " of " << durationFrames);
+    HostConfig config;
+    config.application = Application::Motion;
+    config.timing.durationFrames = durationFrames;
+    Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
+    ASSERT_TRUE(opened.instance) << opened.error;
+    HostPicture out;
+    std::string error;
+    FrameRequest request;
+    request.frame = frame;
+    ASSERT_TRUE(RenderFrame(*opened.instance, from, to, request, &out, &error)) << error;
+    EXPECT_EQ(out.pixels, shown->pixels);
+  }
+}
+
+TEST(Render, AnIdWithNoEffectRendersNothing) {
+  ScratchHome home;
+  Opened opened = Open(TestBundle(), kGhost, Application::FinalCutProX);
+  ASSERT_TRUE(opened.instance) << opened.error;
+  const HostPicture from = Solid(1, 2, 3);
+  HostPicture out;
+  std::string error;
+  EXPECT_FALSE(RenderFrame(*opened.instance, from, std::nullopt, FrameRequest{}, &out, &error));
+  EXPECT_EQ(error, "renderOutput answered NO");
+  EXPECT_TRUE(out.pixels.empty());
+}
+
+}  // namespace
+}  // namespace FxTest
