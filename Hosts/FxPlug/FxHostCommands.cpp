@@ -75,14 +75,19 @@ int ItemTitled(const NSPopUpButton& popup, const std::string& title) {
   return -1;
 }
 
-bool ChooseInView(PlugInInstance& instance, const std::string& choose, std::string* error) {
-  NSPopUpButton* popup = nullptr;
+// The pop-up of the custom view of the "Presets" parameter, or null.
+NSPopUpButton* PresetView(const PlugInInstance& instance) {
   for (const auto& [id, view] : instance.Views()) {
     const HostParam* param = instance.Parameters().Find(id);
     if (param != nullptr && param->name == kPresetsName && !view->subviews().empty()) {
-      popup = view->subviews().front()->asPopUpButton();
+      return view->subviews().front()->asPopUpButton();
     }
   }
+  return nullptr;
+}
+
+bool ChooseInView(PlugInInstance& instance, const std::string& choose, std::string* error) {
+  NSPopUpButton* popup = PresetView(instance);
   if (popup == nullptr) return Fail(error, "the class shows no preset list");
   int index = choose == "save" ? ItemTitled(*popup, "Save preset...")
               : choose == "load" ? ItemTitled(*popup, "Load preset...")
@@ -116,7 +121,70 @@ bool RunClick(PlugInInstance& instance, const std::string& button, std::string* 
   return Fail(error, "--button takes info, help or preset:N");
 }
 
+// The index of a factory preset by name: an entry that is the name, or the
+// name with the trailing spaces that tell equal names apart.
+std::optional<int> PresetIndex(const std::vector<std::string>& names, const std::string& name) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string entry = pass == 0 ? names[i] : names[i].substr(0, names[i].find_last_not_of(' ') + 1);
+      if (entry == name) return static_cast<int>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> PresetNames(const PlugInInstance& instance) {
+  std::vector<std::string> names;
+  if (NSPopUpButton* popup = PresetView(instance)) {
+    for (const NSMenuItem& item : popup->itemArray()) names.push_back(item.separator ? "" : item.title);
+  }
+  for (const HostParam& param : instance.Parameters().All()) {
+    if (param.name == kPresetsName && param.kind == ParamKind::Popup) names = param.entries;
+  }
+  return names;
+}
+
+// A value as the user types it: numbers separated by commas, YES / NO, or a pop-up entry.
+std::optional<ParamValue> ParseValue(const HostParam& param, const std::string& text) {
+  if (param.kind == ParamKind::Toggle && (text == "yes" || text == "no")) return ParamValue{text == "yes" ? 1.0 : 0.0, 0, 0};
+  for (size_t i = 0; i < param.entries.size(); ++i) {
+    if (param.entries[i] == text) return ParamValue{static_cast<double>(i), 0, 0};
+  }
+  ParamValue value{};
+  size_t at = 0;
+  for (int i = 0; i < 3 && at <= text.size(); ++i) {
+    const size_t comma = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, comma - at);
+    char* end = nullptr;
+    value[static_cast<size_t>(i)] = std::strtod(part.c_str(), &end);
+    if (part.empty() || *end != '\0') return std::nullopt;
+    at = comma + 1;
+  }
+  return value;
+}
+
+bool SetParameter(PlugInInstance& instance, const std::string& name, const std::string& text, std::string* error) {
+  for (const HostParam& param : instance.Parameters().All()) {
+    if (param.name != name || param.kind == ParamKind::Custom || param.kind == ParamKind::Image ||
+        param.kind == ParamKind::Group) {
+      continue;
+    }
+    std::optional<ParamValue> value = ParseValue(param, text);
+    if (!value) return Fail(error, "\"" + text + "\" is not a value of " + name);
+    return instance.UserSet(param.id, *value, 0, error);
+  }
+  return Fail(error, "the class has no parameter named \"" + name + "\"");
+}
+
 bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::string* error) {
+  if (!options.preset.empty()) {
+    std::optional<int> index = PresetIndex(PresetNames(instance), options.preset);
+    if (!index) return Fail(error, "the class has no preset named \"" + options.preset + "\"");
+    if (!RunPreset(instance, std::to_string(*index), error)) return false;
+  }
+  for (const auto& [name, value] : options.params) {
+    if (!SetParameter(instance, name, value, error)) return false;
+  }
   HostPicture from, to, out;
   if (!ReadPicture(options.from, &from, error)) return false;
   if (!options.to.empty()) {
@@ -151,6 +219,10 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
     } else if (flag == "--withhold") {
       if (WithholdableNames().count(value) == 0) return Fail(error, "nothing named \"" + value + "\" can be withheld");
       options->withheld.insert(value);
+    } else if (flag == "--param") {
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) return Fail(error, "--param takes NAME=VALUE, not \"" + value + "\"");
+      options->params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     } else if (flag == "--progress") {
       char* end = nullptr;
       options->progress = std::strtod(value.c_str(), &end);
@@ -161,7 +233,7 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
       const std::map<std::string, std::string*> texts = {
           {"--class", &options->className}, {"--bundle", &options->bundle}, {"--choose", &options->choose},
           {"--button", &options->button},   {"--out", &options->out},       {"--from", &options->from},
-          {"--to", &options->to}};
+          {"--to", &options->to},           {"--preset", &options->preset}};
       auto it = texts.find(flag);
       if (it == texts.end()) return Fail(error, "unknown option " + flag);
       *it->second = value;
@@ -178,6 +250,7 @@ std::string FxHostUsage() {
          "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
          "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
          "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P]\n"
+         "                [--preset NAME] [--param NAME=VALUE]...\n"
          "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
          "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
 }

@@ -3,6 +3,7 @@
 // editors with and without flipped images; the progress at the ends of the
 // effect; an id with no effect behind it.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
@@ -43,6 +44,7 @@ struct AgreementCase {
   const char* className;
   const char* effect;
   const char* progress;
+  std::vector<std::string> extra = {};  // options both commands take
 };
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 
@@ -53,6 +55,10 @@ const AgreementCase kAgreementCases[] = {
     {"push_motion", "motion", "CCorvaneTransitionsPush", "Push", "0.6"},
     {"page_peel_fcpx", "fcpx", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5"},
     {"cross_dissolve_fce", "fce", "CCorvaneTransitionsCrossDissolve", "Cross Dissolve", "0.25"},
+    {"iris_preset_and_parameter_fcp7", "fcp7", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}},
+    {"iris_preset_and_parameter_motion", "motion", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}},
 };
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};
@@ -63,10 +69,16 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
   const auto file = [&home](const char* name) { return home.Folder().File(name); };
   ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("a.png"), "--pattern", "bars", "--size", "160x90"}));
   ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("b.png"), "--pattern", "rings", "--size", "160x90"}));
-  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "render", "--effect", c.effect, "--from", file("a.png"), "--to", file("b.png"),
-                   "--out", file("expected.png"), "--progress", c.progress, "--mode", "cpu", "--quiet"}));
-  ASSERT_TRUE(RunsCleanly({FxHostProgram(), "render", "--app", c.app, "--class", c.className, "--bundle", RealBundle(),
-                   "--from", file("a.png"), "--to", file("b.png"), "--out", file("fx.png"), "--progress", c.progress}));
+  std::vector<std::string> transitions = {TransitionsProgram(), "render", "--effect", c.effect, "--from", file("a.png"),
+                                         "--to", file("b.png"), "--out", file("expected.png"), "--progress", c.progress,
+                                         "--mode", "cpu", "--quiet"};
+  std::vector<std::string> fxhost = {FxHostProgram(), "render", "--app", c.app, "--class", c.className, "--bundle",
+                                     RealBundle(), "--from", file("a.png"), "--to", file("b.png"), "--out",
+                                     file("fx.png"), "--progress", c.progress};
+  transitions.insert(transitions.end(), c.extra.begin(), c.extra.end());
+  fxhost.insert(fxhost.end(), c.extra.begin(), c.extra.end());
+  ASSERT_TRUE(RunsCleanly(transitions));
+  ASSERT_TRUE(RunsCleanly(fxhost));
   const Tools::Picture expected = Read(file("expected.png"));
   const Tools::Picture rendered = Read(file("fx.png"));
   ASSERT_TRUE(expected.SameSize(rendered));
@@ -110,6 +122,42 @@ TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
     request.frame = frame;
     ASSERT_TRUE(RenderFrame(*opened.instance, from, to, request, &out, &error)) << error;
     EXPECT_EQ(out.pixels, shown->pixels);
+  }
+}
+
+// A float picture, A, R, G, B per pixel.
+HostPicture SolidFloat(float red, float green, float blue) {
+  HostPicture picture = BlankPicture(8, 6, true);
+  const float pixel[4] = {1.0f, red, green, blue};
+  for (size_t p = 0; p < picture.pixels.size(); p += sizeof pixel) std::memcpy(&picture.pixels[p], pixel, sizeof pixel);
+  return picture;
+}
+
+float Channel(const HostPicture& picture, int channel) {
+  float value;
+  std::memcpy(&value, &picture.pixels[static_cast<size_t>(channel) * 4], sizeof value);
+  return value;
+}
+
+// Float bitmaps reach the effect and come back in the host's channel order,
+// through the float steps of the hosts without custom views and without them.
+TEST(Render, FloatBitmapsComeBackInTheHostsOrder) {
+  ScratchHome home(BuildRoot());
+  const HostPicture from = SolidFloat(0.8f, 0.3f, 0.1f);
+  const HostPicture to = SolidFloat(0.1f, 0.2f, 0.9f);
+  for (Application application : {Application::FinalCutProX, Application::FinalCutPro7, Application::Motion}) {
+    for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
+      SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
+      Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", application);
+      ASSERT_TRUE(opened.instance) << opened.error;
+      HostPicture out;
+      std::string error;
+      FrameRequest request;
+      request.frame = frame;
+      ASSERT_TRUE(RenderFrame(*opened.instance, from, to, request, &out, &error)) << error;
+      ASSERT_TRUE(out.floating);
+      for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(out, channel), Channel(*shown, channel), 1e-3);
+    }
   }
 }
 
