@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include "Hosts/FxPlug/FrameRender.h"
@@ -101,6 +102,29 @@ HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {
   return picture;
 }
 
+// Cross Dissolve of the build rendered at `frame` of an effect of
+// `durationFrames` frames; fails the test and answers nothing when it cannot.
+std::optional<HostPicture> CrossDissolve(Application application, double durationFrames, double frame,
+                                         const HostPicture& from, const HostPicture& to) {
+  HostConfig config;
+  config.application = application;
+  config.timing.durationFrames = durationFrames;
+  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
+  if (!opened.instance) {
+    ADD_FAILURE() << opened.error;
+    return std::nullopt;
+  }
+  HostPicture out;
+  std::string error;
+  FrameRequest request;
+  request.frame = frame;
+  if (!RenderFrame(*opened.instance, from, to, request, &out, &error)) {
+    ADD_FAILURE() << error;
+    return std::nullopt;
+  }
+  return out;
+}
+
 // Crossing the picture's ends: the first frame shows the first picture, the
 // last (after flooring) the second, and an effect of one frame stays at its start.
 TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
@@ -111,17 +135,9 @@ TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
       {30, 0, &from}, {30, 29, &to}, {30, 29.7, &to}, {1, 0, &from}};
   for (const auto& [durationFrames, frame, shown] : ends) {
     SCOPED_TRACE(testing::Message() << "frame " << frame << " of " << durationFrames);
-    HostConfig config;
-    config.application = Application::Motion;
-    config.timing.durationFrames = durationFrames;
-    Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
-    ASSERT_TRUE(opened.instance) << opened.error;
-    HostPicture out;
-    std::string error;
-    FrameRequest request;
-    request.frame = frame;
-    ASSERT_TRUE(RenderFrame(*opened.instance, from, to, request, &out, &error)) << error;
-    EXPECT_EQ(out.pixels, shown->pixels);
+    const std::optional<HostPicture> out = CrossDissolve(Application::Motion, durationFrames, frame, from, to);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pixels, shown->pixels);
   }
 }
 
@@ -148,15 +164,9 @@ TEST(Render, FloatBitmapsComeBackInTheHostsOrder) {
   for (Application application : {Application::FinalCutProX, Application::FinalCutPro7, Application::Motion}) {
     for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
       SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
-      Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", application);
-      ASSERT_TRUE(opened.instance) << opened.error;
-      HostPicture out;
-      std::string error;
-      FrameRequest request;
-      request.frame = frame;
-      ASSERT_TRUE(RenderFrame(*opened.instance, from, to, request, &out, &error)) << error;
-      ASSERT_TRUE(out.floating);
-      for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(out, channel), Channel(*shown, channel), 1e-3);
+      const std::optional<HostPicture> out = CrossDissolve(application, 101, frame, from, to);
+      ASSERT_TRUE(out && out->floating);
+      for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(*out, channel), Channel(*shown, channel), 1e-3);
     }
   }
 }
