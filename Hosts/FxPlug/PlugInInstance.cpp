@@ -136,6 +136,14 @@ bool PlugInInstance::UserSet(FxParameterId id, const ParamValue& value, double t
   return Settle();
 }
 
+bool PlugInInstance::UserSetCustom(FxParameterId id, const FxCustomParameterValue& value, std::string* error) {
+  bool changed = false;
+  if (!m_store.SetCustom(id, value, &changed, error)) return false;
+  m_journal.Record("user sets " + std::to_string(id) + " = " + CustomText(value));
+  if (!m_effect->parameterChanged(id)) m_journal.Refuse("parameterChanged answered NO for " + std::to_string(id));
+  return Settle();
+}
+
 NSButton* PlugInInstance::FindButton(const std::string& title) const {
   for (const auto& [id, view] : m_views) {
     auto match = [&title](NSView& candidate) {

@@ -67,6 +67,8 @@ class PlugInInstance {
   // The user changes a parameter: the value is stored (checked like the
   // plug-in's), the plug-in is told, and the host settles.
   bool UserSet(FxParameterId id, const ParamValue& value, double time, std::string* error);
+  // The user (or an undo) changes a custom parameter's value.
+  bool UserSetCustom(FxParameterId id, const FxCustomParameterValue& value, std::string* error);
   // The user clicks the button of that title in a custom view.
   bool ClickButton(const std::string& title, std::string* error);
   // The user chooses item `index` of the pop-up tagged `tag` in a custom view.

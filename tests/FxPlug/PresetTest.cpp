@@ -90,6 +90,22 @@ TEST(Presets, ThePresetListViewAppliesInsideAnActionAndClearsOnAChangeByHand) {
   EXPECT_EQ(Param(instance, kFxPresetViewParamId).custom, FxCustomParameterValue(4.0));
 }
 
+TEST(Presets, AChangedPresetValueOfTheViewSelectsAndAppliesThatPreset) {
+  ScratchHome home;
+  Opened opened = Open(TestBundle(), kEveryType, Application::FinalCutExpress);
+  ASSERT_TRUE(opened.instance) << opened.error;
+  PlugInInstance& instance = *opened.instance;
+  std::string error;
+  // As an undo restores the document's "Presets" value: the view follows and the preset is applied.
+  ASSERT_TRUE(instance.UserSetCustom(kFxPresetViewParamId, 1.0, &error)) << error;
+  EXPECT_EQ(instance.PopUp(static_cast<int>(kFxPresetViewParamId))->indexOfSelectedItem(), 1);
+  ExpectPresetB(instance, 0.25);
+  // A value that is not a number changes nothing.
+  ASSERT_TRUE(instance.UserSet(1002, {12, 0, 0}, 0, &error)) << error;
+  ASSERT_TRUE(instance.UserSetCustom(kFxPresetViewParamId, std::string("B"), &error)) << error;
+  EXPECT_EQ(Value(instance, 1002)[0], 12);
+}
+
 struct StoreCase {
   const char* name;
   Application application;
