@@ -12,6 +12,7 @@
 #include "Hosts/FxPlug/PlugInBundle.h"
 #include "Hosts/FxPlug/PlugInInstance.h"
 #include "Hosts/FxPlug/ViewPainter.h"
+#include "Tools/FramePattern.h"
 
 namespace FxEmulation {
 namespace {
@@ -61,6 +62,7 @@ bool Open(const FxHostOptions& options, Session* session, std::string* error) {
   HostConfig config;
   config.application = options.application;
   config.withheld = options.withheld;
+  if (options.frames > 0) config.timing.durationFrames = options.frames;
   session->instance = PlugInInstance::Create(session->bundle, options.className, config, error);
   if (!session->instance) return false;
   session->instance->Journal().Clear();
@@ -176,6 +178,12 @@ bool SetParameter(PlugInInstance& instance, const std::string& name, const std::
   return Fail(error, "the class has no parameter named \"" + name + "\"");
 }
 
+bool ParsePattern(const std::string& text, Tools::FramePattern* pattern, std::string* error) {
+  Tools::Status status = Tools::FramePattern::Parse(text, *pattern);
+  if (!status.ok()) *error = status.message();
+  return status.ok();
+}
+
 bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::string* error) {
   if (!options.preset.empty()) {
     std::optional<int> index = PresetIndex(PresetNames(instance), options.preset);
@@ -191,10 +199,22 @@ bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::stri
     if (!ReadPicture(options.to, &to, error)) return false;
     if (!to.SameSize(from)) return Fail(error, "--from and --to are not the same size");
   }
-  FrameRequest request;
-  request.frame = FrameAtProgress(options.progress, instance.Config().timing.durationFrames);
   const std::optional<HostPicture> second = options.to.empty() ? std::nullopt : std::optional<HostPicture>(to);
-  return RenderFrame(instance, from, second, request, &out, error) && WritePicture(options.out, out, error);
+  Tools::FramePattern pattern;
+  if (options.frames > 0 && !ParsePattern(options.out, &pattern, error)) return false;
+  // Every frame is rendered before any file is written.
+  std::vector<std::pair<std::string, HostPicture>> rendered;
+  const int count = options.frames > 0 ? options.frames : 1;
+  for (int i = 0; i < count; ++i) {
+    FrameRequest request;
+    request.frame = options.frames > 0 ? i : FrameAtProgress(options.progress, instance.Config().timing.durationFrames);
+    if (!RenderFrame(instance, from, second, request, &out, error)) return false;
+    rendered.emplace_back(options.frames > 0 ? pattern.Format(i) : options.out, std::move(out));
+  }
+  for (const auto& [path, picture] : rendered) {
+    if (!WritePicture(path, picture, error)) return false;
+  }
+  return true;
 }
 
 std::string Refusals(const HostJournal& journal) {
@@ -223,6 +243,10 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
       const size_t equals = value.find('=');
       if (equals == std::string::npos || equals == 0) return Fail(error, "--param takes NAME=VALUE, not \"" + value + "\"");
       options->params.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (flag == "--frames") {
+      const std::optional<int> frames = ParseIndex(value);
+      if (!frames || *frames < 1 || *frames > 100000) return Fail(error, "--frames takes a count from 1 to 100000");
+      options->frames = *frames;
     } else if (flag == "--progress") {
       char* end = nullptr;
       options->progress = std::strtod(value.c_str(), &end);
@@ -249,7 +273,7 @@ std::string FxHostUsage() {
          "  fxhost preset --app APP --class NAME --choose INDEX|save|load\n"
          "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
          "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
-         "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P]\n"
+         "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P | --frames N]\n"
          "                [--preset NAME] [--param NAME=VALUE]...\n"
          "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
          "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
@@ -266,6 +290,8 @@ bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::strin
     *out = ClassListText(classes);
     return true;
   }
+  Tools::FramePattern pattern;
+  if (options.command == "render" && options.frames > 0 && !ParsePattern(options.out, &pattern, error)) return false;
   Session session;
   if (!Open(options, &session, error)) return false;
   PlugInInstance& instance = *session.instance;
@@ -274,7 +300,7 @@ bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::strin
   if (options.command == "click") ok = RunClick(instance, options.button, error);
   if (options.command == "render") {
     ok = RunRender(instance, options, error);
-    if (ok) *out = "wrote " + options.out + "\n";
+    if (ok) *out = options.frames > 0 ? "wrote " + std::to_string(options.frames) + " frames\n" : "wrote " + options.out + "\n";
     return ok;
   }
   if (options.command == "ui") {

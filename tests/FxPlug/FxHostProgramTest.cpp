@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Platform/PipedProcess.h"
+#include "Platform/Subprocess.h"
 #include "tests/FxPlug/FxTestSupport.h"
 
 namespace FxTest {
@@ -68,6 +69,22 @@ TEST(FxHostProgram, DrawsTheCustomViewsIntoAPicture) {
   EXPECT_NE(run.out.find("button \"Help\""), std::string::npos) << run.out;
 }
 
+TEST(FxHostProgram, RendersEveryFrameOfAnEffectIntoAPattern) {
+  ScratchHome home(BuildRoot());
+  const std::string a = home.Folder().File("a.png"), b = home.Folder().File("b.png");
+  for (const auto& [picture, pattern] : {std::pair{a, "bars"}, std::pair{b, "rings"}}) {
+    ASSERT_EQ(Platform::RunProcess({TRANSITIONS_PROGRAM, "sample", "--out", picture, "--pattern", pattern, "--size",
+                                    "64x36"},
+                                   {true, false}),
+              0);
+  }
+  const ProgramRun run = FxHost({"render", "--app", "motion", "--class", "CCorvaneTransitionsCrossDissolve", "--from", a,
+                                 "--to", b, "--out", home.Folder().File("f_%d.png"), "--frames", "3"});
+  ASSERT_EQ(run.status, 0) << run.error;
+  EXPECT_EQ(run.out, "wrote 3 frames\n");
+  EXPECT_EQ(home.Folder().Files(), (std::vector<std::string>{"a.png", "b.png", "f_0.png", "f_1.png", "f_2.png"}));
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> args;
@@ -101,6 +118,8 @@ const ErrorCase kErrorCases[] = {
     {"bad_withhold", {"params", "--withhold", "FxMagicAPI"}, "nothing named \"FxMagicAPI\" can be withheld"},
     {"views_in_fcpx", {"ui", "--app", "fcpx", "--class", kEveryType, "--bundle", "BUNDLE", "--out", "OUT"}, "the host shows no custom views of this class"},
     {"button_without_views", {"click", "--app", "motion", "--class", kEveryType, "--bundle", "BUNDLE", "--button", "info"}, "no button \"Info\" in the custom views"},
+    {"frames_without_a_pattern", {"render", "--class", kEveryType, "--from", "a.png", "--out", "seq.png", "--frames", "2"},
+     "bad output pattern 'seq.png': it needs one integer conversion such as %04d"},
     {"preset_out_of_range", {"preset", "--app", "fcpx", "--class", kEveryType, "--bundle", "BUNDLE", "--choose", "9"}, "a pop-up index outside its entries"},
 };
 
