@@ -1,0 +1,31 @@
+// Rendering one frame of a filter class the way the editor does: the clip
+// the filter is applied to is the input, the picture in its image parameter
+// (when it has one) the second; the host asks for the output size, sets the
+// frame up and asks for a render on the CPU (bitmaps). Every answer of the
+// plug-in is checked: an output size other than the input's, a render
+// answered NO, or a plug-in that renders neither way is a failure.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Hosts/FxPlug/HostPicture.h"
+#include "Hosts/FxPlug/PlugInInstance.h"
+
+namespace FxEmulation {
+
+// Whether the editor stores images bottom row first (every one but Motion).
+bool ImagesBottomFirst(Application application);
+
+struct FrameRequest {
+  double frame = 0;  // the host frame number of the effect
+  int fieldOrder = kFxFieldOrder_PROGRESSIVE;
+};
+
+// The frame of an effect of `durationFrames` frames that has progress `progress` (0 to 1).
+double FrameAtProgress(double progress, double durationFrames);
+
+bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::optional<HostPicture>& second,
+                 const FrameRequest& request, HostPicture* output, std::string* error);
+
+}  // namespace FxEmulation

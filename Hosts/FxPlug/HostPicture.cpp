@@ -1,0 +1,49 @@
+#include "Hosts/FxPlug/HostPicture.h"
+
+#include <cstring>
+
+namespace FxEmulation {
+namespace {
+
+// Copies the rows of `from` into `to` (same size), reversing their order when asked.
+void CopyRows(const uint8_t* from, uint8_t* to, int rows, size_t rowBytes, bool reverse) {
+  for (int row = 0; row < rows; ++row) {
+    const int target = reverse ? rows - 1 - row : row;
+    std::memcpy(to + static_cast<size_t>(target) * rowBytes, from + static_cast<size_t>(row) * rowBytes, rowBytes);
+  }
+}
+
+}  // namespace
+
+HostPicture BlankPicture(int width, int height, bool floating) {
+  HostPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.floating = floating;
+  picture.pixels.assign(static_cast<size_t>(picture.RowBytes()) * static_cast<size_t>(height), 0);
+  return picture;
+}
+
+HostBitmap::HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int rowBytes, bool bottomFirst)
+    : FxBitmap(info, nullptr, rowBytes), m_pixels(std::move(pixels)), m_bottomFirst(bottomFirst) {
+  SetData(m_pixels.data());
+}
+
+std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, bool bottomFirst) {
+  FxImageInfo info;
+  info.width = picture.width;
+  info.height = picture.height;
+  info.depth = picture.floating ? 32 : 8;
+  std::vector<uint8_t> pixels(picture.pixels.size());
+  CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()), bottomFirst);
+  return std::shared_ptr<HostBitmap>(new HostBitmap(info, std::move(pixels), picture.RowBytes(), bottomFirst));
+}
+
+HostPicture HostBitmap::Read() const {
+  HostPicture picture = BlankPicture(width(), height(), depth() > 8);
+  CopyRows(m_pixels.data(), picture.pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()),
+           m_bottomFirst);
+  return picture;
+}
+
+}  // namespace FxEmulation

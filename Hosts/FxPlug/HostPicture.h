@@ -1,0 +1,45 @@
+// Pictures as the emulating host keeps them and hands them to a plug-in.
+//
+// A HostPicture is top row first, A, R, G, B per pixel, 8-bit channels or
+// 32-bit float channels (0 to 1), straight alpha. A HostBitmap is the
+// FxBitmap made of it in the editor's layout: rows bottom first in the
+// editors whose images are flipped. The bitmap owns its pixels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "HostSDK/FxPlug/FxImage.h"
+
+namespace FxEmulation {
+
+struct HostPicture {
+  int width = 0;
+  int height = 0;
+  bool floating = false;
+  std::vector<uint8_t> pixels;
+
+  int BytesPerPixel() const { return floating ? 16 : 4; }
+  int RowBytes() const { return width * BytesPerPixel(); }
+  bool SameSize(const HostPicture& other) const { return width == other.width && height == other.height; }
+};
+
+// A picture of that size, every pixel zero.
+HostPicture BlankPicture(int width, int height, bool floating);
+
+class HostBitmap final : public FxBitmap {
+ public:
+  // The bitmap of `picture`, rows bottom first when `bottomFirst`.
+  static std::shared_ptr<HostBitmap> Make(const HostPicture& picture, bool bottomFirst);
+  // The picture the bitmap holds now.
+  HostPicture Read() const;
+
+ private:
+  HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int rowBytes, bool bottomFirst);
+
+  std::vector<uint8_t> m_pixels;
+  bool m_bottomFirst;
+};
+
+}  // namespace FxEmulation

@@ -1,0 +1,187 @@
+// Frames rendered through the plug-in on the CPU: the same picture as the
+// transitions command renders of the same effect, pictures and progress, in
+// editors with and without flipped images; the progress at the ends of the
+// effect; an id with no effect behind it.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <tuple>
+
+#include "Hosts/FxPlug/FrameRender.h"
+#include "Platform/Subprocess.h"
+#include "Tools/PngIO.h"
+#include "tests/FxPlug/FxTestSupport.h"
+
+namespace FxTest {
+namespace {
+
+std::string TransitionsProgram() { return TRANSITIONS_PROGRAM; }
+
+double Psnr(const Tools::Picture& a, const Tools::Picture& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.ByteSize(); ++i) {
+    const double d = static_cast<double>(a.Data()[i]) - static_cast<double>(b.Data()[i]);
+    sum += d * d;
+  }
+  const double mse = sum / static_cast<double>(a.ByteSize());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+Tools::Picture Read(const std::string& path) {
+  Tools::Picture picture;
+  Tools::Status status = Tools::ReadPng(path, picture);
+  EXPECT_TRUE(status.ok()) << status.message();
+  return picture;
+}
+
+bool RunsCleanly(const std::vector<std::string>& argv) {
+  return Platform::RunProcess(argv, {true, false}).value_or(-1) == 0;
+}
+
+struct AgreementCase {
+  const char* name;
+  const char* app;
+  const char* className;
+  const char* effect;
+  const char* progress;
+  std::vector<std::string> extra = {};  // options both commands take
+};
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
+
+const AgreementCase kAgreementCases[] = {
+    {"clock_wipe_fcpx", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3"},
+    {"clock_wipe_motion", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3"},
+    {"push_fcp7", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6"},
+    {"push_motion", "motion", "CCorvaneTransitionsPush", "Push", "0.6"},
+    {"page_peel_fcpx", "fcpx", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5"},
+    {"cross_dissolve_fce", "fce", "CCorvaneTransitionsCrossDissolve", "Cross Dissolve", "0.25"},
+    {"iris_preset_and_parameter_fcp7", "fcp7", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}},
+    {"iris_preset_and_parameter_motion", "motion", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}},
+};
+
+class Agreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
+  const AgreementCase& c = GetParam();
+  ScratchHome home(BuildRoot());
+  const auto file = [&home](const char* name) { return home.Folder().File(name); };
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("a.png"), "--pattern", "bars", "--size", "160x90"}));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("b.png"), "--pattern", "rings", "--size", "160x90"}));
+  std::vector<std::string> transitions = {TransitionsProgram(), "render", "--effect", c.effect, "--from", file("a.png"),
+                                         "--to", file("b.png"), "--out", file("expected.png"), "--progress", c.progress,
+                                         "--mode", "cpu", "--quiet"};
+  std::vector<std::string> fxhost = {FxHostProgram(), "render", "--app", c.app, "--class", c.className, "--bundle",
+                                     RealBundle(), "--from", file("a.png"), "--to", file("b.png"), "--out",
+                                     file("fx.png"), "--progress", c.progress};
+  transitions.insert(transitions.end(), c.extra.begin(), c.extra.end());
+  fxhost.insert(fxhost.end(), c.extra.begin(), c.extra.end());
+  ASSERT_TRUE(RunsCleanly(transitions));
+  ASSERT_TRUE(RunsCleanly(fxhost));
+  const Tools::Picture expected = Read(file("expected.png"));
+  const Tools::Picture rendered = Read(file("fx.png"));
+  ASSERT_TRUE(expected.SameSize(rendered));
+  EXPECT_GE(Psnr(expected, rendered), 40.0);
+  // Not the pictures themselves: the effect was rendered part way.
+  EXPECT_LT(Psnr(Read(file("a.png")).Converted(false), rendered), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, Agreement, ::testing::ValuesIn(kAgreementCases), CaseName<AgreementCase>);
+
+// A test picture of solid colour.
+HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {
+  HostPicture picture = BlankPicture(8, 6, false);
+  for (size_t p = 0; p < picture.pixels.size(); p += 4) {
+    picture.pixels[p] = 255;
+    picture.pixels[p + 1] = red;
+    picture.pixels[p + 2] = green;
+    picture.pixels[p + 3] = blue;
+  }
+  return picture;
+}
+
+// Cross Dissolve of the build rendered at `frame` of an effect of
+// `durationFrames` frames; fails the test and answers nothing when it cannot.
+std::optional<HostPicture> CrossDissolve(Application application, double durationFrames, double frame,
+                                         const HostPicture& from, const HostPicture& to) {
+  HostConfig config;
+  config.application = application;
+  config.timing.durationFrames = durationFrames;
+  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
+  if (!opened.instance) {
+    ADD_FAILURE() << opened.error;
+    return std::nullopt;
+  }
+  HostPicture out;
+  std::string error;
+  FrameRequest request;
+  request.frame = frame;
+  if (!RenderFrame(*opened.instance, from, to, request, &out, &error)) {
+    ADD_FAILURE() << error;
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Crossing the picture's ends: the first frame shows the first picture, the
+// last (after flooring) the second, and an effect of one frame stays at its start.
+TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
+  ScratchHome home(BuildRoot());
+  const HostPicture from = Solid(200, 20, 20);
+  const HostPicture to = Solid(20, 20, 200);
+  const std::tuple<double, double, const HostPicture*> ends[] = {
+      {30, 0, &from}, {30, 29, &to}, {30, 29.7, &to}, {1, 0, &from}};
+  for (const auto& [durationFrames, frame, shown] : ends) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame << " of " << durationFrames);
+    const std::optional<HostPicture> out = CrossDissolve(Application::Motion, durationFrames, frame, from, to);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pixels, shown->pixels);
+  }
+}
+
+// A float picture, A, R, G, B per pixel.
+HostPicture SolidFloat(float red, float green, float blue) {
+  HostPicture picture = BlankPicture(8, 6, true);
+  const float pixel[4] = {1.0f, red, green, blue};
+  for (size_t p = 0; p < picture.pixels.size(); p += sizeof pixel) std::memcpy(&picture.pixels[p], pixel, sizeof pixel);
+  return picture;
+}
+
+float Channel(const HostPicture& picture, int channel) {
+  float value;
+  std::memcpy(&value, &picture.pixels[static_cast<size_t>(channel) * 4], sizeof value);
+  return value;
+}
+
+// Float bitmaps reach the effect and come back in the host's channel order,
+// through the float steps of the hosts without custom views and without them.
+TEST(Render, FloatBitmapsComeBackInTheHostsOrder) {
+  ScratchHome home(BuildRoot());
+  const HostPicture from = SolidFloat(0.8f, 0.3f, 0.1f);
+  const HostPicture to = SolidFloat(0.1f, 0.2f, 0.9f);
+  for (Application application : {Application::FinalCutProX, Application::FinalCutPro7, Application::Motion}) {
+    for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
+      SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
+      const std::optional<HostPicture> out = CrossDissolve(application, 101, frame, from, to);
+      ASSERT_TRUE(out && out->floating);
+      for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(*out, channel), Channel(*shown, channel), 1e-3);
+    }
+  }
+}
+
+TEST(Render, AnIdWithNoEffectRendersNothing) {
+  ScratchHome home;
+  Opened opened = Open(TestBundle(), kGhost, Application::FinalCutProX);
+  ASSERT_TRUE(opened.instance) << opened.error;
+  const HostPicture from = Solid(1, 2, 3);
+  HostPicture out;
+  std::string error;
+  EXPECT_FALSE(RenderFrame(*opened.instance, from, std::nullopt, FrameRequest{}, &out, &error));
+  EXPECT_EQ(error, "renderOutput answered NO");
+  EXPECT_TRUE(out.pixels.empty());
+}
+
+}  // namespace
+}  // namespace FxTest
