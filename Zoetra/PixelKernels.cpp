@@ -1,8 +1,11 @@
 #include "Zoetra/PixelKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include "Zoetra/PixelKernelsAvx2.h"
 
 // 8-bit kernels treat each pixel as one little-endian 32-bit word, so that one
 // vector lane holds one whole pixel and byte c of the pixel is bits 8c..8c+7.
@@ -214,7 +217,22 @@ constexpr float kKg = 1.0f - kKr - kKb;
 constexpr float kCrScale = 2.0f * (1.0f - kKr);  // 1.5748
 constexpr float kCbScale = 2.0f * (1.0f - kKb);  // 1.8556
 
+std::atomic<bool> g_avx2Loops{Avx2::HasAvx2()};
+
+// Runs an AVX2 loop over the leading blocks of a row when the loops are on,
+// and moves the row past what it did.
+inline void LeadWithAvx2(int (*loop)(uint8_t*, int, int), uint8_t*& pixels, int& count, int alphaIndex) {
+  if (!g_avx2Loops.load(std::memory_order_relaxed)) return;
+  const int done = loop(pixels, count, alphaIndex);
+  pixels += 4 * done;
+  count -= done;
+}
+
 }  // namespace
+
+bool Avx2LoopsEnabled() { return g_avx2Loops.load(); }
+
+void EnableAvx2Loops(bool on) { g_avx2Loops.store(on && Avx2::HasAvx2()); }
 
 void CopyBytes(void* dst, const void* src, std::size_t bytes) {
   if (dst != src) std::memmove(dst, src, bytes);
@@ -271,6 +289,7 @@ ZOETRA_KERNEL void FillChannelF(float* pixels, int count, int channel, float val
 }
 
 ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  LeadWithAvx2(Avx2::Premultiply8, pixels, count, alphaIndex);
   if (alphaIndex == 0) {
     Premultiply8Impl<0>(pixels, count);
   } else {
@@ -287,6 +306,7 @@ ZOETRA_KERNEL void PremultiplyF(float* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  LeadWithAvx2(Avx2::Unpremultiply8, pixels, count, alphaIndex);
   if (alphaIndex == 0) {
     Unpremultiply8Impl<0>(pixels, count);
   } else {

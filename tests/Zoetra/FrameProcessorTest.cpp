@@ -95,9 +95,27 @@ TEST_F(FrameProcessorTest, AnswersEveryFrameProcessorIdentifierOnOneObject) {
   EXPECT_EQ(face, nullptr);
 }
 
-// Every (colour, alpha) pair, in both channel orders. Premultiplying gives
-// round(c * a / 255); unpremultiplying rounds too, saturates colours above
-// alpha and keeps transparent black. Alpha itself never changes.
+// The kernel versions this processor runs: the portable loops, and the AVX2
+// ones where it has AVX2. The guard puts back the version in use.
+std::vector<bool> Avx2Settings() {
+  if (!Zoetra::Pixels::Avx2LoopsEnabled()) return {false};
+  return {true, false};
+}
+class Avx2Setting {
+ public:
+  explicit Avx2Setting(bool on) : m_before(Zoetra::Pixels::Avx2LoopsEnabled()) { Zoetra::Pixels::EnableAvx2Loops(on); }
+  ~Avx2Setting() { Zoetra::Pixels::EnableAvx2Loops(m_before); }
+
+ private:
+  bool m_before;
+};
+
+// Every (colour, alpha) pair, in both channel orders, with every kernel
+// version. Pixel i of the frame holds colour i % 256 and alpha (i / 256) % 256;
+// the rows of 259 pixels leave a few pixels at the end of each row to the
+// code that finishes rows. Premultiplying gives round(c * a / 255);
+// unpremultiplying rounds too, saturates colours above alpha and keeps
+// transparent black. Alpha itself never changes.
 TEST_F(FrameProcessorTest, PremultiplyAndUnpremultiplyRoundEveryEightBitValue) {
   struct Case {
     const char* name;
@@ -109,26 +127,28 @@ TEST_F(FrameProcessorTest, PremultiplyAndUnpremultiplyRoundEveryEightBitValue) {
       {"premultiply", &IFrameProcessor3::Premultiply, false, RoundedPremultiply},
       {"unpremultiply", &IFrameProcessor3::Unpremultiply, true, RoundedUnpremultiply},
   };
-  for (const Case& step : cases) {
-    for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
-      const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
-      TestFrame frame(256, 256, 4, format);
-      for (int a = 0; a < 256; ++a) {
-        for (int c = 0; c < 256; ++c) {
-          uint8_t* p = frame.Pixel(c, a);
-          for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(k == alpha ? a : (c + 85 * k) % 256);
+  constexpr int kWidth = 259, kHeight = 254;
+  auto channel = [](int i, int k, int alpha) { return k == alpha ? (i / 256) % 256 : (i + 85 * k) % 256; };
+  for (bool avx2 : Avx2Settings()) {
+    Avx2Setting setting(avx2);
+    for (const Case& step : cases) {
+      for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
+        const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
+        TestFrame frame(kWidth, kHeight, 4, format);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+          uint8_t* p = frame.Pixel(i % kWidth, i / kWidth);
+          for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(channel(i, k, alpha));
         }
-      }
-      frame.params.premultAlpha = step.premultipliedBefore;
-      ASSERT_TRUE((processor.Get()->*step.apply)(&frame.params)) << step.name;
-      EXPECT_EQ(frame.params.premultAlpha, !step.premultipliedBefore) << step.name;
-      for (int a = 0; a < 256; ++a) {
-        for (int c = 0; c < 256; ++c) {
-          uint8_t* p = frame.Pixel(c, a);
+        frame.params.premultAlpha = step.premultipliedBefore;
+        ASSERT_TRUE((processor.Get()->*step.apply)(&frame.params)) << step.name;
+        EXPECT_EQ(frame.params.premultAlpha, !step.premultipliedBefore) << step.name;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+          const uint8_t* p = frame.Pixel(i % kWidth, i / kWidth);
+          const int a = channel(i, alpha, alpha);
           for (int k = 0; k < 4; ++k) {
-            const int expected = k == alpha ? a : step.expected((c + 85 * k) % 256, a);
-            ASSERT_EQ(p[k], expected) << step.name << " format " << format << " c " << c << " a " << a
-                                      << " channel " << k;
+            const int expected = k == alpha ? a : step.expected(channel(i, k, alpha), a);
+            ASSERT_EQ(p[k], expected) << step.name << (avx2 ? " AVX2" : " portable") << " format " << format
+                                      << " pixel " << i << " channel " << k;
           }
         }
       }

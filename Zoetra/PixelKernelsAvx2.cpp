@@ -1,0 +1,153 @@
+#include "Zoetra/PixelKernelsAvx2.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include <array>
+
+#define ZOETRA_AVX2 __attribute__((target("avx2")))
+
+namespace Zoetra::Pixels::Avx2 {
+namespace {
+
+// Eight pixels (32 bytes) per block. The bytes of a block are widened to
+// 16-bit lanes in two halves that follow the two 128-bit halves of the
+// register: "low" holds pixels 0, 1, 4, 5 and "high" pixels 2, 3, 6, 7, each
+// pixel as four lanes in channel order. Packing the two halves again restores
+// the block's byte order.
+constexpr int kBlock = 8;
+
+// The loops ask for the bytes this far ahead of the block they work on, so
+// that the loads of a frame that is not in the core's caches overlap the
+// arithmetic (measured best at 1920x1080 among 512 to 4096).
+constexpr int kPrefetchAhead = 2048;
+
+// 2^24 / a rounded up, for every alpha a (0 for a = 0). For a colour
+// c <= a and n = c * 255 + floor(a / 2) <= 255.5 a:
+//   floor(n * kReciprocal[a] / 2^24) = floor(n / a)   exactly,
+// since the reciprocal is at most 1 above 2^24 / a, which adds less than
+// 255.5 a / 2^24 < 1 / a to the quotient (a <= 255), less than the distance
+// from any inexact n / a up to the next integer. The quotient is at most 255,
+// so n * kReciprocal[a] / 2^16 stays below 2^16.
+constexpr std::array<uint32_t, 256> MakeReciprocals() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t a = 1; a < 256; ++a) table[a] = ((1u << 24) + a - 1) / a;
+  return table;
+}
+constexpr std::array<uint32_t, 256> kReciprocal = MakeReciprocals();
+
+// Byte-shuffle controls (the same in both 128-bit halves; -1 writes zero).
+// Alpha of each pixel into all four bytes of the pixel.
+template <int A>
+ZOETRA_AVX2 inline __m256i AlphaBytes() {
+  return _mm256_setr_epi8(A, A, A, A, 4 + A, 4 + A, 4 + A, 4 + A, 8 + A, 8 + A, 8 + A, 8 + A, 12 + A, 12 + A, 12 + A,
+                          12 + A, A, A, A, A, 4 + A, 4 + A, 4 + A, 4 + A, 8 + A, 8 + A, 8 + A, 8 + A, 12 + A, 12 + A,
+                          12 + A, 12 + A);
+}
+
+// 16-bit word w of pixel p's 32-bit value, for pixels p and p + 1 of a
+// 128-bit half, into the four lanes of each pixel.
+ZOETRA_AVX2 inline __m256i SpreadWord(int p, int w) {
+  const char a = static_cast<char>(4 * p + 2 * w), b = static_cast<char>(4 * (p + 1) + 2 * w);
+  return _mm256_setr_epi8(a, a + 1, a, a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1, a, a + 1, a,
+                          a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1);
+}
+
+// 0xFF in the alpha byte of every pixel.
+template <int A>
+ZOETRA_AVX2 inline __m256i AlphaMask() {
+  return _mm256_set1_epi32(static_cast<int>(0xFFu << (8 * A)));
+}
+
+// round(x / 255) for 16-bit lanes 0 <= x <= 255 * 255: floor((x + 127) / 255),
+// the division done as a multiply by 2^23 / 255 rounded up.
+ZOETRA_AVX2 inline __m256i DivideBy255(__m256i x) {
+  const __m256i biased = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(biased, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+template <int A>
+ZOETRA_AVX2 inline __m256i PremultiplyBlock(__m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  // Each lane's multiplier: its pixel's alpha, 255 in the alpha lane itself.
+  const __m256i alpha = _mm256_or_si256(_mm256_shuffle_epi8(v, AlphaBytes<A>()), AlphaMask<A>());
+  const __m256i low = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpacklo_epi8(alpha, zero));
+  const __m256i high = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), _mm256_unpackhi_epi8(alpha, zero));
+  return _mm256_packus_epi16(DivideBy255(low), DivideBy255(high));
+}
+
+// floor(n * r / 2^24) for 16-bit n and a 25-bit r given as its high and low
+// 16-bit words, when the result is below 256: the high word's product and the
+// top half of the low word's product, summed, are n * r / 2^16 rounded down.
+ZOETRA_AVX2 inline __m256i MultiplyHigh24(__m256i n, __m256i rHigh, __m256i rLow) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(n, rHigh), _mm256_mulhi_epu16(n, rLow)), 8);
+}
+
+// Quotients for one widened half: colour c (already at most alpha), alpha a.
+ZOETRA_AVX2 inline __m256i DivideHalf(__m256i c, __m256i a, __m256i rHigh, __m256i rLow) {
+  const __m256i n = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(c, 8), c), _mm256_srli_epi16(a, 1));
+  return MultiplyHigh24(n, rHigh, rLow);
+}
+
+// min(255, floor((c * 255 + floor(a / 2)) / a)), 0 for a = 0: a colour at or
+// above alpha gives 255 (or 0 for a = 0), so colours are first lowered to
+// alpha, which keeps every quotient in range.
+template <int A>
+ZOETRA_AVX2 inline __m256i UnpremultiplyBlock(__m256i v) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha = _mm256_shuffle_epi8(v, AlphaBytes<A>());
+  const __m256i colour = _mm256_min_epu8(v, alpha);
+  const __m256i index = A == 0 ? _mm256_and_si256(v, _mm256_set1_epi32(0xFF)) : _mm256_srli_epi32(v, 24);
+  const __m256i r = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kReciprocal.data()), index, 4);
+  const __m256i low = DivideHalf(_mm256_unpacklo_epi8(colour, zero), _mm256_unpacklo_epi8(alpha, zero),
+                                 _mm256_shuffle_epi8(r, SpreadWord(0, 1)), _mm256_shuffle_epi8(r, SpreadWord(0, 0)));
+  const __m256i high = DivideHalf(_mm256_unpackhi_epi8(colour, zero), _mm256_unpackhi_epi8(alpha, zero),
+                                  _mm256_shuffle_epi8(r, SpreadWord(2, 1)), _mm256_shuffle_epi8(r, SpreadWord(2, 0)));
+  return _mm256_blendv_epi8(_mm256_packus_epi16(low, high), v, AlphaMask<A>());
+}
+
+template <__m256i (*Block)(__m256i)>
+ZOETRA_AVX2 int ForEachBlock(uint8_t* pixels, int count) {
+  int i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    auto* p = reinterpret_cast<__m256i*>(pixels + 4 * i);
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchAhead, _MM_HINT_T0);
+    _mm256_storeu_si256(p, Block(_mm256_loadu_si256(p)));
+  }
+  return i;
+}
+
+}  // namespace
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the library's own detection, from a static initialiser
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+ZOETRA_AVX2 int Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  return alphaIndex == 0 ? ForEachBlock<PremultiplyBlock<0>>(pixels, count)
+                         : ForEachBlock<PremultiplyBlock<3>>(pixels, count);
+}
+
+ZOETRA_AVX2 int Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  return alphaIndex == 0 ? ForEachBlock<UnpremultiplyBlock<0>>(pixels, count)
+                         : ForEachBlock<UnpremultiplyBlock<3>>(pixels, count);
+}
+
+}  // namespace Zoetra::Pixels::Avx2
+
+#else  // not x86-64: no AVX2 loops
+
+namespace Zoetra::Pixels::Avx2 {
+
+bool HasAvx2() { return false; }
+int Premultiply8(uint8_t*, int, int) { return 0; }
+int Unpremultiply8(uint8_t*, int, int) { return 0; }
+
+}  // namespace Zoetra::Pixels::Avx2
+
+#endif
