@@ -15,7 +15,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "8-bit kernels assume l
 // loader picks the version the processor runs (the baseline lacks byte
 // shuffles and 32-bit lane multiplies, which the 8-bit kernels live on). The
 // per-layout templates below are always inlined so that each version gets
-// its own copy of the loop.
+// its own copy of the loop. Kernels the compiler does not vectorise well
+// start each row with a hand-written AVX2 loop (PixelKernelsAvx2.h) and
+// finish it with the loop here.
 #if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 #define ZOETRA_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
@@ -219,11 +221,16 @@ constexpr float kCbScale = 2.0f * (1.0f - kKb);  // 1.8556
 
 std::atomic<bool> g_avx2Loops{Avx2::HasAvx2()};
 
-// Runs an AVX2 loop over the leading blocks of a row when the loops are on,
-// and moves the row past what it did.
-inline void LeadWithAvx2(int (*loop)(uint8_t*, int, int), uint8_t*& pixels, int& count, int alphaIndex) {
-  if (!g_avx2Loops.load(std::memory_order_relaxed)) return;
-  const int done = loop(pixels, count, alphaIndex);
+// How many pixels at the start of a row an AVX2 loop did: all its whole
+// blocks when the loops are on, none when they are off.
+template <typename... Params, typename... Args>
+inline int Avx2Lead(int (*loop)(Params...), Args... args) {
+  return g_avx2Loops.load(std::memory_order_relaxed) ? loop(args...) : 0;
+}
+
+// Moves a row past the pixels an AVX2 loop did.
+template <typename T>
+inline void Skip(T*& pixels, int& count, int done) {
   pixels += 4 * done;
   count -= done;
 }
@@ -261,7 +268,7 @@ ZOETRA_KERNEL void PermuteChannels8(uint8_t* pixels, int count, const int order[
     return;
   }
   const int s0 = 8 * order[0], s1 = 8 * order[1], s2 = 8 * order[2], s3 = 8 * order[3];
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::PermuteChannels8, pixels, count, order); i < count; ++i) {
     const uint32_t p = LoadPixel(pixels + 4 * i);
     StorePixel(pixels + 4 * i, ((p >> s0) & 0xFFu) | (((p >> s1) & 0xFFu) << 8) | (((p >> s2) & 0xFFu) << 16) |
                                    (((p >> s3) & 0xFFu) << 24));
@@ -269,7 +276,7 @@ ZOETRA_KERNEL void PermuteChannels8(uint8_t* pixels, int count, const int order[
 }
 
 ZOETRA_KERNEL void PermuteChannelsF(float* pixels, int count, const int order[4]) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::PermuteChannelsF, pixels, count, order); i < count; ++i) {
     float* p = pixels + 4 * i;
     const float in[4] = {p[0], p[1], p[2], p[3]};
     for (int c = 0; c < 4; ++c) p[c] = in[order[c]];
@@ -289,7 +296,7 @@ ZOETRA_KERNEL void FillChannelF(float* pixels, int count, int channel, float val
 }
 
 ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
-  LeadWithAvx2(Avx2::Premultiply8, pixels, count, alphaIndex);
+  Skip(pixels, count, Avx2Lead(Avx2::Premultiply8, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     Premultiply8Impl<0>(pixels, count);
   } else {
@@ -306,7 +313,7 @@ ZOETRA_KERNEL void PremultiplyF(float* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
-  LeadWithAvx2(Avx2::Unpremultiply8, pixels, count, alphaIndex);
+  Skip(pixels, count, Avx2Lead(Avx2::Unpremultiply8, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     Unpremultiply8Impl<0>(pixels, count);
   } else {
@@ -327,7 +334,7 @@ ZOETRA_KERNEL void Expand8ToF(float* dst, const uint8_t* src, int count) {
 }
 
 ZOETRA_KERNEL void NarrowFTo8(uint8_t* dst, const float* src, int count) {
-  for (int i = 0; i < 4 * count; ++i) {
+  for (int i = 4 * Avx2Lead(Avx2::NarrowFTo8, dst, src, count); i < 4 * count; ++i) {
     float v = src[i] > 0.0f ? src[i] : 0.0f;  // NaN fails the test and becomes 0
     v = v < 1.0f ? v : 1.0f;
     dst[i] = static_cast<uint8_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
@@ -359,6 +366,7 @@ ZOETRA_KERNEL void ARGBToR4FL(float* dst, const float* src, int count) {
 }
 
 ZOETRA_KERNEL void SanitiseF(float* pixels, int count, int alphaIndex, FloatFrameRange* range) {
+  Skip(pixels, count, Avx2Lead(Avx2::SanitiseF, pixels, count, alphaIndex, range));
   if (alphaIndex == 0) {
     SanitiseFImpl<0>(pixels, count, range);
   } else {
@@ -367,6 +375,7 @@ ZOETRA_KERNEL void SanitiseF(float* pixels, int count, int alphaIndex, FloatFram
 }
 
 ZOETRA_KERNEL void EncodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
+  Skip(pixels, count, Avx2Lead(Avx2::EncodeGamma2F, pixels, count, alphaIndex, premultiplied));
   if (alphaIndex == 0) {
     TransferFImpl<0, SignedSqrt>(pixels, count, premultiplied);
   } else {
@@ -375,6 +384,7 @@ ZOETRA_KERNEL void EncodeGamma2F(float* pixels, int count, int alphaIndex, bool 
 }
 
 ZOETRA_KERNEL void DecodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
+  Skip(pixels, count, Avx2Lead(Avx2::DecodeGamma2F, pixels, count, alphaIndex, premultiplied));
   if (alphaIndex == 0) {
     TransferFImpl<0, SignedSquare>(pixels, count, premultiplied);
   } else {

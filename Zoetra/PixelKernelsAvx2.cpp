@@ -107,13 +107,28 @@ ZOETRA_AVX2 inline __m256i UnpremultiplyBlock(__m256i v) {
   return _mm256_blendv_epi8(_mm256_packus_epi16(low, high), v, AlphaMask<A>());
 }
 
-template <__m256i (*Block)(__m256i)>
-ZOETRA_AVX2 int ForEachBlock(uint8_t* pixels, int count) {
+// The block steps, as objects so that the loop below can take any of them.
+template <int A>
+struct Premultiplier {
+  ZOETRA_AVX2 __m256i operator()(__m256i v) const { return PremultiplyBlock<A>(v); }
+};
+template <int A>
+struct Unpremultiplier {
+  ZOETRA_AVX2 __m256i operator()(__m256i v) const { return UnpremultiplyBlock<A>(v); }
+};
+// Byte i of each pixel becomes byte order[i] of that pixel.
+struct Permuter {
+  __m256i control;
+  ZOETRA_AVX2 __m256i operator()(__m256i v) const { return _mm256_shuffle_epi8(v, control); }
+};
+
+template <typename Block>
+ZOETRA_AVX2 int ForEachBlock(uint8_t* pixels, int count, Block block) {
   int i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     auto* p = reinterpret_cast<__m256i*>(pixels + 4 * i);
     _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchAhead, _MM_HINT_T0);
-    _mm256_storeu_si256(p, Block(_mm256_loadu_si256(p)));
+    _mm256_storeu_si256(p, block(_mm256_loadu_si256(p)));
   }
   return i;
 }
@@ -129,13 +144,19 @@ bool HasAvx2() {
 }
 
 ZOETRA_AVX2 int Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
-  return alphaIndex == 0 ? ForEachBlock<PremultiplyBlock<0>>(pixels, count)
-                         : ForEachBlock<PremultiplyBlock<3>>(pixels, count);
+  return alphaIndex == 0 ? ForEachBlock(pixels, count, Premultiplier<0>{})
+                         : ForEachBlock(pixels, count, Premultiplier<3>{});
 }
 
 ZOETRA_AVX2 int Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
-  return alphaIndex == 0 ? ForEachBlock<UnpremultiplyBlock<0>>(pixels, count)
-                         : ForEachBlock<UnpremultiplyBlock<3>>(pixels, count);
+  return alphaIndex == 0 ? ForEachBlock(pixels, count, Unpremultiplier<0>{})
+                         : ForEachBlock(pixels, count, Unpremultiplier<3>{});
+}
+
+ZOETRA_AVX2 int PermuteChannels8(uint8_t* pixels, int count, const int order[4]) {
+  alignas(32) uint8_t control[32];
+  for (int i = 0; i < 32; ++i) control[i] = static_cast<uint8_t>((i & ~3) + order[i & 3]);
+  return ForEachBlock(pixels, count, Permuter{_mm256_load_si256(reinterpret_cast<const __m256i*>(control))});
 }
 
 }  // namespace Zoetra::Pixels::Avx2
@@ -147,6 +168,7 @@ namespace Zoetra::Pixels::Avx2 {
 bool HasAvx2() { return false; }
 int Premultiply8(uint8_t*, int, int) { return 0; }
 int Unpremultiply8(uint8_t*, int, int) { return 0; }
+int PermuteChannels8(uint8_t*, int, const int*) { return 0; }
 
 }  // namespace Zoetra::Pixels::Avx2
 

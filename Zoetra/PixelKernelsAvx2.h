@@ -1,4 +1,4 @@
-// AVX2 loops of the 8-bit and float pixel kernels (internal to PixelKernels).
+// AVX2 loops of the pixel kernels (internal to PixelKernels).
 //
 // Each function processes the leading whole blocks of a row and returns how
 // many pixels it did; the portable kernel in PixelKernels.cpp does the rest of
@@ -18,5 +18,13 @@ bool HasAvx2();
 
 int Premultiply8(uint8_t* pixels, int count, int alphaIndex);
 int Unpremultiply8(uint8_t* pixels, int count, int alphaIndex);
+int PermuteChannels8(uint8_t* pixels, int count, const int order[4]);
+
+// Float kernels (PixelKernelsAvx2Float.cpp).
+int NarrowFTo8(uint8_t* dst, const float* src, int count);
+int PermuteChannelsF(float* pixels, int count, const int order[4]);
+int SanitiseF(float* pixels, int count, int alphaIndex, FloatFrameRange* range);
+int EncodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied);
+int DecodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied);
 
 }  // namespace Zoetra::Pixels::Avx2

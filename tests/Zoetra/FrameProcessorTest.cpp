@@ -467,6 +467,160 @@ TEST_F(FrameProcessorTest, FloatTransfersAreGammaTwoAndUndoEachOther) {
   EXPECT_FALSE(processor->PrepareFloatInputSecondStep(&bytes.params));
 }
 
+// Float values where a vector loop could part from the portable one: both
+// zeros, alpha 0 and 1, denormals, the extremes, infinities and NaNs.
+std::vector<float> EdgeFloats() {
+  using Limits = std::numeric_limits<float>;
+  return {0.0f,
+          -0.0f,
+          1.0f,
+          -1.0f,
+          0.5f,
+          0.25f,
+          1.5f,
+          -0.75f,
+          2.0f,
+          Limits::denorm_min(),
+          -Limits::denorm_min(),
+          Limits::min(),
+          Limits::max(),
+          -Limits::max(),
+          1e-30f,
+          Limits::infinity(),
+          -Limits::infinity(),
+          Limits::quiet_NaN(),
+          -Limits::quiet_NaN()};
+}
+
+// A float frame whose pixels run through every (colour, alpha) pair of the
+// edge values, the three colour channels offset from each other; rows of 23
+// pixels leave tails to the portable loop.
+TestFrame EdgeFrame(uint32_t format) {
+  const std::vector<float> values = EdgeFloats();
+  const int n = static_cast<int>(values.size());
+  const int alpha = IsAlphaFirstFormat(format) ? 0 : 3;
+  constexpr int kWidth = 23;
+  TestFrame frame(kWidth, (n * n + kWidth - 1) / kWidth, 16, format);
+  for (int i = 0; i < kWidth * frame.params.height; ++i) {
+    float* p = frame.PixelF(i % kWidth, i / kWidth);
+    for (int k = 0; k < 4; ++k) p[k] = values[(k == alpha ? i / n : i + 5 * k) % n];
+  }
+  return frame;
+}
+
+// The bytes of a frame after `step`, run with the AVX2 loops on or off.
+std::vector<uint8_t> AfterStep(IFrameProcessor3* processor, bool avx2, const TestFrame& input,
+                               bool (*step)(IFrameProcessor3*, FrameParams*, std::vector<uint8_t>* extra)) {
+  Avx2Setting setting(avx2);
+  TestFrame frame = input;
+  std::vector<uint8_t> extra;
+  EXPECT_TRUE(step(processor, &frame.params, &extra));
+  std::vector<uint8_t> bytes = frame.Memory();
+  bytes.insert(bytes.end(), extra.begin(), extra.end());
+  return bytes;
+}
+
+// The first float input step, its range record appended to the frame's bytes.
+bool FirstStepWithRecord(IFrameProcessor3* processor, FrameParams* frame, std::vector<uint8_t>* extra) {
+  FloatInputRecord record{};
+  const bool ok = processor->PrepareFloatInputFirstStep(frame, &record);
+  extra->assign(record.bytes, record.bytes + sizeof record.bytes);
+  return ok;
+}
+
+// Every slot with a hand-written AVX2 loop gives the portable loop's bytes on
+// the edge values, in both channel orders (the first float input step's range
+// record included).
+TEST_F(FrameProcessorTest, Avx2LoopsGiveThePortableBytesOnEdgeValues) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  using Step = bool (*)(IFrameProcessor3*, FrameParams*, std::vector<uint8_t>*);
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case cases[] = {
+      {"premultiply", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->Premultiply(f); }},
+      {"unpremultiply", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->Unpremultiply(f); }},
+      {"permute",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         const int order[4] = {2, 0, 3, 3};
+         return p->PermuteChannels(f, order);
+       }},
+      {"encode",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->PrepareFloatInputSecondStep(f); }},
+      {"encode premultiplied",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         f->premultAlpha = true;
+         return p->PrepareFloatInputSecondStep(f);
+       }},
+      {"decode", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->FinishFloatOutput(f); }},
+      {"decode premultiplied",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         f->premultAlpha = true;
+         return p->FinishFloatOutput(f);
+       }},
+      {"first input step", FirstStepWithRecord},
+      {"to 8-bit",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         TestFrame bytes(f->width, f->height, 4, kPixelFormatBGRA8);
+         const bool ok = p->Copy(f, &bytes.params);
+         *extra = bytes.Memory();
+         return ok;
+       }},
+  };
+  for (uint32_t format : {uint32_t{kPixelFormatBGRA32}, uint32_t{kPixelFormatARGB32}}) {
+    const TestFrame input = EdgeFrame(format);
+    for (const Case& c : cases) {
+      EXPECT_EQ(AfterStep(processor.Get(), true, input, c.step), AfterStep(processor.Get(), false, input, c.step))
+          << c.name << " format " << format;
+    }
+  }
+}
+
+// -0 and +0 compare equal, so the range keeps the first zero met when zero is
+// the smallest (or largest) colour. Frames of zeros of both signs among one
+// other value, in many orders, give the portable loop's record.
+TEST_F(FrameProcessorTest, Avx2FirstInputStepKeepsTheFirstZeroExtreme) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  for (float other : {0.5f, -0.5f}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      TestFrame input(9, 3, 16, kPixelFormatBGRA32);
+      uint32_t state = seed;
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 9; ++x) {
+          for (int k = 0; k < 3; ++k) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t pick = (state >> 16) % 3;
+            input.PixelF(x, y)[k] = pick == 0 ? 0.0f : pick == 1 ? -0.0f : other;
+          }
+          input.PixelF(x, y)[3] = 1.0f;
+        }
+      }
+      EXPECT_EQ(AfterStep(processor.Get(), true, input, FirstStepWithRecord),
+                AfterStep(processor.Get(), false, input, FirstStepWithRecord))
+          << "seed " << seed << " other " << other;
+    }
+  }
+}
+
+// The 8-bit permutation keeps each pixel's bytes together, on every row
+// length around the loops' block size.
+TEST_F(FrameProcessorTest, Avx2PermutationGivesThePortableBytes) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  const int order[4] = {1, 3, 0, 3};
+  for (int width = 1; width <= 20; ++width) {
+    TestFrame input(width, 2, 4, kPixelFormatBGRA8);
+    input.FillPattern();
+    auto permuted = [&](bool avx2) {
+      Avx2Setting setting(avx2);
+      TestFrame frame = input;
+      EXPECT_TRUE(processor->PermuteChannels(&frame.params, order));
+      return frame.Memory();
+    };
+    EXPECT_EQ(permuted(true), permuted(false)) << "width " << width;
+  }
+}
+
 // A frame large enough to be split across cores gives the same result as the
 // kernel run row by row on this thread.
 TEST_F(FrameProcessorTest, LargeFramesMatchTheRowByRowResult) {
