@@ -164,7 +164,13 @@ template <int A>
 }
 
 inline float SignedSqrt(float v) { return std::copysign(std::sqrt(std::fabs(v)), v); }
-inline float SignedSquare(float v) { return v * std::fabs(v); }
+// Of the two NaN operands of the product the processor passes on whichever
+// the compiler put first; the sign of a NaN result is cleared so that every
+// build gives the same bits.
+inline float SignedSquare(float v) {
+  const float square = v * std::fabs(v);
+  return std::isnan(square) ? std::fabs(square) : square;
+}
 
 template <int A, float (*Transfer)(float)>
 [[gnu::always_inline]] inline void TransferFImpl(float* pixels, int count, bool premultiplied) {

@@ -37,10 +37,8 @@ ZOETRA_AVX2 inline __m256 SpreadAlpha(__m256 v) {
 
 ZOETRA_AVX2 inline __m256 SignBits() { return _mm256_set1_ps(-0.0f); }
 
-// copysign(sqrt(fabs(v)), v) and v * fabs(v), lane by lane. Of the two NaN
-// operands of v * fabs(v) the compiled portable loop passes on fabs(v)'s;
-// the compiler may swap the operands here, so a NaN product has its sign
-// cleared explicitly.
+// copysign(sqrt(fabs(v)), v) and v * fabs(v), lane by lane; a NaN product
+// has its sign cleared, as in the portable loop.
 struct SignedSqrt {
   ZOETRA_AVX2 __m256 operator()(__m256 v) const {
     const __m256 sign = _mm256_and_ps(v, SignBits());
