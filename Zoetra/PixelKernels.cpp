@@ -126,7 +126,7 @@ template <int A>
     const int32_t a = static_cast<int32_t>(Channel(p, A));
     const int32_t transparent = a == 0;
     const float reciprocal = 1.0f / static_cast<float>(a + transparent);  // 1 instead of 0
-    const int32_t keep = (transparent - 1) & 0xFF;                         // 0 for a transparent pixel
+    const int32_t keep = (transparent - 1) & 0xFF;                        // 0 for a transparent pixel
     const int32_t half = a >> 1;
     uint32_t out = static_cast<uint32_t>(a) << (8 * A);
     for (int c = 0; c < 4; ++c) {
@@ -145,7 +145,10 @@ template <int A>
     float* p = pixels + 4 * i;
     const float a = p[A];
     for (int c = 0; c < 4; ++c) {
-      if (c != A) p[c] *= a;
+      // A NaN colour times a NaN alpha would give whichever NaN the compiler
+      // put first; a NaN colour is multiplied by itself instead, which gives
+      // its own NaN, made quiet, whatever the order.
+      if (c != A) p[c] *= std::isnan(p[c]) ? p[c] : a;
     }
   }
 }
@@ -218,13 +221,6 @@ template <int A>
   range->alphaClamped += clamped;
 }
 
-// Rec. 709 luma coefficients and the chroma scale factors derived from them.
-constexpr float kKr = 0.2126f;
-constexpr float kKb = 0.0722f;
-constexpr float kKg = 1.0f - kKr - kKb;
-constexpr float kCrScale = 2.0f * (1.0f - kKr);  // 1.5748
-constexpr float kCbScale = 2.0f * (1.0f - kKb);  // 1.8556
-
 std::atomic<bool> g_avx2Loops{Avx2::HasAvx2()};
 
 // How many pixels at the start of a row an AVX2 loop did: all its whole
@@ -259,7 +255,7 @@ ZOETRA_KERNEL void ReverseChannels8(uint8_t* dst, const uint8_t* src, int count)
 }
 
 ZOETRA_KERNEL void ReverseChannelsF(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::ReverseChannelsF, dst, src, count); i < count; ++i) {
     const float c0 = src[4 * i], c1 = src[4 * i + 1], c2 = src[4 * i + 2], c3 = src[4 * i + 3];
     dst[4 * i] = c3;
     dst[4 * i + 1] = c2;
@@ -298,7 +294,8 @@ ZOETRA_KERNEL void FillChannel8(uint8_t* pixels, int count, int channel, uint8_t
 }
 
 ZOETRA_KERNEL void FillChannelF(float* pixels, int count, int channel, float value) {
-  for (int i = 0; i < count; ++i) pixels[4 * i + channel] = value;
+  for (int i = Avx2Lead(Avx2::FillChannelF, pixels, count, channel, value); i < count; ++i)
+    pixels[4 * i + channel] = value;
 }
 
 ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
@@ -311,6 +308,7 @@ ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void PremultiplyF(float* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::PremultiplyF, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     PremultiplyFImpl<0>(pixels, count);
   } else {
@@ -328,6 +326,7 @@ ZOETRA_KERNEL void Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void UnpremultiplyF(float* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::UnpremultiplyF, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     UnpremultiplyFImpl<0>(pixels, count);
   } else {
@@ -348,11 +347,11 @@ ZOETRA_KERNEL void NarrowFTo8(uint8_t* dst, const float* src, int count) {
 }
 
 ZOETRA_KERNEL void R4FLToARGB(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::R4FLToARGB, dst, src, count); i < count; ++i) {
     const float a = src[4 * i], y = src[4 * i + 1], cb = src[4 * i + 2], cr = src[4 * i + 3];
-    const float r = y + kCrScale * cr;
-    const float b = y + kCbScale * cb;
-    const float g = (y - kKr * r - kKb * b) / kKg;
+    const float r = y + Rec709::kCrScale * cr;
+    const float b = y + Rec709::kCbScale * cb;
+    const float g = (y - Rec709::kKr * r - Rec709::kKb * b) / Rec709::kKg;
     dst[4 * i] = a;
     dst[4 * i + 1] = r;
     dst[4 * i + 2] = g;
@@ -361,13 +360,13 @@ ZOETRA_KERNEL void R4FLToARGB(float* dst, const float* src, int count) {
 }
 
 ZOETRA_KERNEL void ARGBToR4FL(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::ARGBToR4FL, dst, src, count); i < count; ++i) {
     const float a = src[4 * i], r = src[4 * i + 1], g = src[4 * i + 2], b = src[4 * i + 3];
-    const float y = kKr * r + kKg * g + kKb * b;
+    const float y = Rec709::kKr * r + Rec709::kKg * g + Rec709::kKb * b;
     dst[4 * i] = a;
     dst[4 * i + 1] = y;
-    dst[4 * i + 2] = (b - y) / kCbScale;
-    dst[4 * i + 3] = (r - y) / kCrScale;
+    dst[4 * i + 2] = (b - y) / Rec709::kCbScale;
+    dst[4 * i + 3] = (r - y) / Rec709::kCrScale;
   }
 }
 

@@ -23,6 +23,12 @@ int PermuteChannels8(uint8_t* pixels, int count, const int order[4]);
 // Float kernels (PixelKernelsAvx2Float.cpp).
 int NarrowFTo8(uint8_t* dst, const float* src, int count);
 int PermuteChannelsF(float* pixels, int count, const int order[4]);
+int ReverseChannelsF(float* dst, const float* src, int count);
+int FillChannelF(float* pixels, int count, int channel, float value);
+int PremultiplyF(float* pixels, int count, int alphaIndex);
+int UnpremultiplyF(float* pixels, int count, int alphaIndex);
+int R4FLToARGB(float* dst, const float* src, int count);
+int ARGBToR4FL(float* dst, const float* src, int count);
 int SanitiseF(float* pixels, int count, int alphaIndex, FloatFrameRange* range);
 int EncodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied);
 int DecodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied);

@@ -18,7 +18,7 @@
 namespace Zoetra::Pixels::Avx2 {
 namespace {
 
-constexpr int kPairPixels = 2;     // pixels per register
+constexpr int kPairPixels = 2;        // pixels per register
 constexpr int kPrefetchAhead = 2048;  // bytes; see PixelKernelsAvx2.cpp
 
 // Alpha lanes of a register for alpha channel A, as a blend immediate.
@@ -53,33 +53,103 @@ struct SignedSquare {
   }
 };
 
-// The transfer on colour lanes; with `premultiplied` on the straight colour
-// (colour / alpha, multiplied by alpha again), colour 0 where alpha <= 0.
-template <int A, typename Transfer>
-ZOETRA_AVX2 int TransferPairs(float* pixels, int count, bool premultiplied) {
-  const Transfer transfer;
-  const __m256 zero = _mm256_setzero_ps();
+// Writes op(pair) for every whole pair of pixels of src into dst (which may
+// be src) and returns the pixels done.
+template <typename Op>
+ZOETRA_AVX2 int MapPairs(float* dst, const float* src, int count, Op op) {
   int i = 0;
   for (; i + kPairPixels <= count; i += kPairPixels) {
-    float* p = pixels + 4 * i;
-    Prefetch(p);
-    const __m256 v = _mm256_loadu_ps(p);
-    __m256 colour;
-    if (premultiplied) {
-      const __m256 a = SpreadAlpha<A>(v);
-      const __m256 visible = _mm256_cmp_ps(a, zero, _CMP_GT_OQ);
-      colour = _mm256_and_ps(visible, _mm256_mul_ps(transfer(_mm256_div_ps(v, a)), a));
-    } else {
-      colour = transfer(v);
-    }
-    _mm256_storeu_ps(p, _mm256_blend_ps(colour, v, kAlphaLanes<A>));
+    Prefetch(src + 4 * i);
+    _mm256_storeu_ps(dst + 4 * i, op(_mm256_loadu_ps(src + 4 * i)));
   }
   return i;
 }
 
+// The transfer on colour lanes; with `premultiplied` on the straight colour
+// (colour / alpha, multiplied by alpha again), colour 0 where alpha <= 0.
+template <int A, typename Transfer>
+struct TransferOp {
+  bool premultiplied;
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const {
+    const Transfer transfer;
+    __m256 colour;
+    if (premultiplied) {
+      const __m256 a = SpreadAlpha<A>(v);
+      const __m256 visible = _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ);
+      colour = _mm256_and_ps(visible, _mm256_mul_ps(transfer(_mm256_div_ps(v, a)), a));
+    } else {
+      colour = transfer(v);
+    }
+    return _mm256_blend_ps(colour, v, kAlphaLanes<A>);
+  }
+};
+
+// Colour times alpha (a NaN colour times itself, as in the portable loop);
+// colour / alpha where alpha > 0, else 0.
+template <int A>
+struct PremultiplyOp {
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const {
+    const __m256 nan = _mm256_cmp_ps(v, v, _CMP_UNORD_Q);
+    const __m256 factor = _mm256_blendv_ps(SpreadAlpha<A>(v), v, nan);
+    return _mm256_blend_ps(_mm256_mul_ps(v, factor), v, kAlphaLanes<A>);
+  }
+};
+template <int A>
+struct UnpremultiplyOp {
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const {
+    const __m256 a = SpreadAlpha<A>(v);
+    const __m256 visible = _mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GT_OQ);
+    return _mm256_blend_ps(_mm256_and_ps(visible, _mm256_div_ps(v, a)), v, kAlphaLanes<A>);
+  }
+};
+
+// Channel i of each pixel from channel order[i].
+struct PermuteOp {
+  __m256i control;
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const { return _mm256_permutevar_ps(v, control); }
+};
+
+// One channel set to a value: `lanes` is all ones in that channel.
+struct FillOp {
+  __m256 lanes, value;
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const { return _mm256_blendv_ps(v, value, lanes); }
+};
+
+// Channel c of each pixel in all four of its lanes.
+template <int C>
+ZOETRA_AVX2 inline __m256 Spread(__m256 v) {
+  return _mm256_permute_ps(v, C * 0x55);
+}
+// Lanes 0 to 3 of each pixel from a, b, c and d.
+ZOETRA_AVX2 inline __m256 Gather4(__m256 a, __m256 b, __m256 c, __m256 d) {
+  return _mm256_blend_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x22), c, 0x44), d, 0x88);
+}
+ZOETRA_AVX2 inline __m256 Times(float k, __m256 v) { return _mm256_mul_ps(_mm256_set1_ps(k), v); }
+
+// The R4FL conversions, in the portable loop's order of operations.
+struct R4FLToARGBOp {
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const {
+    const __m256 y = Spread<1>(v), cb = Spread<2>(v), cr = Spread<3>(v);
+    const __m256 r = _mm256_add_ps(y, Times(Rec709::kCrScale, cr));
+    const __m256 b = _mm256_add_ps(y, Times(Rec709::kCbScale, cb));
+    const __m256 g = _mm256_div_ps(_mm256_sub_ps(_mm256_sub_ps(y, Times(Rec709::kKr, r)), Times(Rec709::kKb, b)),
+                                   _mm256_set1_ps(Rec709::kKg));
+    return Gather4(v, r, g, b);
+  }
+};
+struct ARGBToR4FLOp {
+  ZOETRA_AVX2 __m256 operator()(__m256 v) const {
+    const __m256 r = Spread<1>(v), g = Spread<2>(v), b = Spread<3>(v);
+    const __m256 y = _mm256_add_ps(_mm256_add_ps(Times(Rec709::kKr, r), Times(Rec709::kKg, g)), Times(Rec709::kKb, b));
+    const __m256 cb = _mm256_div_ps(_mm256_sub_ps(b, y), _mm256_set1_ps(Rec709::kCbScale));
+    const __m256 cr = _mm256_div_ps(_mm256_sub_ps(r, y), _mm256_set1_ps(Rec709::kCrScale));
+    return Gather4(v, y, cb, cr);
+  }
+};
+
 // Running state of the first float input step over a row.
 struct SanitiseState {
-  __m256 lo, hi;            // lane-wise smallest and largest colour
+  __m256 lo, hi;              // lane-wise smallest and largest colour
   __m256i replaced, clamped;  // lane-wise counts, negated (compare masks subtracted)
 };
 
@@ -160,21 +230,42 @@ ZOETRA_AVX2 int NarrowFTo8(uint8_t* dst, const float* src, int count) {
 }
 
 ZOETRA_AVX2 int PermuteChannelsF(float* pixels, int count, const int order[4]) {
-  const __m256i control = _mm256_setr_epi32(order[0], order[1], order[2], order[3], order[0], order[1], order[2],
-                                            order[3]);
-  int i = 0;
-  for (; i + kPairPixels <= count; i += kPairPixels) {
-    float* p = pixels + 4 * i;
-    Prefetch(p);
-    _mm256_storeu_ps(p, _mm256_permutevar_ps(_mm256_loadu_ps(p), control));
-  }
-  return i;
+  const __m256i control =
+      _mm256_setr_epi32(order[0], order[1], order[2], order[3], order[0], order[1], order[2], order[3]);
+  return MapPairs(pixels, pixels, count, PermuteOp{control});
+}
+
+ZOETRA_AVX2 int ReverseChannelsF(float* dst, const float* src, int count) {
+  return MapPairs(dst, src, count, PermuteOp{_mm256_setr_epi32(3, 2, 1, 0, 3, 2, 1, 0)});
+}
+
+ZOETRA_AVX2 int FillChannelF(float* pixels, int count, int channel, float value) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256 lanes = _mm256_castsi256_ps(_mm256_cmpeq_epi32(lane, _mm256_set1_epi32(channel)));
+  return MapPairs(pixels, pixels, count, FillOp{lanes, _mm256_set1_ps(value)});
+}
+
+ZOETRA_AVX2 int PremultiplyF(float* pixels, int count, int alphaIndex) {
+  return alphaIndex == 0 ? MapPairs(pixels, pixels, count, PremultiplyOp<0>{})
+                         : MapPairs(pixels, pixels, count, PremultiplyOp<3>{});
+}
+
+ZOETRA_AVX2 int UnpremultiplyF(float* pixels, int count, int alphaIndex) {
+  return alphaIndex == 0 ? MapPairs(pixels, pixels, count, UnpremultiplyOp<0>{})
+                         : MapPairs(pixels, pixels, count, UnpremultiplyOp<3>{});
+}
+
+ZOETRA_AVX2 int R4FLToARGB(float* dst, const float* src, int count) {
+  return MapPairs(dst, src, count, R4FLToARGBOp{});
+}
+
+ZOETRA_AVX2 int ARGBToR4FL(float* dst, const float* src, int count) {
+  return MapPairs(dst, src, count, ARGBToR4FLOp{});
 }
 
 template <int A>
 ZOETRA_AVX2 int SanitisePairs(float* pixels, int count, FloatFrameRange* range) {
-  SanitiseState s{_mm256_set1_ps(INFINITY), _mm256_set1_ps(-INFINITY), _mm256_setzero_si256(),
-                  _mm256_setzero_si256()};
+  SanitiseState s{_mm256_set1_ps(INFINITY), _mm256_set1_ps(-INFINITY), _mm256_setzero_si256(), _mm256_setzero_si256()};
   int i = 0;
   for (; i + kPairPixels <= count; i += kPairPixels) {
     float* p = pixels + 4 * i;
@@ -195,13 +286,13 @@ ZOETRA_AVX2 int SanitiseF(float* pixels, int count, int alphaIndex, FloatFrameRa
 }
 
 ZOETRA_AVX2 int EncodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
-  return alphaIndex == 0 ? TransferPairs<0, SignedSqrt>(pixels, count, premultiplied)
-                         : TransferPairs<3, SignedSqrt>(pixels, count, premultiplied);
+  return alphaIndex == 0 ? MapPairs(pixels, pixels, count, TransferOp<0, SignedSqrt>{premultiplied})
+                         : MapPairs(pixels, pixels, count, TransferOp<3, SignedSqrt>{premultiplied});
 }
 
 ZOETRA_AVX2 int DecodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
-  return alphaIndex == 0 ? TransferPairs<0, SignedSquare>(pixels, count, premultiplied)
-                         : TransferPairs<3, SignedSquare>(pixels, count, premultiplied);
+  return alphaIndex == 0 ? MapPairs(pixels, pixels, count, TransferOp<0, SignedSquare>{premultiplied})
+                         : MapPairs(pixels, pixels, count, TransferOp<3, SignedSquare>{premultiplied});
 }
 
 }  // namespace Zoetra::Pixels::Avx2
@@ -212,6 +303,12 @@ namespace Zoetra::Pixels::Avx2 {
 
 int NarrowFTo8(uint8_t*, const float*, int) { return 0; }
 int PermuteChannelsF(float*, int, const int*) { return 0; }
+int ReverseChannelsF(float*, const float*, int) { return 0; }
+int FillChannelF(float*, int, int, float) { return 0; }
+int PremultiplyF(float*, int, int) { return 0; }
+int UnpremultiplyF(float*, int, int) { return 0; }
+int R4FLToARGB(float*, const float*, int) { return 0; }
+int ARGBToR4FL(float*, const float*, int) { return 0; }
 int SanitiseF(float*, int, int, FloatFrameRange*) { return 0; }
 int EncodeGamma2F(float*, int, int, bool) { return 0; }
 int DecodeGamma2F(float*, int, int, bool) { return 0; }

@@ -528,6 +528,16 @@ bool FirstStepWithRecord(IFrameProcessor3* processor, FrameParams* frame, std::v
   return ok;
 }
 
+// Runs a two-frame slot from `frame` into a new float frame whose bytes go to
+// `extra`.
+bool IntoFloatFrame(FrameParams* frame, std::vector<uint8_t>* extra,
+                    bool (IFrameProcessor::*slot)(FrameParams*, FrameParams*), IFrameProcessor3* processor) {
+  TestFrame out(frame->width, frame->height, 16, frame->format);
+  const bool ok = (processor->*slot)(frame, &out.params);
+  *extra = out.Memory();
+  return ok;
+}
+
 // Every slot with a hand-written AVX2 loop gives the portable loop's bytes on
 // the edge values, in both channel orders (the first float input step's range
 // record included).
@@ -567,6 +577,19 @@ TEST_F(FrameProcessorTest, Avx2LoopsGiveThePortableBytesOnEdgeValues) {
          *extra = bytes.Memory();
          return ok;
        }},
+      {"swap",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::SwapChannelOrder, p);
+       }},
+      {"to R4FL",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::ConvertARGB32ToR4FL, p);
+       }},
+      {"from R4FL",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::ConvertR4FLToARGB32, p);
+       }},
+      {"fill", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->FillChannel(f, 2, 51); }},
   };
   for (uint32_t format : {uint32_t{kPixelFormatBGRA32}, uint32_t{kPixelFormatARGB32}}) {
     const TestFrame input = EdgeFrame(format);
