@@ -644,8 +644,7 @@ TEST_F(FrameProcessorTest, Avx2PermutationGivesThePortableBytes) {
   }
 }
 
-// A frame large enough to be split across cores gives the same result as the
-// kernel run row by row on this thread.
+// A large bottom-up frame gives the same result as the kernel run row by row.
 TEST_F(FrameProcessorTest, LargeFramesMatchTheRowByRowResult) {
   TestFrame frame(1000, 700, 4, kPixelFormatARGB8, -4004), expected(1000, 700, 4, kPixelFormatARGB8, -4004);
   frame.FillPattern();
