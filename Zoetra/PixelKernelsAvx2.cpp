@@ -46,12 +46,19 @@ ZOETRA_AVX2 inline __m256i AlphaBytes() {
                           12 + A, 12 + A);
 }
 
-// 16-bit word w of pixel p's 32-bit value, for pixels p and p + 1 of a
-// 128-bit half, into the four lanes of each pixel.
-ZOETRA_AVX2 inline __m256i SpreadWord(int p, int w) {
-  const char a = static_cast<char>(4 * p + 2 * w), b = static_cast<char>(4 * (p + 1) + 2 * w);
-  return _mm256_setr_epi8(a, a + 1, a, a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1, a, a + 1, a,
-                          a + 1, a, a + 1, a, a + 1, b, b + 1, b, b + 1, b, b + 1, b, b + 1);
+// Byte b of each pixel's 32-bit value into both of its 16-bit halves.
+template <int B>
+ZOETRA_AVX2 inline __m256i ByteToWords() {
+  return _mm256_setr_epi8(B, -1, B, -1, 4 + B, -1, 4 + B, -1, 8 + B, -1, 8 + B, -1, 12 + B, -1, 12 + B, -1, B, -1, B,
+                          -1, 4 + B, -1, 4 + B, -1, 8 + B, -1, 8 + B, -1, 12 + B, -1, 12 + B, -1);
+}
+// 16-bit word w of each pixel's 32-bit value into both of its halves.
+template <int W>
+ZOETRA_AVX2 inline __m256i WordToWords() {
+  constexpr char a = 2 * W, b = 2 * W + 1;
+  return _mm256_setr_epi8(a, b, a, b, 4 + a, 4 + b, 4 + a, 4 + b, 8 + a, 8 + b, 8 + a, 8 + b, 12 + a, 12 + b, 12 + a,
+                          12 + b, a, b, a, b, 4 + a, 4 + b, 4 + a, 4 + b, 8 + a, 8 + b, 8 + a, 8 + b, 12 + a, 12 + b,
+                          12 + a, 12 + b);
 }
 
 // 0xFF in the alpha byte of every pixel.
@@ -84,27 +91,30 @@ ZOETRA_AVX2 inline __m256i MultiplyHigh24(__m256i n, __m256i rHigh, __m256i rLow
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(n, rHigh), _mm256_mulhi_epu16(n, rLow)), 8);
 }
 
-// Quotients for one widened half: colour c (already at most alpha), alpha a.
-ZOETRA_AVX2 inline __m256i DivideHalf(__m256i c, __m256i a, __m256i rHigh, __m256i rLow) {
-  const __m256i n = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(c, 8), c), _mm256_srli_epi16(a, 1));
+// Quotients for two channels of each pixel, one per 16-bit half: colour c
+// (already at most alpha), half = floor(alpha / 2).
+ZOETRA_AVX2 inline __m256i DivideChannels(__m256i c, __m256i half, __m256i rHigh, __m256i rLow) {
+  const __m256i n = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(c, 8), c), half);
   return MultiplyHigh24(n, rHigh, rLow);
 }
 
 // min(255, floor((c * 255 + floor(a / 2)) / a)), 0 for a = 0: a colour at or
 // above alpha gives 255 (or 0 for a = 0), so colours are first lowered to
-// alpha, which keeps every quotient in range.
+// alpha, which keeps every quotient in range. The channels are worked on in
+// place, as the even (0, 2) and the odd (1, 3) bytes of each pixel in 16-bit
+// lanes, which needs no widening of the block.
 template <int A>
 ZOETRA_AVX2 inline __m256i UnpremultiplyBlock(__m256i v) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i alpha = _mm256_shuffle_epi8(v, AlphaBytes<A>());
-  const __m256i colour = _mm256_min_epu8(v, alpha);
   const __m256i index = A == 0 ? _mm256_and_si256(v, _mm256_set1_epi32(0xFF)) : _mm256_srli_epi32(v, 24);
   const __m256i r = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kReciprocal.data()), index, 4);
-  const __m256i low = DivideHalf(_mm256_unpacklo_epi8(colour, zero), _mm256_unpacklo_epi8(alpha, zero),
-                                 _mm256_shuffle_epi8(r, SpreadWord(0, 1)), _mm256_shuffle_epi8(r, SpreadWord(0, 0)));
-  const __m256i high = DivideHalf(_mm256_unpackhi_epi8(colour, zero), _mm256_unpackhi_epi8(alpha, zero),
-                                  _mm256_shuffle_epi8(r, SpreadWord(2, 1)), _mm256_shuffle_epi8(r, SpreadWord(2, 0)));
-  return _mm256_blendv_epi8(_mm256_packus_epi16(low, high), v, AlphaMask<A>());
+  const __m256i rLow = _mm256_shuffle_epi8(r, WordToWords<0>()), rHigh = _mm256_shuffle_epi8(r, WordToWords<1>());
+  const __m256i alpha = _mm256_shuffle_epi8(v, ByteToWords<A>());
+  const __m256i half = _mm256_srli_epi16(alpha, 1);
+  const __m256i even = _mm256_min_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)), alpha);
+  const __m256i odd = _mm256_min_epu16(_mm256_srli_epi16(v, 8), alpha);
+  const __m256i quotients = _mm256_or_si256(DivideChannels(even, half, rHigh, rLow),
+                                            _mm256_slli_epi16(DivideChannels(odd, half, rHigh, rLow), 8));
+  return _mm256_blendv_epi8(quotients, v, AlphaMask<A>());
 }
 
 // The block steps, as objects so that the loop below can take any of them.

@@ -508,6 +508,19 @@ TestFrame EdgeFrame(uint32_t format) {
   return frame;
 }
 
+// The bytes of a float frame's memory with the sign bit of every NaN cleared.
+// Which of two NaN operands an addition passes on follows the compiler's
+// order of operands, which GCC and Clang choose differently, so the sign of
+// a NaN made from two is no part of a result.
+std::vector<uint8_t> NaNSignsCleared(std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    float v;
+    std::memcpy(&v, &bytes[i], 4);
+    if (std::isnan(v)) bytes[i + 3] &= 0x7F;  // little-endian: the sign is in the last byte
+  }
+  return bytes;
+}
+
 // The bytes of a frame after `step`, run with the AVX2 loops on or off.
 std::vector<uint8_t> AfterStep(IFrameProcessor3* processor, bool avx2, const TestFrame& input,
                                bool (*step)(IFrameProcessor3*, FrameParams*, std::vector<uint8_t>* extra)) {
@@ -515,7 +528,7 @@ std::vector<uint8_t> AfterStep(IFrameProcessor3* processor, bool avx2, const Tes
   TestFrame frame = input;
   std::vector<uint8_t> extra;
   EXPECT_TRUE(step(processor, &frame.params, &extra));
-  std::vector<uint8_t> bytes = frame.Memory();
+  std::vector<uint8_t> bytes = NaNSignsCleared(frame.Memory());
   bytes.insert(bytes.end(), extra.begin(), extra.end());
   return bytes;
 }
@@ -534,7 +547,7 @@ bool IntoFloatFrame(FrameParams* frame, std::vector<uint8_t>* extra,
                     bool (IFrameProcessor::*slot)(FrameParams*, FrameParams*), IFrameProcessor3* processor) {
   TestFrame out(frame->width, frame->height, 16, frame->format);
   const bool ok = (processor->*slot)(frame, &out.params);
-  *extra = out.Memory();
+  *extra = NaNSignsCleared(out.Memory());
   return ok;
 }
 
