@@ -84,18 +84,18 @@ ZOETRA_AVX2 inline __m256i PremultiplyBlock(__m256i v) {
   return _mm256_packus_epi16(DivideBy255(low), DivideBy255(high));
 }
 
-// floor(n * r / 2^24) for 16-bit n and a 25-bit r given as its high and low
-// 16-bit words, when the result is below 256: the high word's product and the
-// top half of the low word's product, summed, are n * r / 2^16 rounded down.
-ZOETRA_AVX2 inline __m256i MultiplyHigh24(__m256i n, __m256i rHigh, __m256i rLow) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(n, rHigh), _mm256_mulhi_epu16(n, rLow)), 8);
+// floor(n * r / 2^16) for 16-bit n and a 25-bit r given as its high and low
+// 16-bit words, when the result is below 2^16: the high word's product plus
+// the top half of the low word's product. Its high byte is floor(n * r / 2^24).
+ZOETRA_AVX2 inline __m256i MultiplyHigh16(__m256i n, __m256i rHigh, __m256i rLow) {
+  return _mm256_add_epi16(_mm256_mullo_epi16(n, rHigh), _mm256_mulhi_epu16(n, rLow));
 }
 
-// Quotients for two channels of each pixel, one per 16-bit half: colour c
-// (already at most alpha), half = floor(alpha / 2).
+// Quotients for two channels of each pixel, one per 16-bit half, in the high
+// byte of each half: colour c (already at most alpha), half = floor(alpha / 2).
 ZOETRA_AVX2 inline __m256i DivideChannels(__m256i c, __m256i half, __m256i rHigh, __m256i rLow) {
   const __m256i n = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(c, 8), c), half);
-  return MultiplyHigh24(n, rHigh, rLow);
+  return MultiplyHigh16(n, rHigh, rLow);
 }
 
 // min(255, floor((c * 255 + floor(a / 2)) / a)), 0 for a = 0: a colour at or
@@ -112,8 +112,9 @@ ZOETRA_AVX2 inline __m256i UnpremultiplyBlock(__m256i v) {
   const __m256i half = _mm256_srli_epi16(alpha, 1);
   const __m256i even = _mm256_min_epu16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)), alpha);
   const __m256i odd = _mm256_min_epu16(_mm256_srli_epi16(v, 8), alpha);
-  const __m256i quotients = _mm256_or_si256(DivideChannels(even, half, rHigh, rLow),
-                                            _mm256_slli_epi16(DivideChannels(odd, half, rHigh, rLow), 8));
+  const __m256i quotients =
+      _mm256_or_si256(_mm256_srli_epi16(DivideChannels(even, half, rHigh, rLow), 8),
+                      _mm256_and_si256(DivideChannels(odd, half, rHigh, rLow), _mm256_set1_epi16(-256)));
   return _mm256_blendv_epi8(quotients, v, AlphaMask<A>());
 }
 
