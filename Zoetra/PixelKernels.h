@@ -16,10 +16,10 @@
 
 namespace Zoetra::Pixels {
 
-// The 8-bit alpha kernels have hand-written AVX2 loops, used when the
-// processor has AVX2; turning them off makes those kernels run their portable
-// loops, which give the same bytes. Tests and benchmarks use this to compare
-// the two; turning them on has no effect without AVX2.
+// Most kernels start each row with a hand-written AVX2 loop when the
+// processor has AVX2; turning the loops off makes them run their portable
+// loops only, which give the same bytes. Tests and benchmarks use this to
+// compare the two; turning them on has no effect without AVX2.
 bool Avx2LoopsEnabled();
 void EnableAvx2Loops(bool on);
 

@@ -11,11 +11,11 @@
 namespace Zoetra::Pixels::Avx2 {
 namespace {
 
-// Eight pixels (32 bytes) per block. The bytes of a block are widened to
-// 16-bit lanes in two halves that follow the two 128-bit halves of the
-// register: "low" holds pixels 0, 1, 4, 5 and "high" pixels 2, 3, 6, 7, each
-// pixel as four lanes in channel order. Packing the two halves again restores
-// the block's byte order.
+// Eight pixels (32 bytes) per block. Premultiplying widens the bytes of a
+// block to 16-bit lanes in two halves that follow the two 128-bit halves of
+// the register: "low" holds pixels 0, 1, 4, 5 and "high" pixels 2, 3, 6, 7,
+// each pixel as four lanes in channel order; packing the two halves again
+// restores the block's byte order.
 constexpr int kBlock = 8;
 
 // The loops ask for the bytes this far ahead of the block they work on, so
