@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <mutex>
-
-#include "Common/ParallelRows.h"
 
 namespace Zoetra {
 namespace {
@@ -70,19 +67,18 @@ bool Pair(Rows* src, Rows* dst) {
   return true;
 }
 
+// Every row runs on the calling thread. Each row kernel keeps up with memory
+// on one core (measured at 1920x1080 beside memcpy), so more threads would
+// not finish sooner; starting them would only add their cost, and on a busy
+// machine the wait for a core to run them.
 template <typename Fn>
 void ForEachRow(const Rows& rows, Fn&& fn) {
-  Common::ParallelRows(rows.height, rows.RowBytes(), [&](int begin, int end) {
-    for (int k = begin; k < end; ++k) fn(rows.Row(k));
-  });
+  for (int k = 0; k < rows.height; ++k) fn(rows.Row(k));
 }
 
 template <typename Fn>
 void ForEachRowPair(const Rows& src, const Rows& dst, Fn&& fn) {
-  const std::size_t bytes = std::max(src.RowBytes(), dst.RowBytes());
-  Common::ParallelRows(src.height, bytes, [&](int begin, int end) {
-    for (int k = begin; k < end; ++k) fn(src.Row(k), dst.Row(k));
-  });
+  for (int k = 0; k < src.height; ++k) fn(src.Row(k), dst.Row(k));
 }
 
 inline float* AsFloats(uint8_t* row) { return reinterpret_cast<float*>(row); }
@@ -202,18 +198,8 @@ bool PrepareFloatInput(const FrameParams& frame, Pixels::FloatFrameRange* range)
   if (!DescribeFloat(frame, &rows)) return false;
   Pixels::FloatFrameRange total{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0,
                                 0};
-  std::mutex merge;
   const int width = rows.width, alpha = rows.alphaIndex;
-  Common::ParallelRows(rows.height, rows.RowBytes(), [&](int begin, int end) {
-    Pixels::FloatFrameRange band{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                                 0, 0};
-    for (int k = begin; k < end; ++k) Pixels::SanitiseF(AsFloats(rows.Row(k)), width, alpha, &band);
-    std::lock_guard<std::mutex> lock(merge);
-    total.minColour = std::min(total.minColour, band.minColour);
-    total.maxColour = std::max(total.maxColour, band.maxColour);
-    total.replaced += band.replaced;
-    total.alphaClamped += band.alphaClamped;
-  });
+  ForEachRow(rows, [&](uint8_t* row) { Pixels::SanitiseF(AsFloats(row), width, alpha, &total); });
   if (total.minColour > total.maxColour) total.minColour = total.maxColour = 0.0f;  // no colour met
   if (range != nullptr) *range = total;
   return true;

@@ -5,8 +5,8 @@
 // 16 bytes per pixel, rows at least width * depth bytes apart, float rows
 // aligned for floats) and answers false for anything it cannot process, with
 // nothing changed. Rows are addressed as buffer + k * span, so bottom-up
-// frames (negative span) and padded rows are handled alike. Large frames are
-// split into row bands processed on several cores.
+// frames (negative span) and padded rows are handled alike. Rows are
+// processed on the calling thread.
 //
 // An operation with a source and a destination works in place when both name
 // the same buffer with the same span; two different frames that share memory

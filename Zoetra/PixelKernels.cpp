@@ -1,8 +1,11 @@
 #include "Zoetra/PixelKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include "Zoetra/PixelKernelsAvx2.h"
 
 // 8-bit kernels treat each pixel as one little-endian 32-bit word, so that one
 // vector lane holds one whole pixel and byte c of the pixel is bits 8c..8c+7.
@@ -12,7 +15,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "8-bit kernels assume l
 // loader picks the version the processor runs (the baseline lacks byte
 // shuffles and 32-bit lane multiplies, which the 8-bit kernels live on). The
 // per-layout templates below are always inlined so that each version gets
-// its own copy of the loop.
+// its own copy of the loop. Kernels the compiler does not vectorise well
+// start each row with a hand-written AVX2 loop (PixelKernelsAvx2.h) and
+// finish it with the loop here.
 #if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
 #define ZOETRA_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
@@ -121,7 +126,7 @@ template <int A>
     const int32_t a = static_cast<int32_t>(Channel(p, A));
     const int32_t transparent = a == 0;
     const float reciprocal = 1.0f / static_cast<float>(a + transparent);  // 1 instead of 0
-    const int32_t keep = (transparent - 1) & 0xFF;                         // 0 for a transparent pixel
+    const int32_t keep = (transparent - 1) & 0xFF;                        // 0 for a transparent pixel
     const int32_t half = a >> 1;
     uint32_t out = static_cast<uint32_t>(a) << (8 * A);
     for (int c = 0; c < 4; ++c) {
@@ -140,7 +145,10 @@ template <int A>
     float* p = pixels + 4 * i;
     const float a = p[A];
     for (int c = 0; c < 4; ++c) {
-      if (c != A) p[c] *= a;
+      // A NaN colour times a NaN alpha would give whichever NaN the compiler
+      // put first; a NaN colour is multiplied by itself instead, which gives
+      // its own NaN, made quiet, whatever the order.
+      if (c != A) p[c] *= std::isnan(p[c]) ? p[c] : a;
     }
   }
 }
@@ -159,7 +167,13 @@ template <int A>
 }
 
 inline float SignedSqrt(float v) { return std::copysign(std::sqrt(std::fabs(v)), v); }
-inline float SignedSquare(float v) { return v * std::fabs(v); }
+// Of the two NaN operands of the product the processor passes on whichever
+// the compiler put first; the sign of a NaN result is cleared so that every
+// build gives the same bits.
+inline float SignedSquare(float v) {
+  const float square = v * std::fabs(v);
+  return std::isnan(square) ? std::fabs(square) : square;
+}
 
 template <int A, float (*Transfer)(float)>
 [[gnu::always_inline]] inline void TransferFImpl(float* pixels, int count, bool premultiplied) {
@@ -207,14 +221,27 @@ template <int A>
   range->alphaClamped += clamped;
 }
 
-// Rec. 709 luma coefficients and the chroma scale factors derived from them.
-constexpr float kKr = 0.2126f;
-constexpr float kKb = 0.0722f;
-constexpr float kKg = 1.0f - kKr - kKb;
-constexpr float kCrScale = 2.0f * (1.0f - kKr);  // 1.5748
-constexpr float kCbScale = 2.0f * (1.0f - kKb);  // 1.8556
+std::atomic<bool> g_avx2Loops{Avx2::HasAvx2()};
+
+// How many pixels at the start of a row an AVX2 loop did: all its whole
+// blocks when the loops are on, none when they are off.
+template <typename... Params, typename... Args>
+inline int Avx2Lead(int (*loop)(Params...), Args... args) {
+  return g_avx2Loops.load(std::memory_order_relaxed) ? loop(args...) : 0;
+}
+
+// Moves a row past the pixels an AVX2 loop did.
+template <typename T>
+inline void Skip(T*& pixels, int& count, int done) {
+  pixels += 4 * done;
+  count -= done;
+}
 
 }  // namespace
+
+bool Avx2LoopsEnabled() { return g_avx2Loops.load(); }
+
+void EnableAvx2Loops(bool on) { g_avx2Loops.store(on && Avx2::HasAvx2()); }
 
 void CopyBytes(void* dst, const void* src, std::size_t bytes) {
   if (dst != src) std::memmove(dst, src, bytes);
@@ -228,7 +255,7 @@ ZOETRA_KERNEL void ReverseChannels8(uint8_t* dst, const uint8_t* src, int count)
 }
 
 ZOETRA_KERNEL void ReverseChannelsF(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::ReverseChannelsF, dst, src, count); i < count; ++i) {
     const float c0 = src[4 * i], c1 = src[4 * i + 1], c2 = src[4 * i + 2], c3 = src[4 * i + 3];
     dst[4 * i] = c3;
     dst[4 * i + 1] = c2;
@@ -243,7 +270,7 @@ ZOETRA_KERNEL void PermuteChannels8(uint8_t* pixels, int count, const int order[
     return;
   }
   const int s0 = 8 * order[0], s1 = 8 * order[1], s2 = 8 * order[2], s3 = 8 * order[3];
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::PermuteChannels8, pixels, count, order); i < count; ++i) {
     const uint32_t p = LoadPixel(pixels + 4 * i);
     StorePixel(pixels + 4 * i, ((p >> s0) & 0xFFu) | (((p >> s1) & 0xFFu) << 8) | (((p >> s2) & 0xFFu) << 16) |
                                    (((p >> s3) & 0xFFu) << 24));
@@ -251,7 +278,7 @@ ZOETRA_KERNEL void PermuteChannels8(uint8_t* pixels, int count, const int order[
 }
 
 ZOETRA_KERNEL void PermuteChannelsF(float* pixels, int count, const int order[4]) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::PermuteChannelsF, pixels, count, order); i < count; ++i) {
     float* p = pixels + 4 * i;
     const float in[4] = {p[0], p[1], p[2], p[3]};
     for (int c = 0; c < 4; ++c) p[c] = in[order[c]];
@@ -267,10 +294,12 @@ ZOETRA_KERNEL void FillChannel8(uint8_t* pixels, int count, int channel, uint8_t
 }
 
 ZOETRA_KERNEL void FillChannelF(float* pixels, int count, int channel, float value) {
-  for (int i = 0; i < count; ++i) pixels[4 * i + channel] = value;
+  for (int i = Avx2Lead(Avx2::FillChannelF, pixels, count, channel, value); i < count; ++i)
+    pixels[4 * i + channel] = value;
 }
 
 ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::Premultiply8, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     Premultiply8Impl<0>(pixels, count);
   } else {
@@ -279,6 +308,7 @@ ZOETRA_KERNEL void Premultiply8(uint8_t* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void PremultiplyF(float* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::PremultiplyF, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     PremultiplyFImpl<0>(pixels, count);
   } else {
@@ -287,6 +317,7 @@ ZOETRA_KERNEL void PremultiplyF(float* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::Unpremultiply8, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     Unpremultiply8Impl<0>(pixels, count);
   } else {
@@ -295,6 +326,7 @@ ZOETRA_KERNEL void Unpremultiply8(uint8_t* pixels, int count, int alphaIndex) {
 }
 
 ZOETRA_KERNEL void UnpremultiplyF(float* pixels, int count, int alphaIndex) {
+  Skip(pixels, count, Avx2Lead(Avx2::UnpremultiplyF, pixels, count, alphaIndex));
   if (alphaIndex == 0) {
     UnpremultiplyFImpl<0>(pixels, count);
   } else {
@@ -307,7 +339,7 @@ ZOETRA_KERNEL void Expand8ToF(float* dst, const uint8_t* src, int count) {
 }
 
 ZOETRA_KERNEL void NarrowFTo8(uint8_t* dst, const float* src, int count) {
-  for (int i = 0; i < 4 * count; ++i) {
+  for (int i = 4 * Avx2Lead(Avx2::NarrowFTo8, dst, src, count); i < 4 * count; ++i) {
     float v = src[i] > 0.0f ? src[i] : 0.0f;  // NaN fails the test and becomes 0
     v = v < 1.0f ? v : 1.0f;
     dst[i] = static_cast<uint8_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
@@ -315,11 +347,11 @@ ZOETRA_KERNEL void NarrowFTo8(uint8_t* dst, const float* src, int count) {
 }
 
 ZOETRA_KERNEL void R4FLToARGB(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::R4FLToARGB, dst, src, count); i < count; ++i) {
     const float a = src[4 * i], y = src[4 * i + 1], cb = src[4 * i + 2], cr = src[4 * i + 3];
-    const float r = y + kCrScale * cr;
-    const float b = y + kCbScale * cb;
-    const float g = (y - kKr * r - kKb * b) / kKg;
+    const float r = y + Rec709::kCrScale * cr;
+    const float b = y + Rec709::kCbScale * cb;
+    const float g = (y - Rec709::kKr * r - Rec709::kKb * b) / Rec709::kKg;
     dst[4 * i] = a;
     dst[4 * i + 1] = r;
     dst[4 * i + 2] = g;
@@ -328,17 +360,18 @@ ZOETRA_KERNEL void R4FLToARGB(float* dst, const float* src, int count) {
 }
 
 ZOETRA_KERNEL void ARGBToR4FL(float* dst, const float* src, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = Avx2Lead(Avx2::ARGBToR4FL, dst, src, count); i < count; ++i) {
     const float a = src[4 * i], r = src[4 * i + 1], g = src[4 * i + 2], b = src[4 * i + 3];
-    const float y = kKr * r + kKg * g + kKb * b;
+    const float y = Rec709::kKr * r + Rec709::kKg * g + Rec709::kKb * b;
     dst[4 * i] = a;
     dst[4 * i + 1] = y;
-    dst[4 * i + 2] = (b - y) / kCbScale;
-    dst[4 * i + 3] = (r - y) / kCrScale;
+    dst[4 * i + 2] = (b - y) / Rec709::kCbScale;
+    dst[4 * i + 3] = (r - y) / Rec709::kCrScale;
   }
 }
 
 ZOETRA_KERNEL void SanitiseF(float* pixels, int count, int alphaIndex, FloatFrameRange* range) {
+  Skip(pixels, count, Avx2Lead(Avx2::SanitiseF, pixels, count, alphaIndex, range));
   if (alphaIndex == 0) {
     SanitiseFImpl<0>(pixels, count, range);
   } else {
@@ -347,6 +380,7 @@ ZOETRA_KERNEL void SanitiseF(float* pixels, int count, int alphaIndex, FloatFram
 }
 
 ZOETRA_KERNEL void EncodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
+  Skip(pixels, count, Avx2Lead(Avx2::EncodeGamma2F, pixels, count, alphaIndex, premultiplied));
   if (alphaIndex == 0) {
     TransferFImpl<0, SignedSqrt>(pixels, count, premultiplied);
   } else {
@@ -355,6 +389,7 @@ ZOETRA_KERNEL void EncodeGamma2F(float* pixels, int count, int alphaIndex, bool 
 }
 
 ZOETRA_KERNEL void DecodeGamma2F(float* pixels, int count, int alphaIndex, bool premultiplied) {
+  Skip(pixels, count, Avx2Lead(Avx2::DecodeGamma2F, pixels, count, alphaIndex, premultiplied));
   if (alphaIndex == 0) {
     TransferFImpl<0, SignedSquare>(pixels, count, premultiplied);
   } else {

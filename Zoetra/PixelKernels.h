@@ -16,6 +16,13 @@
 
 namespace Zoetra::Pixels {
 
+// Most kernels start each row with a hand-written AVX2 loop when the
+// processor has AVX2; turning the loops off makes them run their portable
+// loops only, which give the same bytes. Tests and benchmarks use this to
+// compare the two; turning them on has no effect without AVX2.
+bool Avx2LoopsEnabled();
+void EnableAvx2Loops(bool on);
+
 // Plain copy of `bytes` bytes (memmove semantics).
 void CopyBytes(void* dst, const void* src, std::size_t bytes);
 
@@ -58,13 +65,23 @@ void NarrowFTo8(uint8_t* dst, const float* src, int count);
 void R4FLToARGB(float* dst, const float* src, int count);
 void ARGBToR4FL(float* dst, const float* src, int count);
 
+// The Rec. 709 coefficients of the R4FL conversions and the chroma scales
+// derived from them, shared by every version of the loops.
+namespace Rec709 {
+inline constexpr float kKr = 0.2126f;
+inline constexpr float kKb = 0.0722f;
+inline constexpr float kKg = 1.0f - kKr - kKb;
+inline constexpr float kCrScale = 2.0f * (1.0f - kKr);  // 1.5748
+inline constexpr float kCbScale = 2.0f * (1.0f - kKb);  // 1.8556
+}  // namespace Rec709
+
 // Range of the colour values a float frame held (the record of the first float
 // input step; 16 bytes, zeroed by the caller).
 struct FloatFrameRange {
-  float minColour;       // smallest finite colour value met
-  float maxColour;       // largest finite colour value met
-  uint32_t replaced;     // channels that were NaN or infinite and became 0
-  uint32_t alphaClamped; // alpha values moved into 0..1
+  float minColour;        // smallest finite colour value met
+  float maxColour;        // largest finite colour value met
+  uint32_t replaced;      // channels that were NaN or infinite and became 0
+  uint32_t alphaClamped;  // alpha values moved into 0..1
 };
 static_assert(sizeof(FloatFrameRange) == 16);
 

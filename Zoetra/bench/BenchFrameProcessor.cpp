@@ -1,13 +1,21 @@
 // Frame-processor throughput at 1920x1080 beside memcpy of the same bytes.
 //
-// "Frame" cases go through the processor object (rows split across cores for
-// frames this size); "Kernel" cases run the row kernel on one thread, to show
-// what the loop itself costs. Compare each with Memcpy of the same depth.
+// "Frame" cases call every slot of the processor object (rows split across
+// cores for frames this size); "Kernel" cases run one row kernel over the
+// picture on one thread, to show what the loop itself costs. Compare each case
+// with the Memcpy case of the same depth; the conversions between 8-bit and
+// float frames compare with Memcpy/Float, the larger of their two frames.
 // Times are wall-clock times, since the frame cases run on several threads.
+//
+// A slot that works in place gets the same input picture in every iteration:
+// it is restored with the clock stopped, so that repeated premultiplying or
+// unpremultiplying cannot drift into denormal or infinite values.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Common/ComSupport.h"
@@ -19,7 +27,8 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-// A picture with varied colour and alpha, owned by the benchmark.
+// A picture with varied colour and alpha (alpha 0 and 255 included), owned by
+// the benchmark. Float pictures hold values in 0..1.
 struct Picture {
   explicit Picture(int depth) : bytes(static_cast<size_t>(kWidth) * kHeight * depth) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 13);
@@ -27,8 +36,10 @@ struct Picture {
       auto* f = reinterpret_cast<float*>(bytes.data());
       for (size_t i = 0; i < bytes.size() / 4; ++i) f[i] = static_cast<float>(i % 251) / 250.0f;
     }
-    frame = FrameParams{bytes.data(), kWidth, kHeight, kWidth * depth, depth, 0, 0,
-                        depth == 16 ? uint32_t{kPixelFormatBGRA32} : uint32_t{kPixelFormatBGRA8}, false, false};
+    frame = FrameParams{
+        bytes.data(), kWidth, kHeight, kWidth * depth,
+        depth,        0,      0,       depth == 16 ? uint32_t{kPixelFormatBGRA32} : uint32_t{kPixelFormatBGRA8},
+        false,        false};
   }
   std::vector<uint8_t> bytes;
   FrameParams frame{};
@@ -47,49 +58,113 @@ void Memcpy(benchmark::State& state, int depth) {
   SetThroughput(state, depth);
 }
 
-enum class Op { kCopy, kSwap, kSwapInPlace, kPremultiply, kUnpremultiply };
+// One slot of the processor: in place on `src` when `inPlace`, else from
+// `src` into `dst`.
+struct Slot {
+  const char* name;
+  int srcDepth;
+  int dstDepth;
+  bool inPlace;
+  bool (*run)(IFrameProcessor3* processor, FrameParams* src, FrameParams* dst);
+};
 
-void Frame(benchmark::State& state, int depth, Op op) {
+constexpr int kReversed[4] = {3, 2, 1, 0};
+constexpr int kRotated[4] = {1, 2, 3, 0};
+
+bool PrepareFirst(IFrameProcessor3* p, FrameParams* f, FrameParams*) {
+  FloatInputRecord record{};
+  return p->PrepareFloatInputFirstStep(f, &record);
+}
+bool EncodePremultiplied(IFrameProcessor3* p, FrameParams* f, FrameParams*) {
+  f->premultAlpha = true;
+  return p->PrepareFloatInputSecondStep(f);
+}
+bool DecodePremultiplied(IFrameProcessor3* p, FrameParams* f, FrameParams*) {
+  f->premultAlpha = true;
+  return p->FinishFloatOutput(f);
+}
+
+const Slot kSlots[] = {
+    {"Copy8", 4, 4, false, [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->Copy(s, d); }},
+    {"Swap8", 4, 4, false,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->SwapChannelOrder(s, d); }},
+    {"SwapInPlace8", 4, 4, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->SwapChannelOrder(s, s); }},
+    {"FillAlpha8", 4, 4, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->FillChannel(s, 3, 255); }},
+    {"Reverse8", 4, 4, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->PermuteChannels(s, kReversed); }},
+    {"Rotate8", 4, 4, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->PermuteChannels(s, kRotated); }},
+    {"Premultiply8", 4, 4, true, [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->Premultiply(s); }},
+    {"Unpremultiply8", 4, 4, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->Unpremultiply(s); }},
+    {"Copy8ToFloat", 4, 16, false, [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->Copy(s, d); }},
+    {"CopyFloatTo8", 16, 4, false, [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->Copy(s, d); }},
+    {"CopyFloat", 16, 16, false, [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->Copy(s, d); }},
+    {"SwapFloat", 16, 16, false,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->SwapChannelOrder(s, d); }},
+    {"SwapInPlaceFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->SwapChannelOrder(s, s); }},
+    {"FillAlphaFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->FillChannel(s, 3, 255); }},
+    {"ReverseFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->PermuteChannels(s, kReversed); }},
+    {"RotateFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->PermuteChannels(s, kRotated); }},
+    {"PremultiplyFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->Premultiply(s); }},
+    {"UnpremultiplyFloat", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->Unpremultiply(s); }},
+    {"R4FLToARGB", 16, 16, false,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->ConvertR4FLToARGB32(s, d); }},
+    {"ARGBToR4FL", 16, 16, false,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams* d) { return p->ConvertARGB32ToR4FL(s, d); }},
+    {"FloatInputFirst", 16, 16, true, PrepareFirst},
+    {"FloatInputSecond", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->PrepareFloatInputSecondStep(s); }},
+    {"FloatInputSecondPremultiplied", 16, 16, true, EncodePremultiplied},
+    {"FloatOutput", 16, 16, true,
+     [](IFrameProcessor3* p, FrameParams* s, FrameParams*) { return p->FinishFloatOutput(s); }},
+    {"FloatOutputPremultiplied", 16, 16, true, DecodePremultiplied},
+};
+
+void Frame(benchmark::State& state, const Slot& slot) {
   ComSmartPtr<IFrameProcessor3> processor(Zoetra::CFrameProcessor::Create());
-  Picture src(depth), dst(depth);
+  Picture src(slot.srcDepth), dst(slot.dstDepth);
+  const std::vector<uint8_t> original = src.bytes;
   for (auto _ : state) {
-    bool ok = false;
-    switch (op) {
-      case Op::kCopy: ok = processor->Copy(&src.frame, &dst.frame); break;
-      case Op::kSwap: ok = processor->SwapChannelOrder(&src.frame, &dst.frame); break;
-      case Op::kSwapInPlace: ok = processor->SwapChannelOrder(&src.frame, &src.frame); break;
-      case Op::kPremultiply: ok = processor->Premultiply(&src.frame); break;
-      case Op::kUnpremultiply: ok = processor->Unpremultiply(&src.frame); break;
+    if (slot.inPlace) {
+      state.PauseTiming();
+      std::memcpy(src.bytes.data(), original.data(), original.size());
+      src.frame.premultAlpha = false;
+      state.ResumeTiming();
     }
+    bool ok = slot.run(processor.Get(), &src.frame, &dst.frame);
     benchmark::DoNotOptimize(ok);
     benchmark::ClobberMemory();
   }
-  SetThroughput(state, depth);
+  SetThroughput(state, std::max(slot.srcDepth, slot.dstDepth));
 }
 
+// The row kernels of the two alpha steps, on one thread.
+enum class Op { kPremultiply, kUnpremultiply };
+
 void Kernel(benchmark::State& state, int depth, Op op) {
-  Picture src(depth), dst(depth);
+  Picture src(depth);
+  const std::vector<uint8_t> original = src.bytes;
   const size_t row = static_cast<size_t>(kWidth) * depth;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(src.bytes.data(), original.data(), original.size());
+    state.ResumeTiming();
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* s = src.bytes.data() + y * row;
-      uint8_t* d = dst.bytes.data() + y * row;
       auto* sf = reinterpret_cast<float*>(s);
-      auto* df = reinterpret_cast<float*>(d);
-      switch (op) {
-        case Op::kCopy: Zoetra::Pixels::CopyBytes(d, s, row); break;
-        case Op::kSwap:
-          depth == 4 ? Zoetra::Pixels::ReverseChannels8(d, s, kWidth) : Zoetra::Pixels::ReverseChannelsF(df, sf, kWidth);
-          break;
-        case Op::kSwapInPlace:
-          depth == 4 ? Zoetra::Pixels::ReverseChannels8(s, s, kWidth) : Zoetra::Pixels::ReverseChannelsF(sf, sf, kWidth);
-          break;
-        case Op::kPremultiply:
-          depth == 4 ? Zoetra::Pixels::Premultiply8(s, kWidth, 3) : Zoetra::Pixels::PremultiplyF(sf, kWidth, 3);
-          break;
-        case Op::kUnpremultiply:
-          depth == 4 ? Zoetra::Pixels::Unpremultiply8(s, kWidth, 3) : Zoetra::Pixels::UnpremultiplyF(sf, kWidth, 3);
-          break;
+      if (op == Op::kPremultiply) {
+        depth == 4 ? Zoetra::Pixels::Premultiply8(s, kWidth, 3) : Zoetra::Pixels::PremultiplyF(sf, kWidth, 3);
+      } else {
+        depth == 4 ? Zoetra::Pixels::Unpremultiply8(s, kWidth, 3) : Zoetra::Pixels::UnpremultiplyF(sf, kWidth, 3);
       }
     }
     benchmark::ClobberMemory();
@@ -97,30 +172,25 @@ void Kernel(benchmark::State& state, int depth, Op op) {
   SetThroughput(state, depth);
 }
 
+void Register() {
+  auto timed = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->UseRealTime(); };
+  timed(benchmark::RegisterBenchmark("Memcpy/8bit", Memcpy, 4));
+  timed(benchmark::RegisterBenchmark("Memcpy/Float", Memcpy, 16));
+  for (const Slot& slot : kSlots)
+    timed(benchmark::RegisterBenchmark((std::string("Frame/") + slot.name).c_str(), Frame, slot));
+  timed(benchmark::RegisterBenchmark("Kernel/Premultiply8", Kernel, 4, Op::kPremultiply));
+  timed(benchmark::RegisterBenchmark("Kernel/Unpremultiply8", Kernel, 4, Op::kUnpremultiply));
+  timed(benchmark::RegisterBenchmark("Kernel/PremultiplyFloat", Kernel, 16, Op::kPremultiply));
+  timed(benchmark::RegisterBenchmark("Kernel/UnpremultiplyFloat", Kernel, 16, Op::kUnpremultiply));
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(Memcpy, 8bit, 4)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, Copy8, 4, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, Swap8, 4, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, SwapInPlace8, 4, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, Premultiply8, 4, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, Unpremultiply8, 4, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-BENCHMARK_CAPTURE(Memcpy, Float, 16)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Frame, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, CopyFloat, 16, Op::kCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, SwapFloat, 16, Op::kSwap)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, SwapInPlaceFloat, 16, Op::kSwapInPlace)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, PremultiplyFloat, 16, Op::kPremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK_CAPTURE(Kernel, UnpremultiplyFloat, 16, Op::kUnpremultiply)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

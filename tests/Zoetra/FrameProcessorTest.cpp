@@ -95,9 +95,27 @@ TEST_F(FrameProcessorTest, AnswersEveryFrameProcessorIdentifierOnOneObject) {
   EXPECT_EQ(face, nullptr);
 }
 
-// Every (colour, alpha) pair, in both channel orders. Premultiplying gives
-// round(c * a / 255); unpremultiplying rounds too, saturates colours above
-// alpha and keeps transparent black. Alpha itself never changes.
+// The kernel versions this processor runs: the portable loops, and the AVX2
+// ones where it has AVX2. The guard puts back the version in use.
+std::vector<bool> Avx2Settings() {
+  if (!Zoetra::Pixels::Avx2LoopsEnabled()) return {false};
+  return {true, false};
+}
+class Avx2Setting {
+ public:
+  explicit Avx2Setting(bool on) : m_before(Zoetra::Pixels::Avx2LoopsEnabled()) { Zoetra::Pixels::EnableAvx2Loops(on); }
+  ~Avx2Setting() { Zoetra::Pixels::EnableAvx2Loops(m_before); }
+
+ private:
+  bool m_before;
+};
+
+// Every (colour, alpha) pair, in both channel orders, with every kernel
+// version. Pixel i of the frame holds colour i % 256 and alpha (i / 256) % 256;
+// the rows of 259 pixels leave a few pixels at the end of each row to the
+// code that finishes rows. Premultiplying gives round(c * a / 255);
+// unpremultiplying rounds too, saturates colours above alpha and keeps
+// transparent black. Alpha itself never changes.
 TEST_F(FrameProcessorTest, PremultiplyAndUnpremultiplyRoundEveryEightBitValue) {
   struct Case {
     const char* name;
@@ -109,26 +127,28 @@ TEST_F(FrameProcessorTest, PremultiplyAndUnpremultiplyRoundEveryEightBitValue) {
       {"premultiply", &IFrameProcessor3::Premultiply, false, RoundedPremultiply},
       {"unpremultiply", &IFrameProcessor3::Unpremultiply, true, RoundedUnpremultiply},
   };
-  for (const Case& step : cases) {
-    for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
-      const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
-      TestFrame frame(256, 256, 4, format);
-      for (int a = 0; a < 256; ++a) {
-        for (int c = 0; c < 256; ++c) {
-          uint8_t* p = frame.Pixel(c, a);
-          for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(k == alpha ? a : (c + 85 * k) % 256);
+  constexpr int kWidth = 259, kHeight = 254;
+  auto channel = [](int i, int k, int alpha) { return k == alpha ? (i / 256) % 256 : (i + 85 * k) % 256; };
+  for (bool avx2 : Avx2Settings()) {
+    Avx2Setting setting(avx2);
+    for (const Case& step : cases) {
+      for (uint32_t format : {uint32_t{kPixelFormatBGRA8}, uint32_t{kPixelFormatARGB8}}) {
+        const int alpha = format == kPixelFormatARGB8 ? 0 : 3;
+        TestFrame frame(kWidth, kHeight, 4, format);
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+          uint8_t* p = frame.Pixel(i % kWidth, i / kWidth);
+          for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(channel(i, k, alpha));
         }
-      }
-      frame.params.premultAlpha = step.premultipliedBefore;
-      ASSERT_TRUE((processor.Get()->*step.apply)(&frame.params)) << step.name;
-      EXPECT_EQ(frame.params.premultAlpha, !step.premultipliedBefore) << step.name;
-      for (int a = 0; a < 256; ++a) {
-        for (int c = 0; c < 256; ++c) {
-          uint8_t* p = frame.Pixel(c, a);
+        frame.params.premultAlpha = step.premultipliedBefore;
+        ASSERT_TRUE((processor.Get()->*step.apply)(&frame.params)) << step.name;
+        EXPECT_EQ(frame.params.premultAlpha, !step.premultipliedBefore) << step.name;
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+          const uint8_t* p = frame.Pixel(i % kWidth, i / kWidth);
+          const int a = channel(i, alpha, alpha);
           for (int k = 0; k < 4; ++k) {
-            const int expected = k == alpha ? a : step.expected((c + 85 * k) % 256, a);
-            ASSERT_EQ(p[k], expected) << step.name << " format " << format << " c " << c << " a " << a
-                                      << " channel " << k;
+            const int expected = k == alpha ? a : step.expected(channel(i, k, alpha), a);
+            ASSERT_EQ(p[k], expected) << step.name << (avx2 ? " AVX2" : " portable") << " format " << format
+                                      << " pixel " << i << " channel " << k;
           }
         }
       }
@@ -447,8 +467,197 @@ TEST_F(FrameProcessorTest, FloatTransfersAreGammaTwoAndUndoEachOther) {
   EXPECT_FALSE(processor->PrepareFloatInputSecondStep(&bytes.params));
 }
 
-// A frame large enough to be split across cores gives the same result as the
-// kernel run row by row on this thread.
+// Float values where a vector loop could part from the portable one: both
+// zeros, alpha 0 and 1, denormals, the extremes, infinities and NaNs.
+std::vector<float> EdgeFloats() {
+  using Limits = std::numeric_limits<float>;
+  return {0.0f,
+          -0.0f,
+          1.0f,
+          -1.0f,
+          0.5f,
+          0.25f,
+          1.5f,
+          -0.75f,
+          2.0f,
+          Limits::denorm_min(),
+          -Limits::denorm_min(),
+          Limits::min(),
+          Limits::max(),
+          -Limits::max(),
+          1e-30f,
+          Limits::infinity(),
+          -Limits::infinity(),
+          Limits::quiet_NaN(),
+          -Limits::quiet_NaN()};
+}
+
+// A float frame whose pixels run through every (colour, alpha) pair of the
+// edge values, the three colour channels offset from each other; rows of 23
+// pixels leave tails to the portable loop.
+TestFrame EdgeFrame(uint32_t format) {
+  const std::vector<float> values = EdgeFloats();
+  const int n = static_cast<int>(values.size());
+  const int alpha = IsAlphaFirstFormat(format) ? 0 : 3;
+  constexpr int kWidth = 23;
+  TestFrame frame(kWidth, (n * n + kWidth - 1) / kWidth, 16, format);
+  for (int i = 0; i < kWidth * frame.params.height; ++i) {
+    float* p = frame.PixelF(i % kWidth, i / kWidth);
+    for (int k = 0; k < 4; ++k) p[k] = values[(k == alpha ? i / n : i + 5 * k) % n];
+  }
+  return frame;
+}
+
+// The bytes of a float frame's memory with the sign bit of every NaN cleared.
+// Which of two NaN operands an addition passes on follows the compiler's
+// order of operands, which GCC and Clang choose differently, so the sign of
+// a NaN made from two is no part of a result.
+std::vector<uint8_t> NaNSignsCleared(std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    float v;
+    std::memcpy(&v, &bytes[i], 4);
+    if (std::isnan(v)) bytes[i + 3] &= 0x7F;  // little-endian: the sign is in the last byte
+  }
+  return bytes;
+}
+
+// The bytes of a frame after `step`, run with the AVX2 loops on or off.
+std::vector<uint8_t> AfterStep(IFrameProcessor3* processor, bool avx2, const TestFrame& input,
+                               bool (*step)(IFrameProcessor3*, FrameParams*, std::vector<uint8_t>* extra)) {
+  Avx2Setting setting(avx2);
+  TestFrame frame = input;
+  std::vector<uint8_t> extra;
+  EXPECT_TRUE(step(processor, &frame.params, &extra));
+  std::vector<uint8_t> bytes = NaNSignsCleared(frame.Memory());
+  bytes.insert(bytes.end(), extra.begin(), extra.end());
+  return bytes;
+}
+
+// The first float input step, its range record appended to the frame's bytes.
+bool FirstStepWithRecord(IFrameProcessor3* processor, FrameParams* frame, std::vector<uint8_t>* extra) {
+  FloatInputRecord record{};
+  const bool ok = processor->PrepareFloatInputFirstStep(frame, &record);
+  extra->assign(record.bytes, record.bytes + sizeof record.bytes);
+  return ok;
+}
+
+// Runs a two-frame slot from `frame` into a new float frame whose bytes go to
+// `extra`.
+bool IntoFloatFrame(FrameParams* frame, std::vector<uint8_t>* extra,
+                    bool (IFrameProcessor::*slot)(FrameParams*, FrameParams*), IFrameProcessor3* processor) {
+  TestFrame out(frame->width, frame->height, 16, frame->format);
+  const bool ok = (processor->*slot)(frame, &out.params);
+  *extra = NaNSignsCleared(out.Memory());
+  return ok;
+}
+
+// Every slot with a hand-written AVX2 loop gives the portable loop's bytes on
+// the edge values, in both channel orders (the first float input step's range
+// record included).
+TEST_F(FrameProcessorTest, Avx2LoopsGiveThePortableBytesOnEdgeValues) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  using Step = bool (*)(IFrameProcessor3*, FrameParams*, std::vector<uint8_t>*);
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case cases[] = {
+      {"premultiply", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->Premultiply(f); }},
+      {"unpremultiply", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->Unpremultiply(f); }},
+      {"permute",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         const int order[4] = {2, 0, 3, 3};
+         return p->PermuteChannels(f, order);
+       }},
+      {"encode",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->PrepareFloatInputSecondStep(f); }},
+      {"encode premultiplied",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         f->premultAlpha = true;
+         return p->PrepareFloatInputSecondStep(f);
+       }},
+      {"decode", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->FinishFloatOutput(f); }},
+      {"decode premultiplied",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) {
+         f->premultAlpha = true;
+         return p->FinishFloatOutput(f);
+       }},
+      {"first input step", FirstStepWithRecord},
+      {"to 8-bit",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         TestFrame bytes(f->width, f->height, 4, kPixelFormatBGRA8);
+         const bool ok = p->Copy(f, &bytes.params);
+         *extra = bytes.Memory();
+         return ok;
+       }},
+      {"swap",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::SwapChannelOrder, p);
+       }},
+      {"to R4FL",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::ConvertARGB32ToR4FL, p);
+       }},
+      {"from R4FL",
+       [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>* extra) {
+         return IntoFloatFrame(f, extra, &IFrameProcessor3::ConvertR4FLToARGB32, p);
+       }},
+      {"fill", [](IFrameProcessor3* p, FrameParams* f, std::vector<uint8_t>*) { return p->FillChannel(f, 2, 51); }},
+  };
+  for (uint32_t format : {uint32_t{kPixelFormatBGRA32}, uint32_t{kPixelFormatARGB32}}) {
+    const TestFrame input = EdgeFrame(format);
+    for (const Case& c : cases) {
+      EXPECT_EQ(AfterStep(processor.Get(), true, input, c.step), AfterStep(processor.Get(), false, input, c.step))
+          << c.name << " format " << format;
+    }
+  }
+}
+
+// -0 and +0 compare equal, so the range keeps the first zero met when zero is
+// the smallest (or largest) colour. Frames of zeros of both signs among one
+// other value, in many orders, give the portable loop's record.
+TEST_F(FrameProcessorTest, Avx2FirstInputStepKeepsTheFirstZeroExtreme) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  for (float other : {0.5f, -0.5f}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      TestFrame input(9, 3, 16, kPixelFormatBGRA32);
+      uint32_t state = seed;
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 9; ++x) {
+          for (int k = 0; k < 3; ++k) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t pick = (state >> 16) % 3;
+            input.PixelF(x, y)[k] = pick == 0 ? 0.0f : pick == 1 ? -0.0f : other;
+          }
+          input.PixelF(x, y)[3] = 1.0f;
+        }
+      }
+      EXPECT_EQ(AfterStep(processor.Get(), true, input, FirstStepWithRecord),
+                AfterStep(processor.Get(), false, input, FirstStepWithRecord))
+          << "seed " << seed << " other " << other;
+    }
+  }
+}
+
+// The 8-bit permutation keeps each pixel's bytes together, on every row
+// length around the loops' block size.
+TEST_F(FrameProcessorTest, Avx2PermutationGivesThePortableBytes) {
+  if (Avx2Settings().size() < 2) GTEST_SKIP() << "this processor runs the portable loops only";
+  const int order[4] = {1, 3, 0, 3};
+  for (int width = 1; width <= 20; ++width) {
+    TestFrame input(width, 2, 4, kPixelFormatBGRA8);
+    input.FillPattern();
+    auto permuted = [&](bool avx2) {
+      Avx2Setting setting(avx2);
+      TestFrame frame = input;
+      EXPECT_TRUE(processor->PermuteChannels(&frame.params, order));
+      return frame.Memory();
+    };
+    EXPECT_EQ(permuted(true), permuted(false)) << "width " << width;
+  }
+}
+
+// A large bottom-up frame gives the same result as the kernel run row by row.
 TEST_F(FrameProcessorTest, LargeFramesMatchTheRowByRowResult) {
   TestFrame frame(1000, 700, 4, kPixelFormatARGB8, -4004), expected(1000, 700, 4, kPixelFormatARGB8, -4004);
   frame.FillPattern();
