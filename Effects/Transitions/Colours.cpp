@@ -4,6 +4,8 @@
 #include "Effects/Transitions/Colours.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
@@ -201,36 +203,71 @@ struct Crosshatch {
       {"Steep Hatch", {{"Angle", 75.0f}}},
   };
 
+  // What every pixel of one render shares: the strokes' direction and the
+  // sizes and seeds of both sets, worked out once.
+  struct Setup {
+    Vec2 d;               // along the first set of strokes
+    float perSpacing;     // lines per picture height
+    float perLength;      // strokes per picture height along a line
+    float lengthPx;       // of one stroke
+    float spacingPx;      // between lines
+    float seed[2];        // of each set
+    bool cross;           // the second set is drawn
+    float progress;
+    float aspect;
+    float fade;           // the last stretch of the transition, which covers everything
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const float spacing = k.prm[SlotOf(kParams, "Spacing")];
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
+    const float length = 12.0f * spacing;  // of one stroke
+    return {Vec2{std::cos(angle), std::sin(angle)},
+            1.0f / spacing,
+            1.0f / length,
+            length * k.size.y,
+            spacing * k.size.y,
+            {seed, seed + 7.0f},
+            k.prm[SlotOf(kParams, "Cross")] > 0.5f,
+            k.progress,
+            k.aspect,
+            1.0f - Ramp(0.85f, 1.0f, k.progress)};
+  }
   // Coverage of the strokes of one set (0 or 1) along direction d; p is in
   // picture-height units from the centre.
-  static float Strokes(const ShadeConstants& k, Vec2 p, Vec2 d, float set) {
-    const float spacing = k.prm[SlotOf(kParams, "Spacing")];
-    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]) + 7.0f * set;
-    const float across = (p.y * d.x - p.x * d.y) / spacing + 0.37f * set;
+  static float Strokes(const Setup& f, Vec2 p, Vec2 d, int set) {
+    const float seed = f.seed[set];
+    const float across = (p.y * d.x - p.x * d.y) * f.perSpacing + 0.37f * static_cast<float>(set);
     const float line = Floor(across);
-    const float length = 12.0f * spacing;  // of one stroke
-    const float lengthPx = length * k.size.y;
-    const float along = Dot(p, d) / length + CellHash(line, 0.0f, seed);
+    const float along = Dot(p, d) * f.perLength + CellHash(line, 0.0f, seed);
     const float stroke = Floor(along);
-    const float at = (along - stroke) * lengthPx;
+    const float at = (along - stroke) * f.lengthPx;
     const float chance = CellHash(line, stroke, seed);
-    const float start = 0.2f * set + 0.5f * chance;
-    const float drawn = Clamp((k.progress - start) * 4.0f, 0.0f, 1.0f);
-    const float pos = Fract(8.0f * chance) < 0.5f ? at : lengthPx - at;  // which end it starts from
-    const float tip = Edge(drawn * (lengthPx + 2.0f) - 1.0f - pos, 1.0f) * Edge(Min(at, lengthPx - at) - 1.0f, 1.0f);
-    const float spacingPx = spacing * k.size.y;
-    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, k.progress)) * spacingPx;
-    const float offPx = Abs(across - line - 0.5f) * spacingPx;
+    const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
+    const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
+    const float pos = Fract(8.0f * chance) < 0.5f ? at : f.lengthPx - at;  // which end it starts from
+    const float tip =
+        Edge(drawn * (f.lengthPx + 2.0f) - 1.0f - pos, 1.0f) * Edge(Min(at, f.lengthPx - at) - 1.0f, 1.0f);
+    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, f.progress)) * f.spacingPx;
+    const float offPx = Abs(across - line - 0.5f) * f.spacingPx;
     return tip * Min(Edge(halfPx - offPx, 1.0f), 2.0f * halfPx);
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float angle = k.prm[SlotOf(kParams, "Angle")];
-    const Vec2 d{std::cos(angle), std::sin(angle)};
-    const Vec2 p{(uv.x - 0.5f) * k.aspect, uv.y - 0.5f};
-    const float first = Strokes(k, p, d, 0.0f);
-    const float second = k.prm[SlotOf(kParams, "Cross")] > 0.5f ? Strokes(k, p, Vec2{-d.y, d.x}, 1.0f) : 0.0f;
-    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * (1.0f - Ramp(0.85f, 1.0f, k.progress));
-    return Mix(s.A(), s.B(), cover);
+  // Every pixel mixes the two pictures at that place: 8-bit frames take the
+  // integer mix of the coverage plumbing.
+  static Setup Prepare(const ShadeConstants& k) { return PrepareShading(k); }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Coverage Cover(const Setup& f, Vec2 uv, Vec2) {
+    const Vec2 p{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f};
+    const float first = Strokes(f, p, f.d, 0);
+    const float second = f.cross ? Strokes(f, p, Vec2{-f.d.y, f.d.x}, 1) : 0.0f;
+    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
+    return {cover, cover};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    return Mix(s.A(), s.B(), Cover(f, uv, px).incoming);
+  }
+  static Vec4 Shade(const Setup& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
+    return Shade(f, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 float strokes(vec2 p, vec2 d, float set) {
@@ -283,16 +320,33 @@ struct LumaMelt {
   // Share of the transition each pixel takes to run off once melted (for the darkest).
   static constexpr float kRunOff = 0.45f;
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float length = k.prm[SlotOf(kParams, "Drip Length")];
-    const float x = uv.x * k.aspect * k.prm[SlotOf(kParams, "Drips")];
-    const float drip = Ramp(0.25f, 0.75f, 0.6f * LineNoise(x, 0.0f) + 0.4f * LineNoise(2.7f * x, 1.0f));
+  // What every pixel of one render shares, and the drip of each column.
+  struct Setup {
+    float length;   // of the drips
+    float sag;
+    bool invert;
+    float progress;
+    std::vector<float> drip;  // 0..1, of each column
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    Setup f{k.prm[SlotOf(kParams, "Drip Length")], k.prm[SlotOf(kParams, "Sag")],
+            k.prm[SlotOf(kParams, "Invert")] > 0.5f, k.progress, {}};
+    f.drip.resize(static_cast<std::size_t>(k.size.x));
+    for (std::size_t i = 0; i < f.drip.size(); ++i) {
+      const float x = (static_cast<float>(i) + 0.5f) / k.size.x * k.aspect * k.prm[SlotOf(kParams, "Drips")];
+      f.drip[i] = Ramp(0.25f, 0.75f, 0.6f * LineNoise(x, 0.0f) + 0.4f * LineNoise(2.7f * x, 1.0f));
+    }
+    return f;
+  }
+  // A pixel the front has not reached is the outgoing one where it is.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const float drip = f.drip[static_cast<std::size_t>(px.x)];
     // Time since the front passed; it passes every pixel before 1 - kRunOff.
-    const float since = k.progress - (uv.y + length * (1.0f - drip)) / (1.0f + length) * (1.0f - kRunOff);
-    const float melted = Max(since, 0.0f);
-    const Vec4 a = s.A(Vec2{uv.x, uv.y - k.prm[SlotOf(kParams, "Sag")] * (0.5f + drip) * melted * melted});
+    const float since = f.progress - (uv.y + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+    if (since <= 0.0f) return s.A();
+    const Vec4 a = s.A(Vec2{uv.x, uv.y - f.sag * (0.5f + drip) * since * since});
     const float key = Clamp(Luma(a), 0.0f, 1.0f);
-    const float dark = k.prm[SlotOf(kParams, "Invert")] > 0.5f ? key : 1.0f - key;
+    const float dark = f.invert ? key : 1.0f - key;
     return Mix(a, s.B(), Ramp(0.0f, kRunOff * (0.25f + 0.75f * dark), since));
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(

@@ -140,24 +140,47 @@ struct Zoom {
       {"Sharp Zoom", {{"Blur", 0}}},
   };
 
-  template <class Sampler>
-  static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, float scale, float blur) {
-    if (blur <= 0.0f) return sample(centre + (uv - centre) * (1.0f / scale));
-    Vec4 sum;
-    for (int i = 0; i < 5; ++i) {
-      const float tapScale = scale * (1.0f + blur * static_cast<float>(i) * 0.25f);
-      sum = sum + sample(centre + (uv - centre) * (1.0f / tapScale));
-    }
-    return sum * 0.2f;
+  static constexpr int kBlurTaps = 5;
+
+  // The zoom of one picture: the reciprocal scale of each of its taps (one
+  // tap when the zoom is sharp).
+  struct PictureZoom {
+    int taps = 1;
+    float inverse[kBlurTaps] = {};
+  };
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 centre;
+    PictureZoom a, b;
+    float t;  // share of the incoming picture
+  };
+  static PictureZoom ZoomOf(float scale, float blur) {
+    PictureZoom z;
+    z.taps = blur <= 0.0f ? 1 : kBlurTaps;
+    for (int i = 0; i < z.taps; ++i) z.inverse[i] = 1.0f / (scale * (1.0f + blur * static_cast<float>(i) * 0.25f));
+    return z;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float e = Ease(k.progress, 4.0f);
     const float blur = k.prm[SlotOf(kParams, "Blur")] > 0.5f ? 0.15f * Bump(k.progress) : 0.0f;
     const float scale = k.prm[SlotOf(kParams, "Scale")];
-    const Vec4 a = Zoomed([&s](Vec2 q) { return s.A(q); }, uv, centre, std::pow(scale, e), blur);
-    const Vec4 b = Zoomed([&s](Vec2 q) { return s.B(q); }, uv, centre, std::pow(scale, 1.0f - e), blur);
-    return Mix(a, b, Ramp(0.25f, 0.75f, k.progress));
+    return {k.Point(SlotOf(kParams, "Center")), ZoomOf(std::pow(scale, e), blur),
+            ZoomOf(std::pow(scale, 1.0f - e), blur), Ramp(0.25f, 0.75f, k.progress)};
+  }
+  template <class Sampler>
+  static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, const PictureZoom& z) {
+    if (z.taps == 1) return sample(centre + (uv - centre) * z.inverse[0]);
+    Vec4 sum;
+    for (int i = 0; i < kBlurTaps; ++i) sum = sum + sample(centre + (uv - centre) * z.inverse[i]);
+    return sum * 0.2f;
+  }
+  // A picture with no share of the mix is not sampled at all.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const auto a = [&] { return Zoomed([&s](Vec2 q) { return s.A(q); }, uv, f.centre, f.a); };
+    const auto b = [&] { return Zoomed([&s](Vec2 q) { return s.B(q); }, uv, f.centre, f.b); };
+    if (f.t <= 0.0f) return a();
+    if (f.t >= 1.0f) return b();
+    return Mix(a(), b(), f.t);
   }
   static constexpr const char* kGlsl = R"(
 vec4 zoomedA(vec2 uv, vec2 centre, float scale, float blur) {
