@@ -32,16 +32,27 @@ struct Burn {
       {"Wide Embers", {{"Rim", 0.3f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares, and its noise.
+  struct Setup {
+    float front;   // of the burn, in noise values
+    float perRim;  // 1 / the width of the rim
+    Vec4 colour;   // of the glow
+    LayeredNoiseGrid noise;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float rim = k.prm[SlotOf(kParams, "Rim")];
     const float scale = k.prm[SlotOf(kParams, "Scale")];
-    const float n = LayeredNoise(Vec2{uv.x * k.aspect, uv.y} * scale, SeedOf(k.prm[SlotOf(kParams, "Seed")]));
+    return {Mix(-rim, 1.0f + 0.5f * rim, k.progress), 1.0f / rim, k.OpaqueColor(SlotOf(kParams, "Glow Color")),
+            LayeredNoiseGrid(k.size, Vec2{k.aspect * scale, scale}, Vec2{}, SeedOf(k.prm[SlotOf(kParams, "Seed")]))};
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
+    const float n = f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y));
     // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
-    const float t = (Mix(-rim, 1.0f + 0.5f * rim, k.progress) - Ramp(0.1f, 0.9f, n)) / rim;
+    const float t = (f.front - Ramp(0.1f, 0.9f, n)) * f.perRim;
     const float glow = 1.5f * Ramp(-0.6f, 0.0f, t) * (1.0f - Ramp(0.0f, 0.4f, t));
-    const Vec4 mixed = Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), Ramp(0.0f, 0.3f, t));
-    const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Glow Color"));
-    return {mixed.r + colour.r * glow, mixed.g + colour.g * glow, mixed.b + colour.b * glow, mixed.a};
+    const float incoming = Ramp(0.0f, 0.3f, t);
+    const Vec4 mixed = incoming >= 1.0f ? s.B() : Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), incoming);
+    return {mixed.r + f.colour.r * glow, mixed.g + f.colour.g * glow, mixed.b + f.colour.b * glow, mixed.a};
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {

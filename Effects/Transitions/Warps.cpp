@@ -290,24 +290,23 @@ struct NoiseDisplace {
       {"Still Field", {{"Flow", 0.0f}}},
   };
 
-  // What every pixel of one render shares.
+  // What every pixel of one render shares, and the two fields of noise.
   struct Setup {
-    float seed;
-    Vec2 scale;    // normalised units to noise units
-    float flow;    // drift of the noise
     Vec2 amount;   // largest displacement in normalised units
     float t;       // share of the incoming picture
+    LayeredNoiseGrid x, y;
   };
   static Setup PrepareShading(const ShadeConstants& k) {
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
     const float scale = k.prm[SlotOf(kParams, "Scale")];
     const float amount = 3.0f * k.prm[SlotOf(kParams, "Amount")] * Bump(k.progress);
-    return {SeedOf(k.prm[SlotOf(kParams, "Seed")]), Vec2{k.aspect * scale, scale},
-            k.prm[SlotOf(kParams, "Flow")] * k.progress, Vec2{amount / k.aspect, amount},
-            Ramp(0.3f, 0.7f, k.progress)};
+    const Vec2 stretch{k.aspect * scale, scale}, flow{k.prm[SlotOf(kParams, "Flow")] * k.progress, 0.0f};
+    return {Vec2{amount / k.aspect, amount}, Ramp(0.3f, 0.7f, k.progress), LayeredNoiseGrid(k.size, stretch, flow, seed),
+            LayeredNoiseGrid(k.size, stretch, flow, seed + 2.0f)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 at = uv * f.scale + Vec2{f.flow, 0.0f};
-    const Vec2 field = LayeredNoise2(at, f.seed, f.seed + 2.0f) - Vec2{0.5f, 0.5f};
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    const Vec2 field{f.x.At(x, y) - 0.5f, f.y.At(x, y) - 0.5f};
     const Vec2 q = uv + field * f.amount;
     if (f.t <= 0.0f) return s.A(q);
     if (f.t >= 1.0f) return s.B(q);
