@@ -83,29 +83,53 @@ struct LightLeak {
       {"Soft Leak", {{"Intensity", 0.6f}, {"Size", 1.1f}}},
   };
 
-  // Brightness of one patch at (x, y) along and across the sweep: an ellipse
-  // with half-axes (sx, sy) round (cx, cy), brightest in its middle. The
-  // reciprocals depend on the frame only and leave the pixel loop.
-  static float Patch(float x, float y, float cx, float cy, float sx, float sy) {
-    const float dx = (x - cx) * (1.0f / sx), dy = (y - cy) * (1.0f / sy);
-    const float f = Max(1.0f - dx * dx - dy * dy, 0.0f);
-    return f * f;
-  }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // One patch of light: an ellipse round `centre` (along and across the
+  // sweep) with the reciprocals of its half-axes, and its strength.
+  struct Patch {
+    Vec2 centre, inverse;
+    float weight;
+    // Brightness at p (along and across the sweep), brightest in the middle.
+    float At(Vec2 p) const {
+      const Vec2 d = (p - centre) * inverse;
+      const float f = Max(1.0f - d.x * d.x - d.y * d.y, 0.0f);
+      return weight * f * f;
+    }
+  };
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 d;        // direction of the sweep
+    Vec2 stretch;  // normalised units to picture-height units
+    Patch patches[3];
+    float strength;  // of the light at this moment
+    Vec4 edge, heart;  // colours of the light
+    float t;         // share of the incoming picture
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 d{std::cos(angle), std::sin(angle)};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
-    const float x = Dot(v, d), y = v.y * d.x - v.x * d.y;
     const float size = k.prm[SlotOf(kParams, "Size")];
     const float reach = 0.5f * (k.aspect * Abs(d.x) + Abs(d.y)) + 0.5f * size;
     const float p = k.progress;
-    const float heat = Patch(x, y, Mix(-reach, reach, 1.1f * p - 0.05f), -0.05f, 0.9f * size, 2.2f * size) +
-                       0.8f * Patch(x, y, Mix(-reach, reach, 1.4f * p - 0.25f), 0.3f, 0.5f * size, 1.2f * size) +
-                       0.7f * Patch(x, y, Mix(-reach, reach, 0.9f * p + 0.05f), -0.35f, 0.35f * size, 0.8f * size);
-    const float core = Clamp(heat, 0.0f, 1.0f);
-    const float strength = k.prm[SlotOf(kParams, "Intensity")] * Min(1.6f * Bump(p), 1.0f) * Min(1.6f * heat, 2.0f);
-    const Vec4 light = Mix(k.OpaqueColor(SlotOf(kParams, "Edge Color")), k.OpaqueColor(SlotOf(kParams, "Color")), core);
-    const Vec4 base = Mix(s.A(), s.B(), Ramp(0.3f, 0.7f, p));
+    const auto patch = [&](float travel, float across, float along, float wide, float weight) {
+      return Patch{Vec2{Mix(-reach, reach, travel), across}, Vec2{1.0f / (along * size), 1.0f / (wide * size)}, weight};
+    };
+    return {d,
+            Vec2{k.aspect, 1.0f},
+            {patch(1.1f * p - 0.05f, -0.05f, 0.9f, 2.2f, 1.0f), patch(1.4f * p - 0.25f, 0.3f, 0.5f, 1.2f, 0.8f),
+             patch(0.9f * p + 0.05f, -0.35f, 0.35f, 0.8f, 0.7f)},
+            k.prm[SlotOf(kParams, "Intensity")] * Min(1.6f * Bump(p), 1.0f),
+            k.OpaqueColor(SlotOf(kParams, "Edge Color")),
+            k.OpaqueColor(SlotOf(kParams, "Color")),
+            Ramp(0.3f, 0.7f, p)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * f.stretch;
+    const Vec2 at{Dot(v, f.d), v.y * f.d.x - v.x * f.d.y};
+    const float heat = f.patches[0].At(at) + f.patches[1].At(at) + f.patches[2].At(at);
+    const Vec4 base = Mix(s.A(), s.B(), f.t);
+    if (heat <= 0.0f) return base;
+    const float strength = f.strength * Min(1.6f * heat, 2.0f);
+    const Vec4 light = Mix(f.edge, f.heart, Clamp(heat, 0.0f, 1.0f));
     auto screen = [](float c, float l) { return c + Min(l, 1.0f) * (1.0f - c); };
     return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
             base.a};
