@@ -185,18 +185,31 @@ struct ColorPhase {
     const bool even = order - 2.0f * first < 0.5f;
     return even == (c < 3.0f - first - c) ? 1.0f : 2.0f;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
-    const Vec4 a = s.A(), b = s.B();
+  // What every pixel of one render shares: when each channel starts to
+  // change over, on the pixel's own clock.
+  struct Setup {
+    float start[4];  // red, green, blue, alpha
+    float pace;      // 1 / the time one channel takes
+    float speed;     // of each pixel's clock
+    float shift;     // how far the darkest pixels lag
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float spread = k.prm[SlotOf(kParams, "Spread")];
     const float order = k.prm[SlotOf(kParams, "Order")];
     const float shift = k.prm[SlotOf(kParams, "Luma Shift")];
-    const float p = Clamp(k.progress * (1.0f + shift) - shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
-    auto weight = [&](float rank) {
-      const float start = 0.5f * spread * rank;
-      return Ramp(start, start + 1.0f - spread, p);
+    Setup f{{}, 1.0f / (1.0f - spread), k.progress * (1.0f + shift), shift};
+    for (int c = 0; c < 3; ++c) f.start[c] = 0.5f * spread * Rank(static_cast<float>(c), order);
+    f.start[3] = 0.5f * spread;
+    return f;
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
+    const Vec4 a = s.A(), b = s.B();
+    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
+    auto weight = [&](int c) {
+      const float t = Clamp((p - f.start[c]) * f.pace, 0.0f, 1.0f);
+      return t * t * (3.0f - 2.0f * t);
     };
-    return {Mix(a.r, b.r, weight(Rank(0.0f, order))), Mix(a.g, b.g, weight(Rank(1.0f, order))),
-            Mix(a.b, b.b, weight(Rank(2.0f, order))), Mix(a.a, b.a, weight(1.0f))};
+    return {Mix(a.r, b.r, weight(0)), Mix(a.g, b.g, weight(1)), Mix(a.b, b.b, weight(2)), Mix(a.a, b.a, weight(3))};
   }
   static constexpr const char* kGlsl = R"(
 float rank(float c, float order) {
