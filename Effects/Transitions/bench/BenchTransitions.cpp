@@ -11,6 +11,9 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include "Common/ComSupport.h"
 #include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
+#include "Effects/Transitions/TransitionCode.h"
 #include "Effects/Transitions/TransitionEffect.h"
 #include "Effects/Transitions/TransitionTable.h"
 #include "Platform/GLContext.h"
@@ -68,6 +72,27 @@ RenderInfo HalfWay() {
   return info;
 }
 
+// The CPU time of every thread of the process, in milliseconds.
+double ProcessMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Runs `render` for every iteration and reports, beside the wall time, the
+// CPU time of all threads per render ("process_ms"): on a machine shared with
+// other work the wall time says more about the other work than about ours.
+template <typename Fn>
+void TimeRenders(benchmark::State& state, Fn&& render) {
+  const double start = ProcessMilliseconds();
+  for (auto _ : state) {
+    render();
+    benchmark::ClobberMemory();
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["process_ms"] = (ProcessMilliseconds() - start) / iterations;
+}
+
 void BM_MemcpyThreeFrames(benchmark::State& state) {
   Frame a(1), b(2), c(3), d(4), e(5), f(6);
   for (auto _ : state) {
@@ -84,11 +109,43 @@ void BM_Cpu(benchmark::State& state, const Transitions::TransitionInfo* info, bo
   Frame a(1, isFloat), b(2, isFloat), out(3, isFloat);
   ComSmartPtr<IVideoGPUEffect> effect(new Transitions::TransitionEffect(*info));
   RenderInfo render = HalfWay();
-  for (auto _ : state) {
+  TimeRenders(state, [&] {
     if (!effect->Render(nullptr, &a.params, &b.params, &out.params, &render)) state.SkipWithError("render failed");
-    benchmark::ClobberMemory();
-  }
+  });
 }
+
+// Two functions that measure the CPU plumbing alone: the first input's pixel
+// as it is, and one bilinear sample of the second input between texels.
+struct FirstInput {
+  static Transitions::Vec4 Shade(const Transitions::ShadeConstants&, Transitions::Vec2, Transitions::Vec2,
+                                 const auto& s) {
+    return s.A();
+  }
+};
+struct OneSample {
+  static Transitions::Vec4 Shade(const Transitions::ShadeConstants& k, Transitions::Vec2 uv, Transitions::Vec2,
+                                 const auto& s) {
+    return s.B(uv + Transitions::Vec2{0.37f, 0.21f} / k.size);
+  }
+};
+
+// Argument 0: 8-bit frames, 1: float frames.
+template <class T>
+void BM_Plumbing(benchmark::State& state) {
+  const bool isFloat = state.range(0) != 0;
+  Frame a(1, isFloat), b(2, isFloat), out(3, isFloat);
+  Transitions::CpuJob job;
+  job.format = out.params.format;
+  Transitions::MakeFrameView(a.params, &job.a);
+  Transitions::MakeFrameView(b.params, &job.b);
+  Transitions::MakeFrameView(out.params, &job.out);
+  job.k.progress = 0.5f;
+  job.k.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  job.k.hasB = true;
+  TimeRenders(state, [&job] { Transitions::RenderCpu<T>(job); });
+}
+BENCHMARK_TEMPLATE(BM_Plumbing, FirstInput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Plumbing, OneSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
   if (!Platform::IsGLAvailable()) {
