@@ -47,23 +47,37 @@ struct WhipPan {
 
   static constexpr int kTaps = 8;
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 d;        // direction of travel, in picture-height units
+    Vec2 step;     // the same in normalised units
+    Vec2 aspect;   // normalised units to picture-height units
+    float reach;   // half the extent of the picture along d
+    float travel;  // distance travelled so far
+    float blur;    // length of the blur
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
-    const Vec2 d{std::cos(angle), std::sin(angle)};  // in picture-height units
-    const Vec2 step{d.x / k.aspect, d.y};           // the same in normalised units
+    const Vec2 d{std::cos(angle), std::sin(angle)};
     const float reach = 0.5f * (k.aspect * Abs(d.x) + Abs(d.y));
     const float p = k.progress;
     const float eased = p < 0.5f ? 4.0f * p * p * p : 1.0f - 4.0f * (1.0f - p) * (1.0f - p) * (1.0f - p);
-    const float travel = 2.0f * reach * eased;
     const float speed = 1.0f - Abs(2.0f * p - 1.0f);
-    const float blur = k.prm[SlotOf(kParams, "Blur")] * 2.0f * reach * speed * speed;
-    const float along = Dot((uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f}, d);
-    const float jitter = CellHash(Floor(px.y * d.x - px.x * d.y), 0.0f, 0.0f);
+    return {d,
+            Vec2{d.x / k.aspect, d.y},
+            Vec2{k.aspect, 1.0f},
+            reach,
+            2.0f * reach * eased,
+            k.prm[SlotOf(kParams, "Blur")] * 2.0f * reach * speed * speed};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const float along = Dot((uv - Vec2{0.5f, 0.5f}) * f.aspect, f.d);
+    const float jitter = CellHash(Floor(px.y * f.d.x - px.x * f.d.y), 0.0f, 0.0f);
     Vec4 sum;
     for (int i = 0; i < kTaps; ++i) {
-      const float offset = blur * ((static_cast<float>(i) + jitter) / kTaps - 0.5f);
-      const bool outgoing = along + offset > travel - reach;
-      const Vec2 q = uv + step * (offset - (outgoing ? travel : travel - 2.0f * reach));
+      const float offset = f.blur * ((static_cast<float>(i) + jitter) / kTaps - 0.5f);
+      const bool outgoing = along + offset > f.travel - f.reach;
+      const Vec2 q = uv + f.step * (offset - (outgoing ? f.travel : f.travel - 2.0f * f.reach));
       const Vec2 folded{Mirror(q.x), Mirror(q.y)};
       sum = sum + (outgoing ? s.A(folded) : s.B(folded));
     }
@@ -113,23 +127,35 @@ struct CrossZoom {
 
   static constexpr int kTaps = 8;
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 centre;              // the point the streaks run towards
+    float strength;           // share of the way to it the streaks reach
+    float share[kTaps];       // of the incoming picture in each tap
+    float brightness;         // scale of the colour
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float p = k.progress;
-    const Vec2 centre = Mix(k.Point(SlotOf(kParams, "Start")), k.Point(SlotOf(kParams, "End")), Ease(p, 4.0f));
-    const Vec2 reach = (centre - uv) * (k.prm[SlotOf(kParams, "Strength")] * Bump(p));
+    Setup f{Mix(k.Point(SlotOf(kParams, "Start")), k.Point(SlotOf(kParams, "End")), Ease(p, 4.0f)),
+            k.prm[SlotOf(kParams, "Strength")] * Bump(p),
+            {},
+            1.0f + k.prm[SlotOf(kParams, "Brightness")] * Bump(p) * Bump(p)};
     // Taps read the incoming picture in the order of their rank, which
     // spreads the taps of each picture along the whole streak.
     const float incoming = Ramp(0.25f, 0.75f, p) * kTaps;
+    for (int i = 0; i < kTaps; ++i) f.share[i] = Clamp(incoming - static_cast<float>(i * 3 % kTaps), 0.0f, 1.0f);
+    return f;
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const Vec2 reach = (f.centre - uv) * f.strength;
     const float jitter = CellHash(px.x, px.y, 0.0f);
     Vec4 sum;
     for (int i = 0; i < kTaps; ++i) {
-      const float tap = static_cast<float>(i);
-      const Vec2 q = uv + reach * ((tap + jitter) / kTaps);
-      const float share = Clamp(incoming - static_cast<float>(i * 3 % kTaps), 0.0f, 1.0f);
+      const Vec2 q = uv + reach * ((static_cast<float>(i) + jitter) / kTaps);
+      const float share = f.share[i];
       sum = sum + (share >= 1.0f ? s.B(q) : (share <= 0.0f ? s.A(q) : Mix(s.A(q), s.B(q), share)));
     }
-    const float flare = k.prm[SlotOf(kParams, "Brightness")] * Bump(p) * Bump(p);
-    return ScaleRgb(sum * (1.0f / kTaps), 1.0f + flare);
+    return ScaleRgb(sum * (1.0f / kTaps), f.brightness);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

@@ -4,6 +4,8 @@
 #include "Effects/Transitions/Colours.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
@@ -30,16 +32,27 @@ struct Burn {
       {"Wide Embers", {{"Rim", 0.3f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares, and its noise.
+  struct Setup {
+    float front;   // of the burn, in noise values
+    float perRim;  // 1 / the width of the rim
+    Vec4 colour;   // of the glow
+    LayeredNoiseGrid noise;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float rim = k.prm[SlotOf(kParams, "Rim")];
     const float scale = k.prm[SlotOf(kParams, "Scale")];
-    const float n = LayeredNoise(Vec2{uv.x * k.aspect, uv.y} * scale, SeedOf(k.prm[SlotOf(kParams, "Seed")]));
+    return {Mix(-rim, 1.0f + 0.5f * rim, k.progress), 1.0f / rim, k.OpaqueColor(SlotOf(kParams, "Glow Color")),
+            LayeredNoiseGrid(k.size, Vec2{k.aspect * scale, scale}, Vec2{}, SeedOf(k.prm[SlotOf(kParams, "Seed")]))};
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
+    const float n = f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y));
     // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
-    const float t = (Mix(-rim, 1.0f + 0.5f * rim, k.progress) - Ramp(0.1f, 0.9f, n)) / rim;
+    const float t = (f.front - Ramp(0.1f, 0.9f, n)) * f.perRim;
     const float glow = 1.5f * Ramp(-0.6f, 0.0f, t) * (1.0f - Ramp(0.0f, 0.4f, t));
-    const Vec4 mixed = Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), Ramp(0.0f, 0.3f, t));
-    const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Glow Color"));
-    return {mixed.r + colour.r * glow, mixed.g + colour.g * glow, mixed.b + colour.b * glow, mixed.a};
+    const float incoming = Ramp(0.0f, 0.3f, t);
+    const Vec4 mixed = incoming >= 1.0f ? s.B() : Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), incoming);
+    return {mixed.r + f.colour.r * glow, mixed.g + f.colour.g * glow, mixed.b + f.colour.b * glow, mixed.a};
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -70,29 +83,53 @@ struct LightLeak {
       {"Soft Leak", {{"Intensity", 0.6f}, {"Size", 1.1f}}},
   };
 
-  // Brightness of one patch at (x, y) along and across the sweep: an ellipse
-  // with half-axes (sx, sy) round (cx, cy), brightest in its middle. The
-  // reciprocals depend on the frame only and leave the pixel loop.
-  static float Patch(float x, float y, float cx, float cy, float sx, float sy) {
-    const float dx = (x - cx) * (1.0f / sx), dy = (y - cy) * (1.0f / sy);
-    const float f = Max(1.0f - dx * dx - dy * dy, 0.0f);
-    return f * f;
-  }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // One patch of light: an ellipse round `centre` (along and across the
+  // sweep) with the reciprocals of its half-axes, and its strength.
+  struct Patch {
+    Vec2 centre, inverse;
+    float weight;
+    // Brightness at p (along and across the sweep), brightest in the middle.
+    float At(Vec2 p) const {
+      const Vec2 d = (p - centre) * inverse;
+      const float f = Max(1.0f - d.x * d.x - d.y * d.y, 0.0f);
+      return weight * f * f;
+    }
+  };
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 d;        // direction of the sweep
+    Vec2 stretch;  // normalised units to picture-height units
+    Patch patches[3];
+    float strength;  // of the light at this moment
+    Vec4 edge, heart;  // colours of the light
+    float t;         // share of the incoming picture
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 d{std::cos(angle), std::sin(angle)};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
-    const float x = Dot(v, d), y = v.y * d.x - v.x * d.y;
     const float size = k.prm[SlotOf(kParams, "Size")];
     const float reach = 0.5f * (k.aspect * Abs(d.x) + Abs(d.y)) + 0.5f * size;
     const float p = k.progress;
-    const float heat = Patch(x, y, Mix(-reach, reach, 1.1f * p - 0.05f), -0.05f, 0.9f * size, 2.2f * size) +
-                       0.8f * Patch(x, y, Mix(-reach, reach, 1.4f * p - 0.25f), 0.3f, 0.5f * size, 1.2f * size) +
-                       0.7f * Patch(x, y, Mix(-reach, reach, 0.9f * p + 0.05f), -0.35f, 0.35f * size, 0.8f * size);
-    const float core = Clamp(heat, 0.0f, 1.0f);
-    const float strength = k.prm[SlotOf(kParams, "Intensity")] * Min(1.6f * Bump(p), 1.0f) * Min(1.6f * heat, 2.0f);
-    const Vec4 light = Mix(k.OpaqueColor(SlotOf(kParams, "Edge Color")), k.OpaqueColor(SlotOf(kParams, "Color")), core);
-    const Vec4 base = Mix(s.A(), s.B(), Ramp(0.3f, 0.7f, p));
+    const auto patch = [&](float travel, float across, float along, float wide, float weight) {
+      return Patch{Vec2{Mix(-reach, reach, travel), across}, Vec2{1.0f / (along * size), 1.0f / (wide * size)}, weight};
+    };
+    return {d,
+            Vec2{k.aspect, 1.0f},
+            {patch(1.1f * p - 0.05f, -0.05f, 0.9f, 2.2f, 1.0f), patch(1.4f * p - 0.25f, 0.3f, 0.5f, 1.2f, 0.8f),
+             patch(0.9f * p + 0.05f, -0.35f, 0.35f, 0.8f, 0.7f)},
+            k.prm[SlotOf(kParams, "Intensity")] * Min(1.6f * Bump(p), 1.0f),
+            k.OpaqueColor(SlotOf(kParams, "Edge Color")),
+            k.OpaqueColor(SlotOf(kParams, "Color")),
+            Ramp(0.3f, 0.7f, p)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * f.stretch;
+    const Vec2 at{Dot(v, f.d), v.y * f.d.x - v.x * f.d.y};
+    const float heat = f.patches[0].At(at) + f.patches[1].At(at) + f.patches[2].At(at);
+    const Vec4 base = Mix(s.A(), s.B(), f.t);
+    if (heat <= 0.0f) return base;
+    const float strength = f.strength * Min(1.6f * heat, 2.0f);
+    const Vec4 light = Mix(f.edge, f.heart, Clamp(heat, 0.0f, 1.0f));
     auto screen = [](float c, float l) { return c + Min(l, 1.0f) * (1.0f - c); };
     return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
             base.a};
@@ -148,18 +185,31 @@ struct ColorPhase {
     const bool even = order - 2.0f * first < 0.5f;
     return even == (c < 3.0f - first - c) ? 1.0f : 2.0f;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
-    const Vec4 a = s.A(), b = s.B();
+  // What every pixel of one render shares: when each channel starts to
+  // change over, on the pixel's own clock.
+  struct Setup {
+    float start[4];  // red, green, blue, alpha
+    float pace;      // 1 / the time one channel takes
+    float speed;     // of each pixel's clock
+    float shift;     // how far the darkest pixels lag
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float spread = k.prm[SlotOf(kParams, "Spread")];
     const float order = k.prm[SlotOf(kParams, "Order")];
     const float shift = k.prm[SlotOf(kParams, "Luma Shift")];
-    const float p = Clamp(k.progress * (1.0f + shift) - shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
-    auto weight = [&](float rank) {
-      const float start = 0.5f * spread * rank;
-      return Ramp(start, start + 1.0f - spread, p);
+    Setup f{{}, 1.0f / (1.0f - spread), k.progress * (1.0f + shift), shift};
+    for (int c = 0; c < 3; ++c) f.start[c] = 0.5f * spread * Rank(static_cast<float>(c), order);
+    f.start[3] = 0.5f * spread;
+    return f;
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
+    const Vec4 a = s.A(), b = s.B();
+    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
+    auto weight = [&](int c) {
+      const float t = Clamp((p - f.start[c]) * f.pace, 0.0f, 1.0f);
+      return t * t * (3.0f - 2.0f * t);
     };
-    return {Mix(a.r, b.r, weight(Rank(0.0f, order))), Mix(a.g, b.g, weight(Rank(1.0f, order))),
-            Mix(a.b, b.b, weight(Rank(2.0f, order))), Mix(a.a, b.a, weight(1.0f))};
+    return {Mix(a.r, b.r, weight(0)), Mix(a.g, b.g, weight(1)), Mix(a.b, b.b, weight(2)), Mix(a.a, b.a, weight(3))};
   }
   static constexpr const char* kGlsl = R"(
 float rank(float c, float order) {
@@ -201,36 +251,71 @@ struct Crosshatch {
       {"Steep Hatch", {{"Angle", 75.0f}}},
   };
 
+  // What every pixel of one render shares: the strokes' direction and the
+  // sizes and seeds of both sets, worked out once.
+  struct Setup {
+    Vec2 d;               // along the first set of strokes
+    float perSpacing;     // lines per picture height
+    float perLength;      // strokes per picture height along a line
+    float lengthPx;       // of one stroke
+    float spacingPx;      // between lines
+    float seed[2];        // of each set
+    bool cross;           // the second set is drawn
+    float progress;
+    float aspect;
+    float fade;           // the last stretch of the transition, which covers everything
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    const float angle = k.prm[SlotOf(kParams, "Angle")];
+    const float spacing = k.prm[SlotOf(kParams, "Spacing")];
+    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
+    const float length = 12.0f * spacing;  // of one stroke
+    return {Vec2{std::cos(angle), std::sin(angle)},
+            1.0f / spacing,
+            1.0f / length,
+            length * k.size.y,
+            spacing * k.size.y,
+            {seed, seed + 7.0f},
+            k.prm[SlotOf(kParams, "Cross")] > 0.5f,
+            k.progress,
+            k.aspect,
+            1.0f - Ramp(0.85f, 1.0f, k.progress)};
+  }
   // Coverage of the strokes of one set (0 or 1) along direction d; p is in
   // picture-height units from the centre.
-  static float Strokes(const ShadeConstants& k, Vec2 p, Vec2 d, float set) {
-    const float spacing = k.prm[SlotOf(kParams, "Spacing")];
-    const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]) + 7.0f * set;
-    const float across = (p.y * d.x - p.x * d.y) / spacing + 0.37f * set;
+  static float Strokes(const Setup& f, Vec2 p, Vec2 d, int set) {
+    const float seed = f.seed[set];
+    const float across = (p.y * d.x - p.x * d.y) * f.perSpacing + 0.37f * static_cast<float>(set);
     const float line = Floor(across);
-    const float length = 12.0f * spacing;  // of one stroke
-    const float lengthPx = length * k.size.y;
-    const float along = Dot(p, d) / length + CellHash(line, 0.0f, seed);
+    const float along = Dot(p, d) * f.perLength + CellHash(line, 0.0f, seed);
     const float stroke = Floor(along);
-    const float at = (along - stroke) * lengthPx;
+    const float at = (along - stroke) * f.lengthPx;
     const float chance = CellHash(line, stroke, seed);
-    const float start = 0.2f * set + 0.5f * chance;
-    const float drawn = Clamp((k.progress - start) * 4.0f, 0.0f, 1.0f);
-    const float pos = Fract(8.0f * chance) < 0.5f ? at : lengthPx - at;  // which end it starts from
-    const float tip = Edge(drawn * (lengthPx + 2.0f) - 1.0f - pos, 1.0f) * Edge(Min(at, lengthPx - at) - 1.0f, 1.0f);
-    const float spacingPx = spacing * k.size.y;
-    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, k.progress)) * spacingPx;
-    const float offPx = Abs(across - line - 0.5f) * spacingPx;
+    const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
+    const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
+    const float pos = Fract(8.0f * chance) < 0.5f ? at : f.lengthPx - at;  // which end it starts from
+    const float tip =
+        Edge(drawn * (f.lengthPx + 2.0f) - 1.0f - pos, 1.0f) * Edge(Min(at, f.lengthPx - at) - 1.0f, 1.0f);
+    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, f.progress)) * f.spacingPx;
+    const float offPx = Abs(across - line - 0.5f) * f.spacingPx;
     return tip * Min(Edge(halfPx - offPx, 1.0f), 2.0f * halfPx);
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float angle = k.prm[SlotOf(kParams, "Angle")];
-    const Vec2 d{std::cos(angle), std::sin(angle)};
-    const Vec2 p{(uv.x - 0.5f) * k.aspect, uv.y - 0.5f};
-    const float first = Strokes(k, p, d, 0.0f);
-    const float second = k.prm[SlotOf(kParams, "Cross")] > 0.5f ? Strokes(k, p, Vec2{-d.y, d.x}, 1.0f) : 0.0f;
-    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * (1.0f - Ramp(0.85f, 1.0f, k.progress));
-    return Mix(s.A(), s.B(), cover);
+  // Every pixel mixes the two pictures at that place: 8-bit frames take the
+  // integer mix of the coverage plumbing.
+  static Setup Prepare(const ShadeConstants& k) { return PrepareShading(k); }
+  static Vec4 BandColor(const ShadeConstants&) { return {}; }
+  static Coverage Cover(const Setup& f, Vec2 uv, Vec2) {
+    const Vec2 p{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f};
+    const float first = Strokes(f, p, f.d, 0);
+    const float second = f.cross ? Strokes(f, p, Vec2{-f.d.y, f.d.x}, 1) : 0.0f;
+    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
+    return {cover, cover};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    return Mix(s.A(), s.B(), Cover(f, uv, px).incoming);
+  }
+  static Vec4 Shade(const Setup& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
+    return Shade(f, uv, px, s);
   }
   static constexpr const char* kGlsl = R"(
 float strokes(vec2 p, vec2 d, float set) {
@@ -283,16 +368,33 @@ struct LumaMelt {
   // Share of the transition each pixel takes to run off once melted (for the darkest).
   static constexpr float kRunOff = 0.45f;
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float length = k.prm[SlotOf(kParams, "Drip Length")];
-    const float x = uv.x * k.aspect * k.prm[SlotOf(kParams, "Drips")];
-    const float drip = Ramp(0.25f, 0.75f, 0.6f * LineNoise(x, 0.0f) + 0.4f * LineNoise(2.7f * x, 1.0f));
+  // What every pixel of one render shares, and the drip of each column.
+  struct Setup {
+    float length;   // of the drips
+    float sag;
+    bool invert;
+    float progress;
+    std::vector<float> drip;  // 0..1, of each column
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    Setup f{k.prm[SlotOf(kParams, "Drip Length")], k.prm[SlotOf(kParams, "Sag")],
+            k.prm[SlotOf(kParams, "Invert")] > 0.5f, k.progress, {}};
+    f.drip.resize(static_cast<std::size_t>(k.size.x));
+    for (std::size_t i = 0; i < f.drip.size(); ++i) {
+      const float x = (static_cast<float>(i) + 0.5f) / k.size.x * k.aspect * k.prm[SlotOf(kParams, "Drips")];
+      f.drip[i] = Ramp(0.25f, 0.75f, 0.6f * LineNoise(x, 0.0f) + 0.4f * LineNoise(2.7f * x, 1.0f));
+    }
+    return f;
+  }
+  // A pixel the front has not reached is the outgoing one where it is.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const float drip = f.drip[static_cast<std::size_t>(px.x)];
     // Time since the front passed; it passes every pixel before 1 - kRunOff.
-    const float since = k.progress - (uv.y + length * (1.0f - drip)) / (1.0f + length) * (1.0f - kRunOff);
-    const float melted = Max(since, 0.0f);
-    const Vec4 a = s.A(Vec2{uv.x, uv.y - k.prm[SlotOf(kParams, "Sag")] * (0.5f + drip) * melted * melted});
+    const float since = f.progress - (uv.y + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+    if (since <= 0.0f) return s.A();
+    const Vec4 a = s.A(Vec2{uv.x, uv.y - f.sag * (0.5f + drip) * since * since});
     const float key = Clamp(Luma(a), 0.0f, 1.0f);
-    const float dark = k.prm[SlotOf(kParams, "Invert")] > 0.5f ? key : 1.0f - key;
+    const float dark = f.invert ? key : 1.0f - key;
     return Mix(a, s.B(), Ramp(0.0f, kRunOff * (0.25f + 0.75f * dark), since));
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(

@@ -10,6 +10,26 @@
 namespace Transitions {
 namespace {
 
+// Sine and cosine of x radians from polynomials, for the per-pixel angles of
+// these distortions: within 4e-5 of std::sin and std::cos for |x| up to
+// 700, at a fraction of their cost.
+struct SinCos {
+  float sin, cos;
+};
+inline SinCos FastSinCos(float x) {
+  // x = (quarter turns) pi/2 + r with |r| <= pi/4.
+  const float quarters = (x * 0.636619772f + 12582912.0f) - 12582912.0f;  // rounded to a whole number
+  const float r = (x - quarters * 1.57079625f) - quarters * 7.54978995e-8f;
+  const float r2 = r * r;
+  const float sr = r + r * r2 * (-0.166666546f + r2 * (8.33216087e-3f + r2 * -1.95152959e-4f));
+  const float cr = 1.0f + r2 * (-0.5f + r2 * (4.16664568e-2f + r2 * (-1.38873036e-3f + r2 * 2.44331571e-5f)));
+  // Selects rather than a switch: the quadrant changes from pixel to pixel.
+  const int quadrant = static_cast<int>(quarters);
+  const bool odd = (quadrant & 1) != 0;
+  const float sine = odd ? cr : sr, cosine = odd ? sr : cr;
+  return {(quadrant & 2) != 0 ? -sine : sine, ((quadrant + 1) & 2) != 0 ? -cosine : cosine};
+}
+
 // Rings running out from a centre.
 struct Ripple {
   static constexpr ParamSpec kParams[] = {
@@ -24,16 +44,32 @@ struct Ripple {
       {"Shock Wave", {{"Amplitude", 0.06f}, {"Waves", 16.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 stretch;     // normalised units to picture-height units
+    Vec2 centre;
+    float waves;      // per picture height
+    float phase;      // of the waves at the centre, in turns
+    Vec2 amplitude;   // of the displacement, in normalised units
+    float t;          // share of the incoming picture
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 stretch{k.aspect, 1.0f};
-    const Vec2 v = (uv - k.Point(SlotOf(kParams, "Center"))) * stretch;
+    const float amplitude = k.prm[SlotOf(kParams, "Amplitude")] * Bump(k.progress);
+    return {stretch,
+            k.Point(SlotOf(kParams, "Center")),
+            k.prm[SlotOf(kParams, "Waves")],
+            k.prm[SlotOf(kParams, "Speed")] * k.progress,
+            Vec2{amplitude, amplitude} / stretch,
+            Ramp(0.2f, 0.8f, k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
     const float r = Length(v);
     const Vec2 outward = r > 1e-6f ? v * (1.0f / r) : Vec2{};
-    const float waves = k.prm[SlotOf(kParams, "Waves")];
-    const float speed = k.prm[SlotOf(kParams, "Speed")];
-    const float wave = std::sin(2.0f * kPi * (waves * r - speed * k.progress));
-    const Vec2 q = uv + outward * (k.prm[SlotOf(kParams, "Amplitude")] * Bump(k.progress) * wave) / stretch;
-    return Mix(s.A(q), s.B(q), Ramp(0.2f, 0.8f, k.progress));
+    const float wave = FastSinCos(2.0f * kPi * (f.waves * r - f.phase)).sin;
+    const Vec2 q = uv + outward * f.amplitude * wave;
+    return Mix(s.A(q), s.B(q), f.t);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -62,13 +98,26 @@ struct Swirl {
       {"Whirlpool", {{"Twist", 720.0f}, {"Radius", 1.2f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 stretch{k.aspect, 1.0f};
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
-    const Vec2 v = (uv - centre) * stretch;
-    const float falloff = Clamp(1.0f - Length(v) / k.prm[SlotOf(kParams, "Radius")], 0.0f, 1.0f);
-    const Vec2 q = centre + Rotate(v, k.prm[SlotOf(kParams, "Twist")] * Bump(k.progress) * falloff * falloff) / stretch;
-    return Mix(s.A(q), s.B(q), Ramp(0.3f, 0.7f, k.progress));
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 stretch;   // normalised units to picture-height units
+    Vec2 centre;
+    float perRadius;
+    float twist;    // of the middle at this moment
+    float t;        // share of the incoming picture
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    return {Vec2{k.aspect, 1.0f}, k.Point(SlotOf(kParams, "Center")), 1.0f / k.prm[SlotOf(kParams, "Radius")],
+            k.prm[SlotOf(kParams, "Twist")] * Bump(k.progress), Ramp(0.3f, 0.7f, k.progress)};
+  }
+  // Outside the swirl's reach both pictures are where they are.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float falloff = Clamp(1.0f - Length(v) * f.perRadius, 0.0f, 1.0f);
+    if (falloff <= 0.0f) return Mix(s.A(), s.B(), f.t);
+    const SinCos turn = FastSinCos(f.twist * falloff * falloff);
+    const Vec2 q = f.centre + Vec2{turn.cos * v.x - turn.sin * v.y, turn.sin * v.x + turn.cos * v.y} / f.stretch;
+    return Mix(s.A(q), s.B(q), f.t);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -95,13 +144,24 @@ struct Pixelate {
       {"Hard Cut", {{"Blend", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    float block;    // side of a block in pixels
+    Vec2 perSize;   // block sides to normalised units
+    float t;        // share of the incoming picture
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float largest = k.prm[SlotOf(kParams, "Block Size")] * k.size.y;
     const float block = std::floor(1.0f + Max(largest - 1.0f, 0.0f) * Bump(k.progress));
-    const Vec2 cell{std::floor((px.x + 0.5f) / block), std::floor((px.y + 0.5f) / block)};
-    const Vec2 q = (cell + Vec2{0.5f, 0.5f}) * block / k.size;
     const float blend = 0.5f * k.prm[SlotOf(kParams, "Blend")];
-    return Mix(s.A(q), s.B(q), Ramp(0.5f - blend, 0.5f + blend, k.progress));
+    return {block, Vec2{block, block} / k.size, Ramp(0.5f - blend, 0.5f + blend, k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
+    const Vec2 cell{std::floor((px.x + 0.5f) / f.block), std::floor((px.y + 0.5f) / f.block)};
+    const Vec2 q = (cell + Vec2{0.5f, 0.5f}) * f.perSize;
+    if (f.t <= 0.0f) return s.A(q);
+    if (f.t >= 1.0f) return s.B(q);
+    return Mix(s.A(q), s.B(q), f.t);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

@@ -176,6 +176,70 @@ inline Float4 LoadPixel(const uint8_t* p) {
   }
 }
 
+// Where a bilinear sample reads: the texel left of and above the sample
+// point, and whether the texels right of and below it exist (at the right and
+// bottom edges the edge texel repeats).
+struct Footprint {
+  const uint8_t* upper;
+  const uint8_t* lower;
+  std::ptrdiff_t left;
+  std::ptrdiff_t right;
+};
+
+inline Footprint FootprintAt(const SampleFrame& f, int x0, int y0, int depth) {
+  const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(x0) * depth;
+  const uint8_t* upper = f.top + y0 * f.rowStep;
+  return {upper, y0 + 1 < f.height ? upper + f.rowStep : upper, left, x0 + 1 < f.width ? left + depth : left};
+}
+
+// v clamped to [0, hi] for hi >= 0, NaN to 0, without branches: the
+// compilers keep branches for such selects, and sample points far outside
+// the frame make them mispredict.
+inline float ClampTexel(float v, float hi) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(hi)));
+#else
+  return Clamp(v, 0.0f, hi);
+#endif
+}
+
+// The sample point in texels, clamped to the texel centres of the frame.
+inline float TexelX(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.x * f.widthF - 0.5f, f.widthF - 1.0f); }
+inline float TexelY(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.y * f.heightF - 0.5f, f.heightF - 1.0f); }
+
+#if defined(__SSE2__)
+// The bilinear sample of an 8-bit frame in fixed point: the sample point is
+// rounded to 256ths of a texel, the two rows are mixed in 16-bit lanes and the
+// two columns in 32-bit ones, and only the result is converted to floats. At
+// a texel centre (and within half a 256th of one) it gives exactly the
+// texel's value, the same floats as LoadPixel; elsewhere it is within a
+// 256th of a level of the float sample.
+inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
+  const int ix = static_cast<int>(TexelX(f, uv) * 256.0f + 0.5f);
+  const int iy = static_cast<int>(TexelY(f, uv) * 256.0f + 0.5f);
+  const int tx = ix & 255, ty = iy & 255;
+  const Footprint at = FootprintAt(f, ix >> 8, iy >> 8, 4);
+  auto pair = [](const uint8_t* row, std::ptrdiff_t left, std::ptrdiff_t right) {
+    uint32_t l, r;
+    std::memcpy(&l, row + left, sizeof l);
+    std::memcpy(&r, row + right, sizeof r);
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(l)), _mm_cvtsi32_si128(static_cast<int>(r)));
+    return _mm_unpacklo_epi8(both, _mm_setzero_si128());  // left then right, 16 bits a channel
+  };
+  const __m128i upper = pair(at.upper, at.left, at.right);
+  const __m128i lower = pair(at.lower, at.left, at.right);
+  // Rows: upper (256 - ty) + lower ty is at most 255 x 256, which fits 16
+  // unsigned bits; halved (rounded) it fits the signed lanes of the next step.
+  const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - ty))),
+                                     _mm_mullo_epi16(lower, _mm_set1_epi16(static_cast<short>(ty))));
+  const __m128i halved = _mm_srli_epi16(_mm_add_epi16(rows, _mm_set1_epi16(1)), 1);
+  // Columns: each channel's left and right values side by side, weighed and summed.
+  const __m128i sides = _mm_unpacklo_epi16(halved, _mm_srli_si128(halved, 8));
+  const __m128i sum = _mm_madd_epi16(sides, _mm_set1_epi32((tx << 16) | (256 - tx)));
+  return _mm_cvtepi32_ps(sum) * (kInv255 / 32768.0f);
+}
+#endif
+
 // Bilinear sample at normalised picture coordinates (0..1 from the top-left
 // corner to the bottom-right one; texel centres at (i + 0.5) / size), with
 // its channels in memory order. Outside the frame the edge pixels repeat.
@@ -183,16 +247,15 @@ inline Float4 LoadPixel(const uint8_t* p) {
 // texel are converted and mixed as one vector.
 template <class Format>
 inline Float4 SampleStored(const SampleFrame& f, Vec2 uv) {
-  const float fx = Clamp(uv.x * f.widthF - 0.5f, 0.0f, f.widthF - 1.0f);
-  const float fy = Clamp(uv.y * f.heightF - 0.5f, 0.0f, f.heightF - 1.0f);
+#if defined(__SSE2__)
+  if constexpr (Format::kDepth == 4) return SampleBytes(f, uv);
+#endif
+  const float fx = TexelX(f, uv), fy = TexelY(f, uv);
   const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
   const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
-  const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(x0) * Format::kDepth;
-  const std::ptrdiff_t right = x0 + 1 < f.width ? left + Format::kDepth : left;
-  const uint8_t* upper = f.top + y0 * f.rowStep;
-  const uint8_t* lower = y0 + 1 < f.height ? upper + f.rowStep : upper;
-  const Float4 high = LoadPixel<Format>(upper + left) * (1.0f - tx) + LoadPixel<Format>(upper + right) * tx;
-  const Float4 low = LoadPixel<Format>(lower + left) * (1.0f - tx) + LoadPixel<Format>(lower + right) * tx;
+  const Footprint at = FootprintAt(f, x0, y0, Format::kDepth);
+  const Float4 high = LoadPixel<Format>(at.upper + at.left) * (1.0f - tx) + LoadPixel<Format>(at.upper + at.right) * tx;
+  const Float4 low = LoadPixel<Format>(at.lower + at.left) * (1.0f - tx) + LoadPixel<Format>(at.lower + at.right) * tx;
   return high * (1.0f - ty) + low * ty;
 }
 

@@ -58,14 +58,20 @@ struct Flash {
       {"Quick Flash", {{"Length", 0.2f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    float t;     // share of the incoming picture
+    Vec4 light;  // added to the colour
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float length = k.prm[SlotOf(kParams, "Length")];
     const float p = k.progress;
     const float light = k.prm[SlotOf(kParams, "Intensity")] * (1.0f - Ramp(0.0f, 0.5f * length, Abs(p - 0.5f)));
-    const Vec4 base = Mix(s.A(), s.B(), Ramp(0.5f - 0.125f * length, 0.5f + 0.125f * length, p));
     const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Color"));
-    return {base.r + colour.r * light, base.g + colour.g * light, base.b + colour.b * light, base.a};
+    return {Ramp(0.5f - 0.125f * length, 0.5f + 0.125f * length, p),
+            Vec4{colour.r * light, colour.g * light, colour.b * light, 0.0f}};
   }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) { return Mix(s.A(), s.B(), f.t) + f.light; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   float len = LENGTH;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Travel.h"
 
@@ -27,12 +28,21 @@ struct Push {
       {"Push Down", {{"Direction", 3}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
-    const float travel = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
-    const Vec2 inA = uv - direction * travel;
-    const Vec2 inB = inA + direction;
-    return Mix(s.B(inB), s.A(inA), Edge(InsideTrailing(inA, direction, k.size), 1.0f));
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float travel;  // of both pictures so far
+    Vec2 size;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    return {DirectionVector(k.prm[SlotOf(kParams, "Direction")]),
+            Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]), k.size};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 inA = uv - f.direction * f.travel;
+    const Vec2 inB = inA + f.direction;
+    return Layer([&] { return s.B(inB); }, [&] { return s.A(inA); },
+                 Edge(InsideTrailing(inA, f.direction, f.size), 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -58,14 +68,24 @@ struct Slide {
       {"No Shadow", {{"Shadow", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
-    const Vec2 inB = uv - direction * (Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]) - 1.0f);
-    const float inside = InsideLeading(inB, direction, k.size);
-    const float shadowWidth = 0.04f * k.size.y;
-    const float darkness = k.prm[SlotOf(kParams, "Shadow")];
-    const float shadow = darkness * Ramp(0.0f, 0.15f, k.progress) * (1.0f - Ramp(0.0f, shadowWidth, -inside));
-    return Mix(ScaleRgb(s.A(), 1.0f - 0.6f * shadow), s.B(inB), Edge(inside, 1.0f));
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 direction;
+    float lag;     // of the incoming picture behind its place
+    Vec2 size;
+    float shadowWidth;
+    float shadow;  // darkness of the shadow at the edge
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    return {DirectionVector(k.prm[SlotOf(kParams, "Direction")]),
+            Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]) - 1.0f, k.size, 0.04f * k.size.y,
+            k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, k.progress)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 inB = uv - f.direction * f.lag;
+    const float inside = InsideLeading(inB, f.direction, f.size);
+    const float shadow = f.shadow * (1.0f - Ramp(0.0f, f.shadowWidth, -inside));
+    return Layer([&] { return ScaleRgb(s.A(), 1.0f - 0.6f * shadow); }, [&] { return s.B(inB); }, Edge(inside, 1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -92,19 +112,31 @@ struct Split {
       {"Vertical Open", {{"Mode", 1}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    bool close;   // the incoming picture closes over the outgoing one
+    Vec2 axis;    // along which the halves move
+    float extent;  // of the frame along the axis, in pixels
+    float open;   // how far each half has moved
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float mode = k.prm[SlotOf(kParams, "Mode")];
     const bool close = mode > 1.5f;
     const bool down = (mode > 0.5f && mode < 1.5f) || mode > 2.5f;
-    const float open = 0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[SlotOf(kParams, "Curve")]);
-    const Vec2 axis = down ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
-    const float extent = down ? k.size.y : k.size.x;
-    const float along = Dot(uv, axis);
-    const float coverLow = Edge((0.5f - open - along) * extent, 1.0f);
-    const float coverHigh = Edge((along - 0.5f - open) * extent, 1.0f);
-    const Vec2 low = uv + axis * open, high = uv - axis * open;
-    const Vec4 halves = close ? s.B(low) * coverLow + s.B(high) * coverHigh : s.A(low) * coverLow + s.A(high) * coverHigh;
-    return halves + (close ? s.A() : s.B()) * (1.0f - coverLow - coverHigh);
+    return {close, down ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f}, down ? k.size.y : k.size.x,
+            0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[SlotOf(kParams, "Curve")])};
+  }
+  // Each half is sampled only where it shows.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float along = Dot(uv, f.axis);
+    const float coverLow = Edge((0.5f - f.open - along) * f.extent, 1.0f);
+    const float coverHigh = Edge((along - 0.5f - f.open) * f.extent, 1.0f);
+    const auto half = [&](Vec2 q, float cover) {
+      return cover <= 0.0f ? Vec4{} : (f.close ? s.B(q) : s.A(q)) * cover;
+    };
+    const Vec4 halves = half(uv + f.axis * f.open, coverLow) + half(uv - f.axis * f.open, coverHigh);
+    const float rest = 1.0f - coverLow - coverHigh;
+    return rest <= 0.0f ? halves : halves + (f.close ? s.A() : s.B()) * rest;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -140,24 +172,47 @@ struct Zoom {
       {"Sharp Zoom", {{"Blur", 0}}},
   };
 
-  template <class Sampler>
-  static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, float scale, float blur) {
-    if (blur <= 0.0f) return sample(centre + (uv - centre) * (1.0f / scale));
-    Vec4 sum;
-    for (int i = 0; i < 5; ++i) {
-      const float tapScale = scale * (1.0f + blur * static_cast<float>(i) * 0.25f);
-      sum = sum + sample(centre + (uv - centre) * (1.0f / tapScale));
-    }
-    return sum * 0.2f;
+  static constexpr int kBlurTaps = 5;
+
+  // The zoom of one picture: the reciprocal scale of each of its taps (one
+  // tap when the zoom is sharp).
+  struct PictureZoom {
+    int taps = 1;
+    float inverse[kBlurTaps] = {};
+  };
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 centre;
+    PictureZoom a, b;
+    float t;  // share of the incoming picture
+  };
+  static PictureZoom ZoomOf(float scale, float blur) {
+    PictureZoom z;
+    z.taps = blur <= 0.0f ? 1 : kBlurTaps;
+    for (int i = 0; i < z.taps; ++i) z.inverse[i] = 1.0f / (scale * (1.0f + blur * static_cast<float>(i) * 0.25f));
+    return z;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float e = Ease(k.progress, 4.0f);
     const float blur = k.prm[SlotOf(kParams, "Blur")] > 0.5f ? 0.15f * Bump(k.progress) : 0.0f;
     const float scale = k.prm[SlotOf(kParams, "Scale")];
-    const Vec4 a = Zoomed([&s](Vec2 q) { return s.A(q); }, uv, centre, std::pow(scale, e), blur);
-    const Vec4 b = Zoomed([&s](Vec2 q) { return s.B(q); }, uv, centre, std::pow(scale, 1.0f - e), blur);
-    return Mix(a, b, Ramp(0.25f, 0.75f, k.progress));
+    return {k.Point(SlotOf(kParams, "Center")), ZoomOf(std::pow(scale, e), blur),
+            ZoomOf(std::pow(scale, 1.0f - e), blur), Ramp(0.25f, 0.75f, k.progress)};
+  }
+  template <class Sampler>
+  static Vec4 Zoomed(Sampler sample, Vec2 uv, Vec2 centre, const PictureZoom& z) {
+    if (z.taps == 1) return sample(centre + (uv - centre) * z.inverse[0]);
+    Vec4 sum;
+    for (int i = 0; i < kBlurTaps; ++i) sum = sum + sample(centre + (uv - centre) * z.inverse[i]);
+    return sum * 0.2f;
+  }
+  // A picture with no share of the mix is not sampled at all.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const auto a = [&] { return Zoomed([&s](Vec2 q) { return s.A(q); }, uv, f.centre, f.a); };
+    const auto b = [&] { return Zoomed([&s](Vec2 q) { return s.B(q); }, uv, f.centre, f.b); };
+    if (f.t <= 0.0f) return a();
+    if (f.t >= 1.0f) return b();
+    return Mix(a(), b(), f.t);
   }
   static constexpr const char* kGlsl = R"(
 vec4 zoomedA(vec2 uv, vec2 centre, float scale, float blur) {

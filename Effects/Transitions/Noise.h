@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Effects/Transitions/ShadingMath.h"
 #include "Effects/Transitions/TransitionParams.h"
@@ -78,25 +80,71 @@ inline float LayeredNoise(Vec2 p, float seed) {
   return 0.6f * ValueNoise(p, seed) + 0.4f * ValueNoise(p * 2.13f + Vec2{17.3f, 9.1f}, seed + 1.0f);
 }
 
-// ValueNoise for two seeds at once, x for `seedX` and y for `seedY`: two
-// independent fields that share the lattice arithmetic.
-inline Vec2 ValueNoise2(Vec2 p, float seedX, float seedY) {
-  using NoiseTable::Next;
-  using NoiseTable::Wrap;
-  const float fx = Floor(p.x), fy = Floor(p.y);
-  const float ux = Hermite(p.x - fx), uy = Hermite(p.y - fy);
-  const int i0 = Wrap(fx), j0 = Wrap(fy), i1 = Next(i0), j1 = Next(j0), sx = Wrap(seedX), sy = Wrap(seedY);
-  return {Mix(Mix(LatticeHash(i0, j0, sx), LatticeHash(i1, j0, sx), ux),
-              Mix(LatticeHash(i0, j1, sx), LatticeHash(i1, j1, sx), ux), uy),
-          Mix(Mix(LatticeHash(i0, j0, sy), LatticeHash(i1, j0, sy), ux),
-              Mix(LatticeHash(i0, j1, sy), LatticeHash(i1, j1, sy), ux), uy)};
-}
+// ValueNoise at the pixel centres of one render, at the point
+// (uv.x * scale.x + offset.x, uv.y * scale.y + offset.y) of each pixel:
+// every output row's blend of the two lattice rows about it is worked out
+// once, so that a pixel costs two lookups and one mix. Within rounding of
+// ValueNoise (the blends run in the other order).
+class ValueNoiseGrid {
+ public:
+  ValueNoiseGrid(Vec2 size, Vec2 scale, Vec2 offset, float seed) {
+    using NoiseTable::Next;
+    using NoiseTable::Wrap;
+    const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+    m_column.resize(static_cast<std::size_t>(width));
+    float first = 0.0f, last = 0.0f;
+    for (int x = 0; x < width; ++x) {
+      const float at = (static_cast<float>(x) + 0.5f) / size.x * scale.x + offset.x;
+      const float fx = Floor(at);
+      if (x == 0) first = fx;
+      first = Min(first, fx);
+      last = Max(last, fx);
+      m_column[x] = {static_cast<int>(fx), Hermite(at - fx)};
+    }
+    m_lattice = static_cast<int>(last - first) + 2;
+    for (Column& c : m_column) c.index -= static_cast<int>(first);
+    m_rows.resize(static_cast<std::size_t>(height) * m_lattice);
+    const int s = Wrap(seed);
+    for (int y = 0; y < height; ++y) {
+      const float at = (static_cast<float>(y) + 0.5f) / size.y * scale.y + offset.y;
+      const float fy = Floor(at);
+      const float uy = Hermite(at - fy);
+      const int j0 = Wrap(fy), j1 = Next(j0);
+      float* row = m_rows.data() + static_cast<std::size_t>(y) * m_lattice;
+      for (int i = 0, wrapped = Wrap(first); i < m_lattice; ++i, wrapped = Next(wrapped)) {
+        row[i] = Mix(LatticeHash(wrapped, j0, s), LatticeHash(wrapped, j1, s), uy);
+      }
+    }
+  }
+  // The noise at the centre of pixel (x, y) of the output.
+  float At(int x, int y) const {
+    const Column& c = m_column[static_cast<std::size_t>(x)];
+    const float* row = m_rows.data() + static_cast<std::size_t>(y) * m_lattice + c.index;
+    return Mix(row[0], row[1], c.blend);
+  }
 
-// LayeredNoise for two seeds at once (see ValueNoise2).
-inline Vec2 LayeredNoise2(Vec2 p, float seedX, float seedY) {
-  return ValueNoise2(p, seedX, seedY) * 0.6f +
-         ValueNoise2(p * 2.13f + Vec2{17.3f, 9.1f}, seedX + 1.0f, seedY + 1.0f) * 0.4f;
-}
+ private:
+  struct Column {
+    int index;    // of the lattice column left of the pixel, from the first one
+    float blend;  // towards the next lattice column
+  };
+  std::vector<Column> m_column;
+  std::vector<float> m_rows;  // per output row, the lattice columns blended down to it
+  int m_lattice = 0;          // lattice columns per row
+};
+
+// LayeredNoise at the pixel centres of one render (see ValueNoiseGrid).
+class LayeredNoiseGrid {
+ public:
+  LayeredNoiseGrid(Vec2 size, Vec2 scale, Vec2 offset, float seed)
+      : m_coarse(size, scale, offset, seed),
+        m_fine(size, scale * 2.13f, offset * 2.13f + Vec2{17.3f, 9.1f}, seed + 1.0f) {}
+  float At(int x, int y) const { return 0.6f * m_coarse.At(x, y) + 0.4f * m_fine.At(x, y); }
+
+ private:
+  ValueNoiseGrid m_coarse;
+  ValueNoiseGrid m_fine;
+};
 
 // Smooth noise in [0, 1) along a line: ValueNoise along the row y = 0.
 inline float LineNoise(float x, float seed) {

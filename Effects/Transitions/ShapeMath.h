@@ -139,13 +139,35 @@ inline Coverage Plain(float incoming) { return {incoming, incoming}; }
 
 // The rest of a transition T that mixes in place (CoverageMix): no band
 // unless T declares BandColor itself, and the Shade that gives the mix of
-// the 8-bit path in floats (for float frames and missing inputs).
+// the 8-bit path in floats (for float frames and missing inputs). The float
+// path prepares T's plan once per render; a T that hands pixels back
+// (kShadeThisPixel) shades them with its Shade(plan, k, uv, px, s) and says
+// `using MixesInPlace<T>::Shade;`.
 template <class T>
 struct MixesInPlace {
   static Vec4 BandColor(const ShadeConstants&) { return {}; }
+
+  // What every pixel of a render on the float path shares.
+  template <class Plan>
+  struct Prepared {
+    Plan plan;
+    Vec4 band;  // the band's colour
+    ShadeConstants k;
+  };
+  static auto PrepareShading(const ShadeConstants& k) {
+    return Prepared<decltype(T::Prepare(k))>{T::Prepare(k), T::BandColor(k), k};
+  }
+  template <class Plan>
+  static Vec4 Shade(const Prepared<Plan>& f, Vec2 uv, Vec2 px, const auto& s) {
+    const Coverage cover = T::Cover(f.plan, uv, px);
+    if constexpr (requires { T::Shade(f.plan, f.k, uv, px, s); }) {
+      if (cover.incoming < 0.0f) return T::Shade(f.plan, f.k, uv, px, s);
+    }
+    return Bordered(s.A(), f.band, s.B(), cover.incoming, cover.band);
+  }
+  // A pixel with the constants alone (the 8-bit path never hands pixels of such a T back).
   static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
-    const Coverage cover = T::Cover(T::Prepare(k), uv, px);
-    return Bordered(s.A(), T::BandColor(k), s.B(), cover.incoming, cover.band);
+    return Shade(PrepareShading(k), uv, px, s);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
 
@@ -18,11 +19,14 @@ constexpr const char* kBackOfPageTip = "How the back of the turning page looks."
 
 // The ray from an eye at (0, 0, eye) through the pixel, turned into the frame
 // of an object rotated by `angle` about the upright axis through (0, 0, centreZ).
-inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* origin, Vec3* direction) {
-  const float c = std::cos(angle), s = std::sin(angle);
+// `c` and `s` are the cosine and sine of the angle.
+inline void TurnedRay(Vec2 point, float eye, float centreZ, float c, float s, Vec3* origin, Vec3* direction) {
   const float oz = eye - centreZ;
   *origin = {oz * s, 0.0f, oz * c};
   *direction = {point.x * c - eye * s, point.y, -point.x * s - eye * c};
+}
+inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* origin, Vec3* direction) {
+  TurnedRay(point, eye, centreZ, std::cos(angle), std::sin(angle), origin, direction);
 }
 
 // A box whose right face turns to the front.
@@ -35,46 +39,68 @@ struct Cube {
       {"Flat Cube", {{"Perspective", 0.0f}, {"Lighting", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const float direction = k.prm[SlotOf(kParams, "Direction")];
-    const TurnFrame frame(uv, k.aspect, direction > 1.5f, (direction > 0.5f && direction < 1.5f) || direction > 2.5f);
-    const Vec2 half = frame.half;
-    const float depth = half.x;
+  // What every pixel of one render shares.
+  struct Setup {
+    TurnWay way;
+    float aspect;
+    float facing, turnedAway;  // cosine and sine of the turn
+    float eye, centreZ;
+    float perHeight;           // 1 / the picture's height in pixels
+    float lightFront, lightRight;
+    Vec4 background;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
+    const Vec2 half = TurnFrame(Vec2{}, k.aspect, way).half;
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f);
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
     const float lighting = k.prm[SlotOf(kParams, "Lighting")];
     const float turnedAway = std::sin(angle), facing = std::cos(angle);
+    return {way,
+            k.aspect,
+            facing,
+            turnedAway,
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            -(half.x * turnedAway + half.x * facing),
+            1.0f / k.size.y,
+            1.0f - lighting * (1.0f - facing),
+            1.0f - lighting * (1.0f - turnedAway),
+            Background<Cube>(k)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const TurnFrame frame(uv, f.aspect, f.way);
+    const Vec2 half = frame.half;
+    const float depth = half.x;
     Vec3 o, d;
-    TurnedRay(frame.point, eye, -(half.x * turnedAway + depth * facing), angle, &o, &d);
-    const Vec4 background = Background<Cube>(k);
+    TurnedRay(frame.point, f.eye, f.centreZ, f.facing, f.turnedAway, &o, &d);
+    const Vec4 background = f.background;
 
     // The front face (z = depth) shows the outgoing picture, the right face (x = half.x) the incoming one.
     float tFront = -1.0f, tRight = -1.0f;
     if (d.z < 0.0f) {
       const float t = (depth - o.z) / d.z;
       const Vec3 h = Along(o, d, t);
-      const float margin = t / k.size.y;
+      const float margin = t * f.perHeight;
       if (t > 0.0f && h.x >= -half.x - margin && h.x <= half.x && Abs(h.y) <= half.y + margin) tFront = t;
     }
     if (d.x < 0.0f) {
       const float t = (half.x - o.x) / d.x;
       const Vec3 h = Along(o, d, t);
-      const float margin = t / k.size.y;
+      const float margin = t * f.perHeight;
       if (t > 0.0f && h.z >= -depth - margin && h.z <= depth && Abs(h.y) <= half.y + margin) tRight = t;
     }
     if (tFront > 0.0f && (tRight <= 0.0f || tFront <= tRight)) {
       const Vec3 h = Along(o, d, tFront);
       const Vec2 face{(h.x + half.x) / (2.0f * half.x), (h.y + half.y) / (2.0f * half.y)};
-      const float inside = Min(half.y - Abs(h.y), h.x + half.x) * k.size.y / tFront;
-      const Vec4 colour = ScaleRgb(s.A(frame.ToPicture(face)), 1.0f - lighting * (1.0f - facing));
-      return Mix(background, colour, Edge(inside, 1.0f));
+      const float inside = Min(half.y - Abs(h.y), h.x + half.x) / (f.perHeight * tFront);
+      return Layer([&] { return background; }, [&] { return ScaleRgb(s.A(frame.ToPicture(face)), f.lightFront); },
+                   Edge(inside, 1.0f));
     }
     if (tRight > 0.0f) {
       const Vec3 h = Along(o, d, tRight);
       const Vec2 face{(depth - h.z) / (2.0f * depth), (h.y + half.y) / (2.0f * half.y)};
-      const float inside = Min(half.y - Abs(h.y), h.z + depth) * k.size.y / tRight;
-      const Vec4 colour = ScaleRgb(s.B(frame.ToPicture(face)), 1.0f - lighting * (1.0f - turnedAway));
-      return Mix(background, colour, Edge(inside, 1.0f));
+      const float inside = Min(half.y - Abs(h.y), h.z + depth) / (f.perHeight * tRight);
+      return Layer([&] { return background; }, [&] { return ScaleRgb(s.B(frame.ToPicture(face)), f.lightRight); },
+                   Edge(inside, 1.0f));
     }
     return background;
   }
@@ -211,42 +237,66 @@ struct PageTurn {
 
   // Signed distance from a point to the page [0, aspect] x [0, 1]; positive inside.
   static float InsidePage(Vec2 p, float aspect) { return Min(Min(p.x, aspect - p.x), Min(p.y, 1.0f - p.y)); }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 toStart;   // from the fold back towards where it started
+    Vec2 stretch;   // normalised units to picture-height units
+    float aspect;
+    float radius;   // of the curl
+    float fold;     // position of the fold along toStart
+    float height;   // of the picture in pixels
+    float shadow;   // darkness under the curl at this moment
+    bool plainBack;
+    Vec4 backColour;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 toStart{-std::cos(angle), -std::sin(angle)};
     const float radius = k.prm[SlotOf(kParams, "Radius")];
-    const Vec2 stretch{k.aspect, 1.0f};
-    const Vec2 point = uv * stretch;
     const float farEnd = Max(0.0f, k.aspect * toStart.x) + Max(0.0f, toStart.y);
     const float nearEnd = Min(0.0f, k.aspect * toStart.x) + Min(0.0f, toStart.y);
     const float pixel = 1.0f / k.size.y;
-    const float fold = Mix(farEnd + pixel, nearEnd - radius - 2.0f * pixel, k.progress);
-    const float q = Dot(point, toStart);
-    const float dist = q - fold;
+    return {toStart,
+            Vec2{k.aspect, 1.0f},
+            k.aspect,
+            radius,
+            Mix(farEnd + pixel, nearEnd - radius - 2.0f * pixel, k.progress),
+            k.size.y,
+            k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress),
+            k.prm[SlotOf(kParams, "Back")] >= 0.5f,
+            k.OpaqueColor(SlotOf(kParams, "Back Color"))};
+  }
+  // Each picture is sampled only where it shows.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const float radius = f.radius;
+    const Vec2 point = uv * f.stretch;
+    const float q = Dot(point, f.toStart);
+    const float dist = q - f.fold;
     const float onCurl = Min(dist, radius) / radius;
-    const float cylinder = Edge((radius - dist) * k.size.y, 1.0f);
+    const float cylinder = Edge((radius - dist) * f.height, 1.0f);
+    const float curl = dist < 0.0f ? 0.0f : std::asin(onCurl);
 
     // The incoming picture, in the curl's shadow, which fades as the page leaves.
-    const float shadow = k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress) *
-                         (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
-    Vec4 colour = ScaleRgb(s.B(), 1.0f - 0.5f * shadow);
+    const auto under = [&] {
+      const float shadow = f.shadow * (1.0f - Ramp(0.0f, 1.5f * radius + 0.02f, dist - radius));
+      return ScaleRgb(s.B(), 1.0f - 0.5f * shadow);
+    };
     // The front of the page: flat before the fold, on the lower half of the curl after it.
-    if (dist < 0.0f) {
-      colour = s.A();
-    } else {
-      const Vec2 page = point + toStart * (fold + radius * std::asin(onCurl) - q);
-      const float cover = Min(Edge(InsidePage(page, k.aspect) * k.size.y, 1.0f), cylinder);
-      colour = Mix(colour, ScaleRgb(s.A(page / stretch), 1.0f - 0.35f * onCurl), cover);
-    }
+    const auto front = [&] {
+      if (dist < 0.0f) return s.A();
+      const Vec2 page = point + f.toStart * (f.fold + radius * curl - q);
+      const float cover = Min(Edge(InsidePage(page, f.aspect) * f.height, 1.0f), cylinder);
+      return Layer(under, [&] { return ScaleRgb(s.A(page / f.stretch), 1.0f - 0.35f * onCurl); }, cover);
+    };
     // The back of the page: the upper half of the curl, then folded flat.
-    const float backAt = dist < 0.0f ? 2.0f * fold + kPi * radius - q : fold + radius * (kPi - std::asin(onCurl));
-    const Vec2 back = point + toStart * (backAt - q);
-    const float coverBack = Min(Edge(InsidePage(back, k.aspect) * k.size.y, 1.0f), dist < 0.0f ? 1.0f : cylinder);
-    const Vec4 paper = k.prm[SlotOf(kParams, "Back")] < 0.5f
-                           ? Mix(s.A(back / stretch), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.65f)
-                           : k.OpaqueColor(SlotOf(kParams, "Back Color"));
-    const float light = dist < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
-    return Mix(colour, ScaleRgb(paper, light), coverBack);
+    const float backAt = dist < 0.0f ? 2.0f * f.fold + kPi * radius - q : f.fold + radius * (kPi - curl);
+    const Vec2 back = point + f.toStart * (backAt - q);
+    const float coverBack = Min(Edge(InsidePage(back, f.aspect) * f.height, 1.0f), dist < 0.0f ? 1.0f : cylinder);
+    const auto paper = [&] {
+      const Vec4 face = f.plainBack ? f.backColour : Mix(s.A(back / f.stretch), Vec4{1.0f, 1.0f, 1.0f, 1.0f}, 0.65f);
+      return ScaleRgb(face, dist < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl));
+    };
+    return Layer(front, paper, coverBack);
   }
   static constexpr const char* kGlsl = R"(
 float insidePage(vec2 p) {

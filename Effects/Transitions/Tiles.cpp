@@ -89,7 +89,7 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
     const float phase = Phase(f, cell, f.grid.Centre(cell));
     return phase <= 0.0f ? Plain(0.0f) : phase >= 1.0f ? Plain(1.0f) : kShadeThisPixel;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) { return Shade(Prepare(k), k, uv, px, s); }
+  using MixesInPlace<FlipTiles>::Shade;
   static Vec4 Shade(const Plan& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
     const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
     const float phase = Phase(f, cell, centre);

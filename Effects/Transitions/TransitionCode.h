@@ -109,7 +109,9 @@ concept BlursInputs = requires(const ShadeConstants& k) {
 // The inputs as a transition function sees them on the CPU. It keeps its own
 // copies of the frames' geometry: the output is written through byte
 // pointers, which may alias anything, and copies held in a local object are
-// known not to change, so the per-pixel code never reloads them.
+// known not to change, so the per-pixel code never reloads them. One render
+// builds it once (the disc kernels included) and each band of rows works on a
+// copy of its own.
 template <class Format>
 class CpuSources {
  public:
@@ -125,27 +127,28 @@ class CpuSources {
     for (int i = 0; i < kMaxExtraFrames; ++i) m_extra[i] = Pixel::SampleFrame(job.extra[i]);
   }
 
-  // Converts the inputs' pixels under output pixels [first, first + count) of picture row y.
+  // Moves to output pixels [first, first + count) of picture row y. The
+  // inputs' pixels there are converted when a function first asks for them,
+  // so a transition that only samples pays nothing for them.
   void LoadChunk(int y, int first, int count) {
-    if (m_blurA.active) {
-      DiscBlurSpan<Format>(m_sampleA, m_blurA, m_outSize, y, first, count, m_chunkA);
-    } else {
-      LoadSpan<Format>(m_a.PictureRow(y < m_a.height ? y : m_a.height - 1), m_a.width, first, count, m_chunkA);
-    }
-    if (m_b.Empty()) {
-      for (int i = 0; i < 4 * count; ++i) m_chunkB[i] = 0.0f;
-    } else if (m_blurB.active) {
-      DiscBlurSpan<Format>(m_sampleB, m_blurB, m_outSize, y, first, count, m_chunkB);
-    } else {
-      LoadSpan<Format>(m_b.PictureRow(y < m_b.height ? y : m_b.height - 1), m_b.width, first, count, m_chunkB);
-    }
+    m_y = y;
+    m_first = first;
+    m_count = count;
+    m_haveA = false;
+    m_haveB = false;
   }
   void SetColumn(int i) { m_at = i; }
 
   // The pixel of each input at the output pixel's index (clamped to the
   // input), through the disc blur when the transition asks for one.
-  Vec4 A() const { return Format::FromMemoryOrder(m_chunkA + 4 * m_at); }
-  Vec4 B() const { return Format::FromMemoryOrder(m_chunkB + 4 * m_at); }
+  Vec4 A() const {
+    if (!m_haveA) LoadA();
+    return Format::FromMemoryOrder(m_chunkA + 4 * m_at);
+  }
+  Vec4 B() const {
+    if (!m_haveB) LoadB();
+    return Format::FromMemoryOrder(m_chunkB + 4 * m_at);
+  }
   // Bilinear samples at normalised picture coordinates.
   Vec4 A(Vec2 uv) const { return Pixel::Sample<Format>(m_sampleA, uv); }
   Vec4 B(Vec2 uv) const { return m_sampleB.Empty() ? Vec4{} : Pixel::Sample<Format>(m_sampleB, uv); }
@@ -153,6 +156,28 @@ class CpuSources {
   Vec4 Extra(int i, Vec2 uv) const { return m_extra[i].Empty() ? A(uv) : Pixel::Sample<Format>(m_extra[i], uv); }
 
  private:
+  [[gnu::noinline]] void LoadA() const {
+    LoadInput(m_a, m_sampleA, m_blurA, m_chunkA);
+    m_haveA = true;
+  }
+  [[gnu::noinline]] void LoadB() const {
+    if (m_b.Empty()) {
+      for (int i = 0; i < 4 * m_count; ++i) m_chunkB[i] = 0.0f;
+    } else {
+      LoadInput(m_b, m_sampleB, m_blurB, m_chunkB);
+    }
+    m_haveB = true;
+  }
+  void LoadInput(const FrameView& frame, const Pixel::SampleFrame& sample, const DiscKernel& blur,
+                 float* chunk) const {
+    if (blur.active) {
+      DiscBlurSpan<Format>(sample, blur, m_outSize, m_y, m_first, m_count, chunk);
+    } else {
+      LoadSpan<Format>(frame.PictureRow(m_y < frame.height ? m_y : frame.height - 1), frame.width, m_first, m_count,
+                       chunk);
+    }
+  }
+
   const FrameView m_a;
   const FrameView m_b;
   const Pixel::SampleFrame m_sampleA;
@@ -161,8 +186,10 @@ class CpuSources {
   const DiscKernel m_blurB;
   const Vec2 m_outSize;
   Pixel::SampleFrame m_extra[kMaxExtraFrames];
-  float m_chunkA[4 * kChunk];
-  float m_chunkB[4 * kChunk];
+  int m_y = 0, m_first = 0, m_count = 0;
+  mutable bool m_haveA = false, m_haveB = false;
+  mutable float m_chunkA[4 * kChunk];
+  mutable float m_chunkB[4 * kChunk];
   int m_at = 0;
 };
 
@@ -184,16 +211,40 @@ auto ShadeInput(const ShadeConstants& k) {
   }
 }
 
+// What every band of rows of one render of T shares: the function's first
+// argument, and the sources ready to be copied by each band.
 template <class T, class Format>
-void ShadeRows(const CpuJob& job, int begin, int end) {
-  BlurRadii blur;
-  if constexpr (BlursInputs<T>) blur = T::Blur(job.k);
-  CpuSources<Format> sources(job, blur);
+struct ShadeSetup {
+  explicit ShadeSetup(const CpuJob& job) : input(ShadeInput<T>(job.k)), sources(job, BlurOf(job.k)) {}
+  static BlurRadii BlurOf(const ShadeConstants& k) {
+    if constexpr (BlursInputs<T>) {
+      return T::Blur(k);
+    } else {
+      return BlurRadii{};
+    }
+  }
+  const decltype(ShadeInput<T>(ShadeConstants{})) input;
+  const CpuSources<Format> sources;
+};
+
+// The horizontal coordinates of `count` pixel centres from column `first` on:
+// pixel indices and normalised positions, worked out in one loop of vector
+// divisions (the same numbers as dividing pixel by pixel).
+inline void ChunkColumns(int first, int count, float width, float* px, float* u) {
+  for (int i = 0; i < count; ++i) {
+    px[i] = static_cast<float>(first + i);
+    u[i] = (px[i] + 0.5f) / width;
+  }
+}
+
+template <class T, class Format>
+void ShadeRows(const CpuJob& job, const ShadeSetup<T, Format>& setup, int begin, int end) {
+  CpuSources<Format> sources = setup.sources;
   float shaded[4 * kChunk];
-  const ShadeConstants k = job.k;
-  const auto input = ShadeInput<T>(k);
+  float px[kChunk], u[kChunk];
+  const auto& input = setup.input;
   const FrameView out = job.out;
-  const float width = k.size.x, height = k.size.y;
+  const float width = job.k.size.x, height = job.k.size.y;
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     uint8_t* dst = out.base + row * out.span;
@@ -202,10 +253,10 @@ void ShadeRows(const CpuJob& job, int begin, int end) {
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
       sources.LoadChunk(y, first, count);
+      ChunkColumns(first, count, width, px, u);
       for (int i = 0; i < count; ++i) {
         sources.SetColumn(i);
-        const float px = static_cast<float>(first + i);
-        Format::ToMemoryOrder(T::Shade(input, Vec2{(px + 0.5f) / width, v}, Vec2{px, py}, sources), shaded + 4 * i);
+        Format::ToMemoryOrder(T::Shade(input, Vec2{u[i], v}, Vec2{px[i], py}, sources), shaded + 4 * i);
       }
       Format::StoreRow(shaded, count, dst + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
     }
@@ -372,12 +423,10 @@ inline void MixChunk(const uint8_t* a, const uint8_t* b, const int colour[4], co
 // copied, any other mixed, and the pixels Cover handed back are shaded. Like
 // MixByteRows it needs both inputs to cover the output.
 template <class T, class Format>
-void CoverByteRows(const CpuJob& job, int begin, int end) {
+void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}))& plan,
+                   const CpuSources<Format>& prepared, int begin, int end) {
   const ShadeConstants k = job.k;
-  const auto plan = T::Prepare(k);
-  BlurRadii blur;
-  if constexpr (BlursInputs<T>) blur = T::Blur(k);
-  CpuSources<Format> sources(job, blur);
+  CpuSources<Format> sources = prepared;
   const FrameView out = job.out;
   float colourFloats[4];
   Format::ToMemoryOrder(T::BandColor(k), colourFloats);
@@ -440,8 +489,11 @@ bool RenderRows(const CpuJob& job) {
   }
   if constexpr (CoverageMix<T> && Format::kDepth == 4) {
     if (CanMixBytes(job)) {
-      Common::ParallelRows(job.out.height, bytesPerRow,
-                           [&job](int begin, int end) { CoverByteRows<T, Format>(job, begin, end); });
+      const auto plan = T::Prepare(job.k);
+      const CpuSources<Format> sources(job, ShadeSetup<T, Format>::BlurOf(job.k));
+      Common::ParallelRows(job.out.height, bytesPerRow, [&job, &plan, &sources](int begin, int end) {
+        CoverByteRows<T, Format>(job, plan, sources, begin, end);
+      });
       return true;
     }
   }
@@ -455,8 +507,9 @@ bool RenderRows(const CpuJob& job) {
       return true;
     }
   }
+  const ShadeSetup<T, Format> setup(job);
   Common::ParallelRows(job.out.height, bytesPerRow,
-                       [&job](int begin, int end) { ShadeRows<T, Format>(job, begin, end); });
+                       [&job, &setup](int begin, int end) { ShadeRows<T, Format>(job, setup, begin, end); });
   return true;
 }
 

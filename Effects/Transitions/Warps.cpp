@@ -5,6 +5,8 @@
 #include "Effects/Transitions/Warps.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
@@ -31,25 +33,43 @@ struct Wind {
       {"Long Trail", {{"Trail", 0.7f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  // What every pixel of one render shares, and the front of each strand:
+  // the strands run along the wind, so the front depends on the pixel's row
+  // (or column, for a wind that blows up or down) alone.
+  struct Setup {
+    bool across;            // the wind blows left or right
+    Vec2 downwind;
+    float start;            // `along` at the edge the wind comes from
+    float trail;
+    std::vector<float> front;  // of each strand's row
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float direction = k.prm[SlotOf(kParams, "Direction")];
     const bool across = direction < 1.5f;
     const float sign = ModPositive(direction, 2.0f) < 0.5f ? -1.0f : 1.0f;
-    const Vec2 downwind = across ? Vec2{sign, 0.0f} : Vec2{0.0f, sign};
-    // Position along the wind: 0 at the edge it comes from, 1 at the far edge.
-    const float along = Dot(uv, downwind) + (sign < 0.0f ? 1.0f : 0.0f);
-    const float row = across ? px.y : px.x;
     const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
     const float strand = Max(std::floor(k.prm[SlotOf(kParams, "Strands")] * k.size.y + 0.5f), 1.0f);
-    const float late = 0.5f * LineNoise(row / k.size.y * 6.0f, seed) +
-                       0.5f * CellHash(std::floor((row + 0.5f) / strand), 0.0f, seed + 1.0f);
     const float gust = k.prm[SlotOf(kParams, "Gustiness")];
     const float trail = k.prm[SlotOf(kParams, "Trail")];
-    const float front = k.progress * (1.0f + gust + 2.0f * trail) - gust * late - trail;
-    const float behind = front - along;  // positive where the strand has gone
-    const Vec4 streak = s.A(uv + downwind * (0.75f * Min(behind, 0.0f)));
-    const Vec4 torn = Mix(s.A(), streak, 0.7f * Ramp(-trail, 0.0f, behind));
-    return Mix(torn, s.B(), Ramp(0.0f, trail, behind));
+    const float lead = k.progress * (1.0f + gust + 2.0f * trail) - trail;
+    Setup f{across, across ? Vec2{sign, 0.0f} : Vec2{0.0f, sign}, sign < 0.0f ? 1.0f : 0.0f, trail, {}};
+    f.front.resize(static_cast<std::size_t>(across ? k.size.y : k.size.x));
+    for (std::size_t i = 0; i < f.front.size(); ++i) {
+      const float row = static_cast<float>(i);
+      const float late = 0.5f * LineNoise(row / k.size.y * 6.0f, seed) +
+                         0.5f * CellHash(std::floor((row + 0.5f) / strand), 0.0f, seed + 1.0f);
+      f.front[i] = lead - gust * late;
+    }
+    return f;
+  }
+  // The streak is sampled only where it shows.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    // Position along the wind: 0 at the edge it comes from, 1 at the far edge.
+    const float along = Dot(uv, f.downwind) + f.start;
+    const float behind = f.front[static_cast<std::size_t>(f.across ? px.y : px.x)] - along;  // > 0: gone
+    const float streaked = 0.7f * Ramp(-f.trail, 0.0f, behind);
+    const Vec4 torn = streaked > 0.0f ? Mix(s.A(), s.A(uv + f.downwind * (0.75f * Min(behind, 0.0f))), streaked) : s.A();
+    return Mix(torn, s.B(), Ramp(0.0f, f.trail, behind));
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -97,11 +117,19 @@ struct WaterDrop {
     const float fade = x < -1.0f ? Clamp(1.0f + (x + 1.0f) / span, 0.0f, 1.0f) : 0.0f;
     return ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    Vec2 stretch;   // normalised units to picture-height units
+    Vec2 centre;
+    float width;    // of the ring
+    float span;     // ring widths of ripples
+    float radius;   // of the crest of the ring
+    float amplitude;
+    float height;   // of the picture in pixels
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 stretch{k.aspect, 1.0f};
     const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
-    const Vec2 v = (uv - centre) * stretch;
-    const float r = Length(v);
     float farthest = 0.0f;
     for (int corner = 0; corner < 4; ++corner) {
       const Vec2 c{static_cast<float>(corner & 1), static_cast<float>(corner >> 1)};
@@ -109,11 +137,18 @@ struct WaterDrop {
     }
     const float width = k.prm[SlotOf(kParams, "Ring Width")];
     const float span = 1.25f * k.prm[SlotOf(kParams, "Ripples")] + 1e-3f;
-    const float radius = Mix(-width, farthest + width * (1.0f + span), k.progress);
-    const float slope = Slope((r - radius) / width, span);
+    return {stretch, centre, width, span, Mix(-width, farthest + width * (1.0f + span), k.progress),
+            k.prm[SlotOf(kParams, "Amplitude")], k.size.y};
+  }
+  // Only the pictures with a share of the pixel are sampled.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float r = Length(v);
+    const float slope = Slope((r - f.radius) / f.width, f.span);
     const Vec2 outward = r > 1e-6f ? v * (1.0f / r) : Vec2{};
-    const Vec2 q = uv + outward * (k.prm[SlotOf(kParams, "Amplitude")] * slope) / stretch;
-    const Vec4 water = Mix(s.A(q), s.B(q), Edge((radius - r) * k.size.y, 2.0f));
+    const Vec2 q = uv + outward * (f.amplitude * slope) / f.stretch;
+    const float inside = Edge((f.radius - r) * f.height, 2.0f);
+    const Vec4 water = inside <= 0.0f ? s.A(q) : (inside >= 1.0f ? s.B(q) : Mix(s.A(q), s.B(q), inside));
     return ScaleRgb(water, 1.0f + 0.2f * slope);
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
@@ -170,26 +205,44 @@ struct Glitch {
     const Vec4 middle = sample(q);
     return {sample(Vec2{q.x + split, q.y}).r, middle.g, sample(Vec2{q.x - split, q.y}).b, middle.a};
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2 px, const auto& s) {
+  // How one row of pixels glitches: the bands run across whole rows.
+  struct Row {
+    float shift;     // sideways, in normalised units
+    float split;     // of the red and blue channels, in normalised units
+    bool incoming;   // shows the incoming picture
+  };
+  struct Setup {
+    std::vector<Row> rows;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float p = k.progress;
     const float shake = Bump(p);
     const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
     const float bandSize = k.prm[SlotOf(kParams, "Band Size")] * k.size.y;
     const float step = std::floor(p * k.prm[SlotOf(kParams, "Rate")]);
     const float height = Max(std::floor(bandSize * (0.5f + CellHash(step, 1.0f, seed)) + 0.5f), 1.0f);
-    const float band = std::floor((px.y + 0.5f) / height);
-    const float jumps = CellHash(band, step, seed);
-    const float shift = jumps > 0.55f ? (2.0f * CellHash(step, band, seed + 1.0f) - 1.0f) : 0.0f;
-    const Vec2 q{Fract(uv.x + shift * k.prm[SlotOf(kParams, "Strength")] * shake), uv.y};
     // Each wide band changes over at its own moment; while the glitch is
     // strong some flicker to the other picture for a step.
     const float wide = Max(std::floor(2.0f * bandSize + 0.5f), 1.0f);
-    const float moment = 0.2f + 0.6f * CellHash(std::floor((px.y + 0.5f) / wide), 7.0f, seed + 2.0f);
-    const bool flicker = shake > 0.5f && CellHash(band, step, seed + 3.0f) > 0.9f;
-    const bool incoming = (p >= moment) != flicker;
-    const float split = k.prm[SlotOf(kParams, "Color Split")] * shake * (0.5f + jumps);
-    return incoming ? Split([&s](Vec2 at) { return s.B(at); }, q, split)
-                    : Split([&s](Vec2 at) { return s.A(at); }, q, split);
+    Setup f;
+    f.rows.resize(static_cast<std::size_t>(k.size.y));
+    for (std::size_t y = 0; y < f.rows.size(); ++y) {
+      const float py = static_cast<float>(y);
+      const float band = std::floor((py + 0.5f) / height);
+      const float jumps = CellHash(band, step, seed);
+      const float shift = jumps > 0.55f ? (2.0f * CellHash(step, band, seed + 1.0f) - 1.0f) : 0.0f;
+      const float moment = 0.2f + 0.6f * CellHash(std::floor((py + 0.5f) / wide), 7.0f, seed + 2.0f);
+      const bool flicker = shake > 0.5f && CellHash(band, step, seed + 3.0f) > 0.9f;
+      f.rows[y] = {shift * k.prm[SlotOf(kParams, "Strength")] * shake,
+                   k.prm[SlotOf(kParams, "Color Split")] * shake * (0.5f + jumps), (p >= moment) != flicker};
+    }
+    return f;
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const Row& row = f.rows[static_cast<std::size_t>(px.y)];
+    const Vec2 q{Fract(uv.x + row.shift), uv.y};
+    return row.incoming ? Split([&s](Vec2 at) { return s.B(at); }, q, row.split)
+                        : Split([&s](Vec2 at) { return s.A(at); }, q, row.split);
   }
   static constexpr const char* kGlsl = R"(
 vec4 splitA(vec2 q, float split) {
@@ -237,14 +290,27 @@ struct NoiseDisplace {
       {"Still Field", {{"Flow", 0.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares, and the two fields of noise.
+  struct Setup {
+    Vec2 amount;   // largest displacement in normalised units
+    float t;       // share of the incoming picture
+    LayeredNoiseGrid x, y;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
-    const Vec2 at = Vec2{uv.x * k.aspect, uv.y} * k.prm[SlotOf(kParams, "Scale")] +
-                    Vec2{k.prm[SlotOf(kParams, "Flow")] * k.progress, 0.0f};
-    const Vec2 field = LayeredNoise2(at, seed, seed + 2.0f) - Vec2{0.5f, 0.5f};
+    const float scale = k.prm[SlotOf(kParams, "Scale")];
     const float amount = 3.0f * k.prm[SlotOf(kParams, "Amount")] * Bump(k.progress);
-    const Vec2 q = uv + field * Vec2{amount / k.aspect, amount};
-    return Mix(s.A(q), s.B(q), Ramp(0.3f, 0.7f, k.progress));
+    const Vec2 stretch{k.aspect * scale, scale}, flow{k.prm[SlotOf(kParams, "Flow")] * k.progress, 0.0f};
+    return {Vec2{amount / k.aspect, amount}, Ramp(0.3f, 0.7f, k.progress), LayeredNoiseGrid(k.size, stretch, flow, seed),
+            LayeredNoiseGrid(k.size, stretch, flow, seed + 2.0f)};
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
+    const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
+    const Vec2 field{f.x.At(x, y) - 0.5f, f.y.At(x, y) - 0.5f};
+    const Vec2 q = uv + field * f.amount;
+    if (f.t <= 0.0f) return s.A(q);
+    if (f.t >= 1.0f) return s.B(q);
+    return Mix(s.A(q), s.B(q), f.t);
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {

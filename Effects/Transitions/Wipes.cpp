@@ -5,8 +5,12 @@
 #include "Effects/Transitions/Wipes.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "Effects/Transitions/BorderParams.h"
+#include "Effects/Transitions/Noise.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
@@ -19,7 +23,7 @@ constexpr const char* kSoftnessTip = "Width of the soft edge, as a share of the 
 
 // A straight edge at an angle (radians, 0 moves right, clockwise), with an
 // optional coloured border.
-struct LinearWipe {
+struct LinearWipe : MixesInPlace<LinearWipe> {
   static constexpr auto kParams = Join(
       {
           Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the edge travels: 0 moves right, 90 moves down."),
@@ -33,18 +37,27 @@ struct LinearWipe {
       {"White Border", {{"Softness", 0.0f}, {"Border Width", 0.01f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  struct Plan {
+    Vec2 stretch;    // normalised units to picture-height units
+    Vec2 direction;  // of travel
+    float front;     // of the incoming side, along the direction from the centre
+    float border;
+    float perEdge;   // 1 / the width of the soft edge
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 direction{std::cos(angle), std::sin(angle)};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
     const float border = k.prm[SlotOf(kParams, "Border Width")];
-    const float front = Mix(-reach - border - 0.5f * w, reach + 0.5f * w, k.progress);
-    const float along = Dot(v, direction);
-    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
-    return Bordered(s.A(), borderColour, s.B(), Edge(front - along, w), Edge(front + border - along, w));
+    return {Vec2{k.aspect, 1.0f}, direction, Mix(-reach - border - 0.5f * w, reach + 0.5f * w, k.progress), border,
+            1.0f / w};
   }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const float along = Dot((uv - Vec2{0.5f, 0.5f}) * f.stretch, f.direction);
+    return {Soft((f.front - along) * f.perEdge), Soft((f.front + f.border - along) * f.perEdge)};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = vec2(cos(ANGLE), sin(ANGLE));
@@ -61,7 +74,7 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // A hand sweeping round a centre, from a start angle (radians from 12 o'clock).
-struct ClockWipe {
+struct ClockWipe : MixesInPlace<ClockWipe> {
   static constexpr ParamSpec kParams[] = {
       Point("Center", 0.5f, 0.5f, kCenterTip),
       Angle("Start Angle", 0.0f, 0.0f, 360.0f, "Where the hand starts, clockwise from twelve o'clock."),
@@ -74,42 +87,59 @@ struct ClockWipe {
       {"From Three O'Clock", {{"Start Angle", 90.0f}}},
   };
 
-  // Coverage of the angular interval [0, width) (fractions of a turn) at
-  // position `turn`, where one turn is `arc` long and edges are `w` wide.
-  static float Wedge(float turn, float width, float arc, float w) {
-    const float inside = turn < width ? Min(turn, width - turn) : -Min(turn - width, 1.0f - turn);
-    return Min(Edge(inside * arc, w), width * arc / w);
-  }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 v = (uv - k.Point(SlotOf(kParams, "Center"))) * Vec2{k.aspect, 1.0f};
-    const float arc = 2.0f * kPi * Length(v);
-    const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
-    const float sweep = (ClockAngle(v) - k.prm[SlotOf(kParams, "Start Angle")]) / (2.0f * kPi);
-    const float turn = Fract(k.prm[SlotOf(kParams, "Direction")] < 0.5f ? sweep : -sweep);
+  // The uncovered sector is [0, width) turns from the hand's start, shifted
+  // by `shift` turns once the hand is past half way, when the covered one is
+  // the narrower and `cover` counts it the other way.
+  struct Plan {
+    Vec2 centre, stretch;
+    float start;      // the hand's start, in turns
+    float sign;       // 1 clockwise, -1 counterclockwise
+    float width, shift;
+    float base, cover;
+    float arcPerEdge;  // 2 pi / the width of the soft edge
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float p = k.progress;
-    const float cover = p <= 0.5f ? Wedge(turn, p, arc, w) : 1.0f - Wedge(Fract(turn - p), 1.0f - p, arc, w);
-    return Mix(s.A(), s.B(), cover);
+    const bool first = p <= 0.5f;
+    return {k.Point(SlotOf(kParams, "Center")),
+            Vec2{k.aspect, 1.0f},
+            k.prm[SlotOf(kParams, "Start Angle")] / (2.0f * kPi),
+            k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 1.0f : -1.0f,
+            first ? p : 1.0f - p,
+            first ? 0.0f : p,
+            first ? 0.0f : 1.0f,
+            first ? 1.0f : -1.0f,
+            2.0f * kPi / Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y)};
+  }
+  // Coverage of the angular interval [0, width) (fractions of a turn) at
+  // position `turn`, where one turn is `arc` edge widths long.
+  [[gnu::always_inline]] static float Wedge(float turn, float width, float arc) {
+    const float inside = turn < width ? Min(turn, width - turn) : -Min(turn - width, 1.0f - turn);
+    return Min(Soft(inside * arc), width * arc);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float turn = FractOf(FractOf(f.sign * (TurnOf(v) - f.start)) - f.shift);
+    return Plain(f.base + f.cover * Wedge(turn, f.width, Length(v) * f.arcPerEdge));
   }
   static constexpr const char* kGlsl = R"(
-float wedge(float turn, float width, float arc, float w) {
+float wedge(float turn, float width, float arc) {
   float inside = turn < width ? min(turn, width - turn) : -min(turn - width, 1.0 - turn);
-  return min(edge(inside * arc, w), width * arc / w);
+  return min(soft(inside * arc), width * arc);
 }
 vec4 transition(vec2 uv, vec2 px) {
   vec2 v = (uv - CENTER) * vec2(aspect, 1.0);
-  float arc = 2.0 * PI * length(v);
-  float w = max(SOFTNESS, 1.0 / size.y);
-  float sweep = (clockAngle(v) - START_ANGLE) / (2.0 * PI);
-  float turn = fract(DIRECTION < 0.5 ? sweep : -sweep);
+  float arc = 2.0 * PI * length(v) / max(SOFTNESS, 1.0 / size.y);
+  float turn = fract((DIRECTION < 0.5 ? 1.0 : -1.0) * (turnOf(v) - START_ANGLE / (2.0 * PI)));
   float p = progress;
-  float cover = p <= 0.5 ? wedge(turn, p, arc, w) : 1.0 - wedge(fract(turn - p), 1.0 - p, arc, w);
+  float cover = p <= 0.5 ? wedge(turn, p, arc) : 1.0 - wedge(fract(turn - p), 1.0 - p, arc);
   return mix(curA(), curB(), cover);
 }
 )";
 };
 
 // A shape opening from (or closing to) a centre, with an optional border.
-struct Iris {
+struct Iris : MixesInPlace<Iris> {
   static constexpr auto kParams = Join(
       {
           Popup("Shape", 0, kIrisShapes, "Shape of the opening."),
@@ -133,7 +163,7 @@ struct Iris {
     if (shape < 2.5f) return (Abs(v.x) + Abs(v.y)) * 0.70710678f;
     if (shape < 3.5f) return Max(Abs(v.x), Abs(v.y));
     const float r = Length(v);
-    const float point = Abs(Fract(ClockAngle(v) * 5.0f / (2.0f * kPi)) * 2.0f - 1.0f);
+    const float point = Abs(FractOf(TurnOf(v) * 5.0f) * 2.0f - 1.0f);
     return r / Mix(0.5f, 1.0f, point);
   }
   // The largest gauge over the picture: at a corner for the convex shapes,
@@ -147,19 +177,34 @@ struct Iris {
     }
     return farthest;
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // A closing shape covers the outgoing picture: the two swap sides.
+  struct Plan {
+    Vec2 centre, stretch;
+    float shape, aspect;
+    float radius;   // of the incoming side, in gauge units
+    float border;
+    float perEdge;  // 1 / the width of the soft edge
+    bool close;
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float shape = k.prm[SlotOf(kParams, "Shape")];
     const Vec2 centre = k.Point(SlotOf(kParams, "Center"));
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
     const bool close = k.prm[SlotOf(kParams, "Close")] > 0.5f;
     const float border = k.prm[SlotOf(kParams, "Border Width")];
     const float p = close ? 1.0f - k.progress : k.progress;
-    const float radius = Mix(-border - 0.5f * w, Farthest(centre, shape, k.aspect) + 0.5f * w, p);
-    const float g = Gauge((uv - centre) * Vec2{k.aspect, 1.0f}, shape, k.aspect);
-    const Vec4 a = s.A(), b = s.B();
-    const Vec4 borderColour = k.OpaqueColor(SlotOf(kParams, "Border Color"));
-    return Bordered(close ? b : a, borderColour, close ? a : b, Edge(radius - g, w), Edge(radius + border - g, w));
+    return {centre,     Vec2{k.aspect, 1.0f},
+            shape,      k.aspect,
+            Mix(-border - 0.5f * w, Farthest(centre, shape, k.aspect) + 0.5f * w, p),
+            border,     1.0f / w,
+            close};
   }
+  static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const float g = Gauge((uv - f.centre) * f.stretch, f.shape, f.aspect);
+    const float inside = Soft((f.radius - g) * f.perEdge), withBorder = Soft((f.radius + f.border - g) * f.perEdge);
+    return f.close ? Coverage{1.0f - withBorder, 1.0f - inside} : Coverage{inside, withBorder};
+  }
+  static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(
 float gauge(vec2 v, float shape) {
   if (shape < 0.5) return length(v);
@@ -167,7 +212,7 @@ float gauge(vec2 v, float shape) {
   if (shape < 2.5) return (abs(v.x) + abs(v.y)) * 0.70710678;
   if (shape < 3.5) return max(abs(v.x), abs(v.y));
   float r = length(v);
-  float point = abs(fract(clockAngle(v) * 5.0 / (2.0 * PI)) * 2.0 - 1.0);
+  float point = abs(fract(turnOf(v) * 5.0) * 2.0 - 1.0);
   return r / mix(0.5, 1.0, point);
 }
 float farthest(vec2 centre, float shape) {
@@ -197,7 +242,7 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // Squares of a checkerboard wipe in two waves, white squares first.
-struct Checkerboard {
+struct Checkerboard : MixesInPlace<Checkerboard> {
   static constexpr ParamSpec kParams[] = {
       Slider("Squares", 8.0f, 2.0f, 32.0f, "Number of squares across the picture."),
       Slider("Softness", 0.1f, 0.0f, 1.0f, "Width of the soft edge, as a share of a square."),
@@ -209,18 +254,35 @@ struct Checkerboard {
       {"Down", {{"Direction", 1}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
+  // Each square is wiped along x (or y when `down`) in one of two waves.
+  struct Plan {
+    Vec2 count;     // squares across and down
+    Vec2 perSize;   // 1 / the picture's size in pixels
+    float down;     // 1 wiped downwards, 0 across
+    float length;   // of a square along the wipe, in pixels
+    float front[2];  // of each wave, in pixels from the start of its square
+    float perEdge;  // 1 / the width of the soft edge
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float columns = Max(std::floor(k.prm[SlotOf(kParams, "Squares")] + 0.5f), 1.0f);
     const float rows = Max(std::floor(columns / k.aspect + 0.5f), 1.0f);
-    const Vec2 cell{CellIndex(px.x, columns, k.size.x), CellIndex(px.y, rows, k.size.y)};
-    const float wave = ModPositive(cell.x + cell.y, 2.0f);
-    const float phase = Clamp((k.progress - 0.4f * wave) / 0.6f, 0.0f, 1.0f);
     const bool down = k.prm[SlotOf(kParams, "Direction")] > 0.5f;
     const float length = down ? k.size.y / rows : k.size.x / columns;
-    const float position = down ? px.y + 0.5f - cell.y * length : px.x + 0.5f - cell.x * length;
     const float w = Max(k.prm[SlotOf(kParams, "Softness")] * length, 1.0f);
-    const float front = Mix(-0.5f * w, length + 0.5f * w, phase);
-    return Mix(s.A(), s.B(), Edge(front - position, w));
+    Plan f{Vec2{columns, rows}, Vec2{1.0f / k.size.x, 1.0f / k.size.y}, down ? 1.0f : 0.0f, length, {}, 1.0f / w};
+    for (int wave = 0; wave < 2; ++wave) {
+      const float phase = Clamp((k.progress - 0.4f * static_cast<float>(wave)) / 0.6f, 0.0f, 1.0f);
+      f.front[wave] = Mix(-0.5f * w, length + 0.5f * w, phase);
+    }
+    return f;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const Vec2 cell{CellOf(px.x, f.count.x, f.perSize.x), CellOf(px.y, f.count.y, f.perSize.y)};
+    const float sum = cell.x + cell.y;
+    const float wave = sum - 2.0f * FloorOf(sum * 0.5f);
+    const float front = wave > 0.5f ? f.front[1] : f.front[0];
+    const float position = Mix(px.x + 0.5f - cell.x * f.length, px.y + 0.5f - cell.y * f.length, f.down);
+    return Plain(Soft((front - position) * f.perEdge));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -240,7 +302,7 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // Parallel slats at an angle, each wiping across its own width.
-struct Blinds {
+struct Blinds : MixesInPlace<Blinds> {
   static constexpr ParamSpec kParams[] = {
       Slider("Slats", 10.0f, 2.0f, 50.0f, "Number of slats."),
       Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction each slat is wiped: 0 moves right, 90 moves down."),
@@ -252,19 +314,30 @@ struct Blinds {
       {"Diagonal", {{"Slats", 16.0f}, {"Angle", 45.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // Positions across the slats are in edge widths.
+  struct Plan {
+    Vec2 stretch;    // normalised units to picture-height units
+    Vec2 direction;  // of the wipe, scaled to edge widths per picture height
+    float reach;     // from the centre to the first slat, in edge widths
+    float slat, perSlat;
+    float front;     // of the wipe in every slat
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const Vec2 direction{std::cos(angle), std::sin(angle)};
-    const Vec2 v = (uv - Vec2{0.5f, 0.5f}) * Vec2{k.aspect, 1.0f};
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
     const float slat = 2.0f * reach * k.size.y / Max(std::floor(k.prm[SlotOf(kParams, "Slats")] + 0.5f), 1.0f);
-    const float position = (Dot(v, direction) + reach) * k.size.y;
-    const float local = position - std::floor(position / slat) * slat;
     const float w = Max(k.prm[SlotOf(kParams, "Softness")] * slat, 1.0f);
-    const float front = Mix(-0.5f * w, slat + 0.5f * w, k.progress);
-    const float cover = IntervalCoverage(local, 0.0f, front, w) + IntervalCoverage(local, slat, slat + front, w) +
-                        IntervalCoverage(local, -slat, front - slat, w);
-    return Mix(s.A(), s.B(), Min(cover, 1.0f));
+    const float perEdge = 1.0f / w;
+    return {Vec2{k.aspect, 1.0f}, direction * (k.size.y * perEdge), reach * k.size.y * perEdge, slat * perEdge,
+            w / slat, Mix(-0.5f, slat * perEdge + 0.5f, k.progress)};
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const float position = Dot((uv - Vec2{0.5f, 0.5f}) * f.stretch, f.direction) + f.reach;
+    const float local = position - FloorOf(position * f.perSlat) * f.slat;
+    return Plain(Min(SoftInterval(local, 0.0f, f.front) + SoftInterval(local, f.slat, f.slat + f.front) +
+                         SoftInterval(local, -f.slat, f.front - f.slat),
+                     1.0f));
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -284,7 +357,7 @@ vec4 transition(vec2 uv, vec2 px) {
 };
 
 // Blocks change over one by one in a random order.
-struct RandomBlocks {
+struct RandomBlocks : MixesInPlace<RandomBlocks> {
   static constexpr ParamSpec kParams[] = {
       Slider("Columns", 16.0f, 2.0f, 64.0f, "Number of blocks across the picture."),
       Slider("Rows", 9.0f, 2.0f, 64.0f, "Number of blocks down the picture."),
@@ -297,14 +370,30 @@ struct RandomBlocks {
       {"Large Tiles", {{"Columns", 6.0f}, {"Rows", 4.0f}, {"Softness", 0.4f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2 px, const auto& s) {
+  // The moment each block fades over, worked out once per render.
+  struct Plan {
+    Vec2 count;    // blocks across and down
+    Vec2 perSize;  // 1 / the picture's size in pixels
+    std::vector<float> cover;  // of each block, row by row
+  };
+  static Plan Prepare(const ShadeConstants& k) {
     const float columns = Max(std::floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f);
     const float rows = Max(std::floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f);
-    const float order = Hash(CellIndex(px.x, columns, k.size.x), CellIndex(px.y, rows, k.size.y),
-                             std::floor(k.prm[SlotOf(kParams, "Seed")] + 0.5f));
+    const float seed = std::floor(k.prm[SlotOf(kParams, "Seed")] + 0.5f);
     const float fade = Max(k.prm[SlotOf(kParams, "Softness")], 0.02f);
-    const float start = order * (1.0f - fade);
-    return Mix(s.A(), s.B(), Ramp(start, start + fade, k.progress));
+    Plan f{Vec2{columns, rows}, Vec2{1.0f / k.size.x, 1.0f / k.size.y}, {}};
+    f.cover.resize(static_cast<std::size_t>(columns * rows));
+    for (std::size_t i = 0; i < f.cover.size(); ++i) {
+      const float column = static_cast<float>(i % static_cast<std::size_t>(columns));
+      const float row = static_cast<float>(i / static_cast<std::size_t>(columns));
+      const float start = CellHash(column, row, seed) * (1.0f - fade);
+      f.cover[i] = Ramp(start, start + fade, k.progress);
+    }
+    return f;
+  }
+  static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const float column = CellOf(px.x, f.count.x, f.perSize.x), row = CellOf(px.y, f.count.y, f.perSize.y);
+    return Plain(f.cover[static_cast<std::size_t>(row * f.count.x + column)]);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

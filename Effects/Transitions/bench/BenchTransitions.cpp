@@ -1,8 +1,8 @@
-// Every transition at 1920 x 1080, 8-bit, on the CPU and on the GPU, and the
-// yardstick for the CPU plumbing: a memcpy of the three frames a dissolve
-// touches (two inputs read, one output written).
+// Every transition at 1920 x 1080 on the CPU (8-bit and float frames) and on
+// the GPU (8-bit), and the yardstick for the CPU plumbing: a memcpy of the
+// three frames a dissolve touches (two inputs read, one output written).
 //
-//   bench_transitions --benchmark_filter='Memcpy|Cpu/Cross'
+//   bench_transitions --benchmark_filter='Memcpy|Cpu/Cross|CpuFloat/Cross'
 //
 // The GPU figures include compiling the effect's shader, which every render
 // does (hosts create the effect afresh for each render); they exclude moving
@@ -11,6 +11,9 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -19,6 +22,7 @@
 #include "Common/ComSupport.h"
 #include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
+#include "Effects/Transitions/TransitionCode.h"
 #include "Effects/Transitions/TransitionEffect.h"
 #include "Effects/Transitions/TransitionTable.h"
 #include "Platform/GLContext.h"
@@ -30,17 +34,28 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr size_t kFrameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
 
-struct Frame8 {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(kFrameBytes);
+// A 1920 x 1080 frame of a pattern that differs with `seed`, 8-bit or float.
+struct Frame {
+  std::vector<uint8_t> bytes;
   FrameParams params{};
-  explicit Frame8(uint8_t seed) {
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + seed * (i >> 12));
+  explicit Frame(uint8_t seed, bool isFloat = false) {
+    const int depth = isFloat ? 16 : 4;
+    bytes.resize(static_cast<size_t>(kWidth) * kHeight * depth);
+    for (size_t i = 0; i < kFrameBytes; ++i) {
+      const uint8_t v = static_cast<uint8_t>(i * 7 + seed * (i >> 12));
+      if (isFloat) {
+        const float f = v / 255.0f;
+        std::memcpy(bytes.data() + 4 * i, &f, sizeof f);
+      } else {
+        bytes[i] = v;
+      }
+    }
     params.buffer = bytes.data();
     params.width = kWidth;
     params.height = kHeight;
-    params.span = kWidth * 4;
-    params.depth = 4;
-    params.format = kPixelFormatBGRA8;
+    params.span = kWidth * depth;
+    params.depth = depth;
+    params.format = isFloat ? kPixelFormatBGRA32 : kPixelFormatBGRA8;
   }
 };
 
@@ -57,8 +72,29 @@ RenderInfo HalfWay() {
   return info;
 }
 
+// The CPU time of every thread of the process, in milliseconds.
+double ProcessMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Runs `render` for every iteration and reports, beside the wall time, the
+// CPU time of all threads per render ("process_ms"): on a machine shared with
+// other work the wall time says more about the other work than about ours.
+template <typename Fn>
+void TimeRenders(benchmark::State& state, Fn&& render) {
+  const double start = ProcessMilliseconds();
+  for (auto _ : state) {
+    render();
+    benchmark::ClobberMemory();
+  }
+  const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["process_ms"] = (ProcessMilliseconds() - start) / iterations;
+}
+
 void BM_MemcpyThreeFrames(benchmark::State& state) {
-  Frame8 a(1), b(2), c(3), d(4), e(5), f(6);
+  Frame a(1), b(2), c(3), d(4), e(5), f(6);
   for (auto _ : state) {
     std::memcpy(d.bytes.data(), a.bytes.data(), kFrameBytes);
     std::memcpy(e.bytes.data(), b.bytes.data(), kFrameBytes);
@@ -69,16 +105,47 @@ void BM_MemcpyThreeFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyThreeFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Cpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
-  Frame8 a(1), b(2), out(3);
+void BM_Cpu(benchmark::State& state, const Transitions::TransitionInfo* info, bool isFloat) {
+  Frame a(1, isFloat), b(2, isFloat), out(3, isFloat);
   ComSmartPtr<IVideoGPUEffect> effect(new Transitions::TransitionEffect(*info));
   RenderInfo render = HalfWay();
-  for (auto _ : state) {
+  TimeRenders(state, [&] {
     if (!effect->Render(nullptr, &a.params, &b.params, &out.params, &render)) state.SkipWithError("render failed");
-    benchmark::ClobberMemory();
-  }
+  });
 }
 
+// Two functions that measure the CPU plumbing alone: the first input's pixel
+// as it is, and one bilinear sample of the second input between texels.
+struct FirstInput {
+  static Transitions::Vec4 Shade(const Transitions::ShadeConstants&, Transitions::Vec2, Transitions::Vec2,
+                                 const auto& s) {
+    return s.A();
+  }
+};
+struct OneSample {
+  static Transitions::Vec4 Shade(const Transitions::ShadeConstants& k, Transitions::Vec2 uv, Transitions::Vec2,
+                                 const auto& s) {
+    return s.B(uv + Transitions::Vec2{0.37f, 0.21f} / k.size);
+  }
+};
+
+// Argument 0: 8-bit frames, 1: float frames.
+template <class T>
+void BM_Plumbing(benchmark::State& state) {
+  const bool isFloat = state.range(0) != 0;
+  Frame a(1, isFloat), b(2, isFloat), out(3, isFloat);
+  Transitions::CpuJob job;
+  job.format = out.params.format;
+  Transitions::MakeFrameView(a.params, &job.a);
+  Transitions::MakeFrameView(b.params, &job.b);
+  Transitions::MakeFrameView(out.params, &job.out);
+  job.k.progress = 0.5f;
+  job.k.size = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  job.k.hasB = true;
+  TimeRenders(state, [&job] { Transitions::RenderCpu<T>(job); });
+}
+BENCHMARK_TEMPLATE(BM_Plumbing, FirstInput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Plumbing, OneSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
   if (!Platform::IsGLAvailable()) {
@@ -93,7 +160,7 @@ void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
     state.SkipWithError("no GL context");
     return;
   }
-  Frame8 a(1), b(2);
+  Frame a(1), b(2);
   TextureParams texA{}, texB{}, out{};
   bool ok = false;
   host->CreateTexture(ctx, &texA, nullptr, kWidth, kHeight, kPixelFormatBGRA8, a.bytes.data(), kWidth * 4, &ok);
@@ -113,7 +180,12 @@ void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
 
 const bool kRegistered = [] {
   for (const Transitions::TransitionInfo& info : Transitions::AllTransitions()) {
-    benchmark::RegisterBenchmark((std::string("Cpu/") + info.name).c_str(), BM_Cpu, &info)
+    benchmark::RegisterBenchmark((std::string("Cpu/") + info.name).c_str(), BM_Cpu, &info, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const Transitions::TransitionInfo& info : Transitions::AllTransitions()) {
+    benchmark::RegisterBenchmark((std::string("CpuFloat/") + info.name).c_str(), BM_Cpu, &info, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
