@@ -3,6 +3,10 @@
 // one thread, and callers that meet in the pool (from other threads or from
 // inside a band) neither wait for ever nor lose rows.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -106,6 +110,24 @@ TEST(WorkerPool, RunsEveryPieceOfEveryJob) {
     pool.Run(pieces, [&counts](int i) { counts[static_cast<std::size_t>(i)].fetch_add(1); });
     for (int i = 0; i < pieces; ++i) ASSERT_EQ(counts[static_cast<std::size_t>(i)].load(), 1) << pieces << " pieces";
   }
+}
+
+// A child forked after the pool started renders on its own thread and exits
+// normally, running the pool's destructor without the parent's threads.
+TEST(ParallelRows, ForkedChildRendersAndExits) {
+  RowTally warm(1080);
+  Common::ParallelRows(1080, 1920 * 4 * 3, [&](int begin, int end) { warm.Band(begin, end); });
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RowTally tally(1080);
+    Common::ParallelRows(1080, 1920 * 4 * 3, [&](int begin, int end) { tally.Band(begin, end); });
+    std::exit(tally.EachRowOnce() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
