@@ -9,8 +9,12 @@
 // on a job it is part of. fn must not throw.
 //
 // The pool owns its threads and joins them when destroyed. A process forked
-// from one with a pool has no workers; its jobs then run on the calling thread.
+// from one with the shared pool has no workers: its jobs run on the calling
+// thread, and it leaves its copy of the pool (whose locks and thread handles
+// belong to the parent) alone when it exits.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -48,11 +52,19 @@ class WorkerPool {
   // The pool of this program (or shared object): one worker fewer than the
   // machine has cores, the caller being the last, and at most `maxThreads` in all.
   static WorkerPool& Shared(unsigned maxThreads) {
-    static WorkerPool pool([maxThreads] {
-      const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
-      return std::min(cores, std::max(maxThreads, 1u)) - 1;
-    }());
-    return pool;
+    struct Owner {
+      WorkerPool* pool;
+      pid_t process;
+      ~Owner() {
+        if (getpid() == process) delete pool;
+      }
+    };
+    static Owner owner{new WorkerPool([maxThreads] {
+                         const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+                         return std::min(cores, std::max(maxThreads, 1u)) - 1;
+                       }()),
+                       getpid()};
+    return *owner.pool;
   }
 
   template <typename Fn>

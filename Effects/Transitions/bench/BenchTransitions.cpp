@@ -82,6 +82,7 @@ double ProcessMilliseconds() {
 // Runs `render` for every iteration and reports, beside the wall time, the
 // CPU time of all threads per render ("process_ms"): on a machine shared with
 // other work the wall time says more about the other work than about ours.
+// Every benchmark reports it (the CSV output needs the same columns throughout).
 template <typename Fn>
 void TimeRenders(benchmark::State& state, Fn&& render) {
   const double start = ProcessMilliseconds();
@@ -95,12 +96,11 @@ void TimeRenders(benchmark::State& state, Fn&& render) {
 
 void BM_MemcpyThreeFrames(benchmark::State& state) {
   Frame a(1), b(2), c(3), d(4), e(5), f(6);
-  for (auto _ : state) {
+  TimeRenders(state, [&] {
     std::memcpy(d.bytes.data(), a.bytes.data(), kFrameBytes);
     std::memcpy(e.bytes.data(), b.bytes.data(), kFrameBytes);
     std::memcpy(f.bytes.data(), c.bytes.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3 * kFrameBytes);
 }
 BENCHMARK(BM_MemcpyThreeFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
