@@ -6,8 +6,9 @@ namespace Transitions {
 namespace {
 
 // Uniforms (all vec2, the one vector type every GL host's shader object sets):
-//   uGeo<X>0 region size, uGeo<X>1 region origin, uGeo<X>2 texture size,
-//   uGeo<X>3 (stored bottom row first, A-first channel order) of input X;
+//   uGeo<X>0 region size, uGeo<X>1 and uGeo<X>2 the scale and offset taking
+//   a picture point (in pixels) to texture coordinates, uGeo<X>3 (unused,
+//   1 for A-first channel order) of input X;
 //   uOut0, uOut1, uOut2 the same for the output; uFrame (progress, aspect);
 //   uP0 .. uP7 the sixteen parameter numbers; uHas0 (second input, frame 0),
 //   uHas1 (frame 1, frame 2).
@@ -38,38 +39,25 @@ vec2 fragPx;
 const float PI = 3.14159265358979;
 
 // ---- Sources (CpuSources, FrameAccess.h)
+//
+// A read clamps the picture point to the centres of the region's edge texels
+// and maps it to texture coordinates with one multiply-add (the map folds in
+// the region's origin, the texture's size and the storage order); the texture
+// unit does the bilinear filtering. Channel order is one mix with a 0/1 flag.
 
-vec4 fetchTexel(sampler2D tex, vec2 region, vec2 origin, vec2 texSize, vec2 flags, vec2 texel) {
-  vec2 t = clamp(texel, vec2(0.0), region - 1.0);
-  if (flags.x > 0.5) t.y = region.y - 1.0 - t.y;
-  vec4 c = texture2D(tex, (t + 0.5 + origin) / texSize);
-  return flags.y > 0.5 ? c.grab : c;
+vec4 readTex(sampler2D tex, vec2 region, vec2 scale, vec2 offset, vec2 flags, vec2 point) {
+  vec4 c = texture2D(tex, clamp(point, vec2(0.5), region - 0.5) * scale + offset);
+  return mix(c, c.grab, flags.y);
 }
-vec4 sampleTex(sampler2D tex, vec2 region, vec2 origin, vec2 texSize, vec2 flags, vec2 uv) {
-  vec2 f = clamp(uv * region - 0.5, vec2(0.0), region - 1.0);
-  vec2 i = floor(f);
-  vec2 t = f - i;
-  vec4 top = mix(fetchTexel(tex, region, origin, texSize, flags, i),
-                 fetchTexel(tex, region, origin, texSize, flags, i + vec2(1.0, 0.0)), t.x);
-  vec4 bottom = mix(fetchTexel(tex, region, origin, texSize, flags, i + vec2(0.0, 1.0)),
-                    fetchTexel(tex, region, origin, texSize, flags, i + vec2(1.0, 1.0)), t.x);
-  return mix(top, bottom, t.y);
-}
-vec4 curA() { return fetchTexel(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, fragPx); }
-vec4 curB() { return hasB > 0.5 ? fetchTexel(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, fragPx) : vec4(0.0); }
-vec4 sampleA(vec2 uv) { return sampleTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, uv); }
-vec4 sampleB(vec2 uv) {
-  return hasB > 0.5 ? sampleTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, uv) : vec4(0.0);
-}
-vec4 sampleExtra0(vec2 uv) {
-  return hasExtra[0] > 0.5 ? sampleTex(uTexE0, uGeoE00, uGeoE01, uGeoE02, uGeoE03, uv) : sampleA(uv);
-}
-vec4 sampleExtra1(vec2 uv) {
-  return hasExtra[1] > 0.5 ? sampleTex(uTexE1, uGeoE10, uGeoE11, uGeoE12, uGeoE13, uv) : sampleA(uv);
-}
-vec4 sampleExtra2(vec2 uv) {
-  return hasExtra[2] > 0.5 ? sampleTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, uGeoE23, uv) : sampleA(uv);
-}
+vec4 curA() { return readTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, fragPx + 0.5); }
+vec4 curB() { return hasB * readTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, fragPx + 0.5); }
+vec4 sampleA(vec2 uv) { return readTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, uv * uGeoA0); }
+vec4 sampleB(vec2 uv) { return hasB * readTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, uv * uGeoB0); }
+// An absent extra frame is bound as the first input, with its map, so the
+// fallback to sampleA needs no test here.
+vec4 sampleExtra0(vec2 uv) { return readTex(uTexE0, uGeoE00, uGeoE01, uGeoE02, uGeoE03, uv * uGeoE00); }
+vec4 sampleExtra1(vec2 uv) { return readTex(uTexE1, uGeoE10, uGeoE11, uGeoE12, uGeoE13, uv * uGeoE10); }
+vec4 sampleExtra2(vec2 uv) { return readTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, uGeoE23, uv * uGeoE20); }
 
 // ---- Disc blur (DiscBlur.h): sixteen taps on a golden-angle spiral filling a disc
 // of `radius` pixels; below half a pixel the pixel itself.
@@ -228,7 +216,7 @@ vec4 transition(vec2 uv, vec2 px);
 constexpr const char kMain[] = R"(
 void main() {
   vec2 pix = floor(gl_FragCoord.xy - uOut1);
-  if (uOut2.x > 0.5) pix.y = uOut0.y - 1.0 - pix.y;
+  pix.y = mix(pix.y, uOut0.y - 1.0 - pix.y, uOut2.x);
   fragPx = pix;
   size = uOut0;
   progress = uFrame.x;
@@ -242,7 +230,7 @@ void main() {
   hasExtra[1] = uHas1.x;
   hasExtra[2] = uHas1.y;
   vec4 c = transition((pix + 0.5) / size, pix);
-  gl_FragColor = uOut2.y > 0.5 ? c.grab : c;
+  gl_FragColor = mix(c, c.grab, uOut2.y);
 }
 )";
 

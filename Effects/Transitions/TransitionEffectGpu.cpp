@@ -79,13 +79,19 @@ bool IsUsable(const TextureParams* tex) {
          PixelFormatDepth(tex->format) != 0;
 }
 
-// Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>3.
+// Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>3. The map
+// takes a picture point p (pixels, top row first) to p * scale + offset in
+// texture coordinates; a texture stored bottom row first runs y backwards.
 void SetGeometry(IGLShader* shader, const char* name, const TextureParams& tex) {
   const std::string base = std::string("uGeo") + name;
-  shader->SetFloat2((base + "0").c_str(), static_cast<float>(tex.roiWidth), static_cast<float>(tex.roiHeight));
-  shader->SetFloat2((base + "1").c_str(), static_cast<float>(tex.roiX), static_cast<float>(tex.roiY));
-  shader->SetFloat2((base + "2").c_str(), static_cast<float>(tex.width), static_cast<float>(tex.height));
-  shader->SetFloat2((base + "3").c_str(), tex.flipped ? 1.0f : 0.0f, IsAlphaFirstFormat(tex.format) ? 1.0f : 0.0f);
+  const float width = static_cast<float>(tex.width);
+  const float height = static_cast<float>(tex.height);
+  const float regionHeight = static_cast<float>(tex.roiHeight);
+  const float top = tex.flipped ? static_cast<float>(tex.roiY) + regionHeight : static_cast<float>(tex.roiY);
+  shader->SetFloat2((base + "0").c_str(), static_cast<float>(tex.roiWidth), regionHeight);
+  shader->SetFloat2((base + "1").c_str(), 1.0f / width, (tex.flipped ? -1.0f : 1.0f) / height);
+  shader->SetFloat2((base + "2").c_str(), static_cast<float>(tex.roiX) / width, top / height);
+  shader->SetFloat2((base + "3").c_str(), 0.0f, IsAlphaFirstFormat(tex.format) ? 1.0f : 0.0f);
 }
 
 // Binds `tex` (or, when absent, the first input, so every sampler has a texture) to a sampler.
