@@ -107,7 +107,7 @@ bool UniformValues::Read(GLuint program) {
   m_values.clear();
   bool readable = true;
   ForEachActiveUniform(program, [&](const std::string& name, GLint size, GLenum type) {
-    TypeInfo info;
+    TypeInfo info{};
     if (!DescribeType(type, &info)) {
       readable = false;
       return;
@@ -130,7 +130,7 @@ void UniformValues::Restore(GLuint program) const {
   ProgramScope scope;
   glUseProgram(program);
   for (const Value& value : m_values) {
-    TypeInfo info;
+    TypeInfo info{};
     DescribeType(value.type, &info);
     if (info.kind == Kind::kMatrix) {
       WriteMatrix(value.location, value.type, value.floats);
