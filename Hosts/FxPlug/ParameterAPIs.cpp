@@ -25,6 +25,15 @@ HostParam Param(ParamKind kind, const std::string& name, FxParameterId id, unsig
   return param;
 }
 
+// A slider's limits: what the parameter may hold, what its slider shows, and its step.
+void SetRange(HostParam* param, double min, double max, double sliderMin, double sliderMax, double delta) {
+  param->min = min;
+  param->max = max;
+  param->sliderMin = sliderMin;
+  param->sliderMax = sliderMax;
+  param->delta = delta;
+}
+
 }  // namespace
 
 std::string ValueText(ParamKind kind, const ParamValue& value) {
@@ -85,11 +94,7 @@ bool ParameterAPIs::addFloatSliderWithName(const std::string& name, FxParameterI
                                            double parameterMin, double parameterMax, double sliderMin,
                                            double sliderMax, double delta, unsigned int parmFlags) {
   HostParam param = Param(ParamKind::FloatSlider, name, parmId, parmFlags, {defaultValue, 0, 0});
-  param.min = parameterMin;
-  param.max = parameterMax;
-  param.sliderMin = sliderMin;
-  param.sliderMax = sliderMax;
-  param.delta = delta;
+  SetRange(&param, parameterMin, parameterMax, sliderMin, sliderMax, delta);
   return Add(std::move(param));
 }
 
@@ -115,11 +120,7 @@ bool ParameterAPIs::addIntSliderWithName(const std::string& name, FxParameterId 
                                          int parameterMin, int parameterMax, int sliderMin, int sliderMax, int delta,
                                          unsigned int parmFlags) {
   HostParam param = Param(ParamKind::IntSlider, name, parmId, parmFlags, {static_cast<double>(defaultValue), 0, 0});
-  param.min = parameterMin;
-  param.max = parameterMax;
-  param.sliderMin = sliderMin;
-  param.sliderMax = sliderMax;
-  param.delta = delta;
+  SetRange(&param, parameterMin, parameterMax, sliderMin, sliderMax, delta);
   return Add(std::move(param));
 }
 
