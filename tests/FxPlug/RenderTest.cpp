@@ -1,6 +1,6 @@
-// Frames rendered through the plug-in on the CPU: the same picture as the
-// transitions command renders of the same effect, pictures and progress, in
-// editors with and without flipped images; the progress at the ends of the
+// Frames rendered through the plug-in on the CPU and through OpenGL: the
+// same picture as the transitions command renders on the CPU of the same
+// effect, pictures and progress, in editors with and without flipped images; the progress at the ends of the
 // effect; an id with no effect behind it.
 #include <cmath>
 #include <cstring>
@@ -46,6 +46,7 @@ struct AgreementCase {
   const char* effect;
   const char* progress;
   std::vector<std::string> extra = {};  // options both commands take
+  bool gpu = false;                     // fxhost renders through OpenGL
 };
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,6 +61,12 @@ const AgreementCase kAgreementCases[] = {
      {"--preset", "Star", "--param", "Softness=0.2"}},
     {"iris_preset_and_parameter_motion", "motion", "CCorvaneTransitionsIris", "Iris", "0.5",
      {"--preset", "Star", "--param", "Softness=0.2"}},
+    {"clock_wipe_fcpx_gpu", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
+    {"clock_wipe_motion_gpu", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
+    {"page_peel_motion_gpu", "motion", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5", {}, true},
+    {"iris_preset_and_parameter_fcpx_gpu", "fcpx", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}, true},
+    {"push_fcp7_gpu", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6", {}, true},
 };
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};
@@ -78,6 +85,7 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
                                      file("fx.png"), "--progress", c.progress};
   transitions.insert(transitions.end(), c.extra.begin(), c.extra.end());
   fxhost.insert(fxhost.end(), c.extra.begin(), c.extra.end());
+  if (c.gpu) fxhost.push_back("--gpu");
   ASSERT_TRUE(RunsCleanly(transitions));
   ASSERT_TRUE(RunsCleanly(fxhost));
   const Tools::Picture expected = Read(file("expected.png"));
