@@ -52,27 +52,13 @@ struct Rendered {
   bool gpu = false;
 };
 
-// Cross Dissolve of the build at `frame` of a 101-frame effect, the host
-// offering textures when `offerGPU`; fails the test and answers nothing when it cannot.
+// Cross Dissolve of the build at `frame` of a 101-frame effect in a host that offers OpenGL.
 std::optional<Rendered> CrossDissolve(Application application, double frame, const HostPicture& from,
-                                      const std::optional<HostPicture>& to, bool offerGPU) {
-  HostConfig config;
-  config.application = application;
-  config.timing.durationFrames = 101;
-  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
-  if (!opened.instance) {
-    ADD_FAILURE() << opened.error;
-    return std::nullopt;
-  }
+                                      const std::optional<HostPicture>& to) {
   Rendered rendered;
-  std::string error;
-  FrameRequest request;
-  request.frame = frame;
-  request.offerGPU = offerGPU;
-  if (!RenderFrame(*opened.instance, from, to, request, &rendered.picture, &error, &rendered.gpu)) {
-    ADD_FAILURE() << error;
-    return std::nullopt;
-  }
+  std::optional<HostPicture> picture = RenderCrossDissolve(application, 101, frame, from, to, true, &rendered.gpu);
+  if (!picture) return std::nullopt;
+  rendered.picture = std::move(*picture);
   return rendered;
 }
 
@@ -89,7 +75,7 @@ TEST(GPURender, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
       for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
         SCOPED_TRACE(testing::Message() << ApplicationKey(application) << (floating ? " float" : " 8-bit")
                                         << " frame " << frame);
-        const std::optional<Rendered> out = CrossDissolve(application, frame, from, to, true);
+        const std::optional<Rendered> out = CrossDissolve(application, frame, from, to);
         ASSERT_TRUE(out);
         EXPECT_TRUE(out->gpu);
         EXPECT_EQ(out->picture.floating, floating);
@@ -108,7 +94,7 @@ TEST(GPURender, AMissingSecondPictureIsTransparentBlack) {
   for (Application application : kEditors) {
     for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &transparent}}) {
       SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
-      const std::optional<Rendered> out = CrossDissolve(application, frame, from, std::nullopt, true);
+      const std::optional<Rendered> out = CrossDissolve(application, frame, from, std::nullopt);
       ASSERT_TRUE(out);
       EXPECT_TRUE(out->gpu);
       ExpectSamePixels(out->picture, *shown);
@@ -141,7 +127,7 @@ TEST_P(ForcedCPU, SendsRendersToBitmapsOnlyWhenExactlyYes) {
   }
   const HostPicture from = Solid(false, 1, 0.8f, 0.3f, 0.1f);
   const HostPicture to = Solid(false, 1, 0.1f, 0.2f, 0.9f);
-  const std::optional<Rendered> out = CrossDissolve(Application::FinalCutProX, 100, from, to, true);
+  const std::optional<Rendered> out = CrossDissolve(Application::FinalCutProX, 100, from, to);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->gpu, c.gpu);
   ExpectSamePixels(out->picture, to);

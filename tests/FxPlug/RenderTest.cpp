@@ -110,28 +110,6 @@ HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {
   return picture;
 }
 
-// Cross Dissolve of the build rendered at `frame` of an effect of
-// `durationFrames` frames; fails the test and answers nothing when it cannot.
-std::optional<HostPicture> CrossDissolve(Application application, double durationFrames, double frame,
-                                         const HostPicture& from, const HostPicture& to) {
-  HostConfig config;
-  config.application = application;
-  config.timing.durationFrames = durationFrames;
-  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
-  if (!opened.instance) {
-    ADD_FAILURE() << opened.error;
-    return std::nullopt;
-  }
-  HostPicture out;
-  std::string error;
-  FrameRequest request;
-  request.frame = frame;
-  if (!RenderFrame(*opened.instance, from, to, request, &out, &error)) {
-    ADD_FAILURE() << error;
-    return std::nullopt;
-  }
-  return out;
-}
 
 // Crossing the picture's ends: the first frame shows the first picture, the
 // last (after flooring) the second, and an effect of one frame stays at its start.
@@ -143,7 +121,7 @@ TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
       {30, 0, &from}, {30, 29, &to}, {30, 29.7, &to}, {1, 0, &from}};
   for (const auto& [durationFrames, frame, shown] : ends) {
     SCOPED_TRACE(testing::Message() << "frame " << frame << " of " << durationFrames);
-    const std::optional<HostPicture> out = CrossDissolve(Application::Motion, durationFrames, frame, from, to);
+    const std::optional<HostPicture> out = RenderCrossDissolve(Application::Motion, durationFrames, frame, from, to);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->pixels, shown->pixels);
   }
@@ -172,7 +150,7 @@ TEST(Render, FloatBitmapsComeBackInTheHostsOrder) {
   for (Application application : {Application::FinalCutProX, Application::FinalCutPro7, Application::Motion}) {
     for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
       SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
-      const std::optional<HostPicture> out = CrossDissolve(application, 101, frame, from, to);
+      const std::optional<HostPicture> out = RenderCrossDissolve(application, 101, frame, from, to);
       ASSERT_TRUE(out && out->floating);
       for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(*out, channel), Channel(*shown, channel), 1e-3);
     }
