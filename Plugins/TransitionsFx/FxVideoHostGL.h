@@ -35,6 +35,8 @@ class CFxVideoHostGL : public CFxVideoHost, public VideoHostGL {
   bool BeginRender();
   void EndRender();
   IGLContext* Context() const { return m_ctx; }
+  // The host's context the render information named (an EGLContext).
+  void* SharedContext() const { return m_sharedContext; }
   uint32_t EffectCaps() const { return m_pEffect != nullptr ? m_pEffect->GetCaps() : 0; }
 
   // Textures of the open session, marked with the host's flipped flag.
