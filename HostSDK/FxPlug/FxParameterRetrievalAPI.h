@@ -25,4 +25,9 @@ class FxParameterRetrievalAPI {
   // the bitmap object. Answers NO (and no bitmap) when the well is empty.
   virtual bool getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
                          const FxRenderInfo& requestInfo, FxParameterId parmId, double time) = 0;
+  // The same picture as a texture of the host's GL context (current during
+  // a render), for a render on the GPU; the texture lives as long as the
+  // object. Answers NO (and no texture) when the well is empty.
+  virtual bool getTexture(std::shared_ptr<FxTexture>* texture, double* layerOffsetX, double* layerOffsetY,
+                          const FxRenderInfo& requestInfo, FxParameterId parmId, double time) = 0;
 };

@@ -1,6 +1,9 @@
 #include "Hosts/FxPlug/FrameRender.h"
 
 #include <cmath>
+#include <type_traits>
+
+#include "Hosts/FxPlug/HostTexture.h"
 
 namespace FxEmulation {
 namespace {
@@ -25,8 +28,24 @@ double FrameAtProgress(double progress, double durationFrames) {
   return std::round(progress * (durationFrames - 1));
 }
 
+// Asks the plug-in to render `input` into a blank output of the same kind
+// of image; the output's picture on success.
+template <class Image>
+bool RenderImages(FxFilter* filter, const HostPicture& input, bool bottomFirst, const FxRenderInfo& info,
+                  HostPicture* output) {
+  std::shared_ptr<Image> in = Image::Make(input, bottomFirst);
+  std::shared_ptr<Image> out = Image::Make(BlankPicture(input.width, input.height, input.floating), bottomFirst);
+  if (!in || !out) return false;
+  if constexpr (std::is_same_v<Image, HostTexture>) {
+    if (!out->DrawOnto()) return false;
+  }
+  if (!filter->renderOutput(out.get(), in.get(), info)) return false;
+  *output = out->Read();
+  return true;
+}
+
 bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::optional<HostPicture>& second,
-                 const FrameRequest& request, HostPicture* output, std::string* error) {
+                 const FrameRequest& request, HostPicture* output, std::string* error, bool* usedGPU) {
   FxFilter* filter = instance.Effect()->asFilter();
   if (filter == nullptr) return Fail(error, "the class is not a filter");
   const bool bottomFirst = ImagesBottomFirst(instance.Config().application);
@@ -35,10 +54,16 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
   } else if (second) {
     return Fail(error, "the class has no image parameter for a second picture");
   }
+  std::optional<HostGLContext> context;
+  if (request.offerGPU) {
+    context.emplace();
+    if (context->Get() == nullptr) return Fail(error, "no OpenGL context for the render");
+  }
   FxRenderInfo info;
   info.frame = request.frame;
   info.fieldOrder = request.fieldOrder;
   info.scaleX = info.scaleY = 1;
+  info.sharedContext = context ? context->Get() : nullptr;
   std::shared_ptr<HostBitmap> in = HostBitmap::Make(input, bottomFirst);
   unsigned int width = 0, height = 0;
   if (!filter->getOutputWidth(&width, &height, in.get(), info)) return Fail(error, "getOutputWidth answered NO");
@@ -46,17 +71,19 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
     return Fail(error, "the plug-in asked for an output of another size than its input");
   }
   bool hardware = false, software = false;
-  if (!filter->frameSetup(info, in.get(), &hardware, &software) || !software) {
-    return Fail(error, "the plug-in renders this frame on neither path the host offers");
+  // A host without OpenGL hands bitmaps to a plug-in that would rather take textures.
+  if (!filter->frameSetup(info, in.get(), &hardware, &software) || !(software || hardware)) {
+    return Fail(error, "the plug-in renders this frame on neither path");
   }
-  std::shared_ptr<HostBitmap> out = HostBitmap::Make(BlankPicture(input.width, input.height, input.floating), bottomFirst);
-  const bool rendered = filter->renderOutput(out.get(), in.get(), info);
+  const bool gpu = hardware && context;
+  const bool rendered = gpu ? RenderImages<HostTexture>(filter, input, bottomFirst, info, output)
+                            : RenderImages<HostBitmap>(filter, input, bottomFirst, info, output);
   filter->frameCleanup();
   instance.Settle();
-  instance.Journal().Record("render frame " + std::to_string(static_cast<long long>(request.frame)) + ": " +
-                            (rendered ? "YES" : "NO"));
+  instance.Journal().Record("render frame " + std::to_string(static_cast<long long>(request.frame)) +
+                            (gpu ? " on the GPU: " : ": ") + (rendered ? "YES" : "NO"));
+  if (usedGPU != nullptr) *usedGPU = gpu;
   if (!rendered) return Fail(error, "renderOutput answered NO");
-  *output = out->Read();
   return true;
 }
 

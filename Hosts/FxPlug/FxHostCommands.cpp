@@ -208,7 +208,11 @@ bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::stri
   for (int i = 0; i < count; ++i) {
     FrameRequest request;
     request.frame = options.frames > 0 ? i : FrameAtProgress(options.progress, instance.Config().timing.durationFrames);
-    if (!RenderFrame(instance, from, second, request, &out, error)) return false;
+    request.offerGPU = options.gpu;
+    request.fieldOrder = options.fieldOrder;
+    bool usedGPU = false;
+    if (!RenderFrame(instance, from, second, request, &out, error, &usedGPU)) return false;
+    if (options.gpu && !usedGPU) return Fail(error, "the plug-in renders this class on the CPU only");
     rendered.emplace_back(options.frames > 0 ? pattern.Format(i) : options.out, std::move(out));
   }
   for (const auto& [path, picture] : rendered) {
@@ -230,6 +234,11 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
   if (options->command == "help") return true;
   for (int i = 2; i < argc; i += 2) {
     const std::string flag = argv[i];
+    if (flag == "--gpu") {
+      options->gpu = true;
+      --i;  // a switch: no value follows
+      continue;
+    }
     if (i + 1 >= argc) return Fail(error, flag + " needs a value");
     const std::string value = argv[i + 1];
     if (flag == "--app") {
@@ -247,6 +256,9 @@ bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* op
       const std::optional<int> frames = ParseIndex(value);
       if (!frames || *frames < 1 || *frames > 100000) return Fail(error, "--frames takes a count from 1 to 100000");
       options->frames = *frames;
+    } else if (flag == "--field") {
+      if (value != "upper" && value != "lower") return Fail(error, "--field takes upper or lower, not \"" + value + "\"");
+      options->fieldOrder = value == "upper" ? kFxFieldOrder_UPPER_FIRST : kFxFieldOrder_LOWER_FIRST;
     } else if (flag == "--progress") {
       char* end = nullptr;
       options->progress = std::strtod(value.c_str(), &end);
@@ -274,7 +286,7 @@ std::string FxHostUsage() {
          "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
          "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
          "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P | --frames N]\n"
-         "                [--preset NAME] [--param NAME=VALUE]...\n"
+         "                [--gpu] [--field upper|lower] [--preset NAME] [--param NAME=VALUE]...\n"
          "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
          "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
 }

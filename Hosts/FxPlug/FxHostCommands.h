@@ -26,6 +26,8 @@ struct FxHostOptions {
   std::string to;      // render: the picture in "Transition to" (none when empty)
   double progress = 0.5;  // render: the frame of a 101-frame effect with this progress
   int frames = 0;         // render: every frame of an effect this long (OUT a pattern), instead
+  bool gpu = false;       // render: through OpenGL (an error when the plug-in renders on the CPU)
+  int fieldOrder = 0;     // render: interlaced material, the given field first (0: progressive)
   std::string preset;  // render: a factory preset applied first, by name
   std::vector<std::pair<std::string, std::string>> params;  // render: NAME=VALUE, set by the user first
   std::set<std::string> withheld;

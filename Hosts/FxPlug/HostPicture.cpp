@@ -24,6 +24,12 @@ HostPicture BlankPicture(int width, int height, bool floating) {
   return picture;
 }
 
+HostPicture PictureFromRows(const uint8_t* rows, int width, int height, bool floating, bool bottomFirst) {
+  HostPicture picture = BlankPicture(width, height, floating);
+  CopyRows(rows, picture.pixels.data(), height, static_cast<size_t>(picture.RowBytes()), bottomFirst);
+  return picture;
+}
+
 HostBitmap::HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int rowBytes, bool bottomFirst)
     : FxBitmap(info, nullptr, rowBytes), m_pixels(std::move(pixels)), m_bottomFirst(bottomFirst) {
   SetData(m_pixels.data());
@@ -40,10 +46,7 @@ std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, bool bo
 }
 
 HostPicture HostBitmap::Read() const {
-  HostPicture picture = BlankPicture(width(), height(), depth() > 8);
-  CopyRows(m_pixels.data(), picture.pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()),
-           m_bottomFirst);
-  return picture;
+  return PictureFromRows(m_pixels.data(), width(), height(), depth() > 8, m_bottomFirst);
 }
 
 }  // namespace FxEmulation

@@ -27,6 +27,8 @@ struct HostPicture {
 
 // A picture of that size, every pixel zero.
 HostPicture BlankPicture(int width, int height, bool floating);
+// The picture whose rows `rows` holds (A, R, G, B pixels, rows bottom first when `bottomFirst`).
+HostPicture PictureFromRows(const uint8_t* rows, int width, int height, bool floating, bool bottomFirst);
 
 class HostBitmap final : public FxBitmap {
  public:

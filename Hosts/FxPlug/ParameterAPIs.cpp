@@ -1,5 +1,7 @@
 #include "Hosts/FxPlug/ParameterAPIs.h"
 
+#include "Hosts/FxPlug/HostTexture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -219,14 +221,25 @@ bool ParameterAPIs::SetImage(FxParameterId id, std::optional<HostPicture> pictur
   return true;
 }
 
-bool ParameterAPIs::getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
-                              const FxRenderInfo&, FxParameterId parmId, double) {
+template <class Image, class Made>
+bool ParameterAPIs::MakeImage(std::shared_ptr<Image>* image, double* layerOffsetX, double* layerOffsetY,
+                              FxParameterId parmId) {
   auto it = m_images.find(parmId);
-  if (bitmap == nullptr || it == m_images.end()) return false;
-  *bitmap = HostBitmap::Make(it->second, m_imagesBottomFirst);
+  if (image == nullptr || it == m_images.end()) return false;
+  *image = Made::Make(it->second, m_imagesBottomFirst);
   if (layerOffsetX != nullptr) *layerOffsetX = 0;
   if (layerOffsetY != nullptr) *layerOffsetY = 0;
-  return true;
+  return *image != nullptr;
+}
+
+bool ParameterAPIs::getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
+                              const FxRenderInfo&, FxParameterId parmId, double) {
+  return MakeImage<FxBitmap, HostBitmap>(bitmap, layerOffsetX, layerOffsetY, parmId);
+}
+
+bool ParameterAPIs::getTexture(std::shared_ptr<FxTexture>* texture, double* layerOffsetX, double* layerOffsetY,
+                               const FxRenderInfo&, FxParameterId parmId, double) {
+  return MakeImage<FxTexture, HostTexture>(texture, layerOffsetX, layerOffsetY, parmId);
 }
 
 // ---- setting ----

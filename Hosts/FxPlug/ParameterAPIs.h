@@ -30,8 +30,8 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   // the order of their first change (empty in hosts that do not notify).
   std::vector<FxParameterId> TakeChangeNotices();
   // The user drops a picture on an image parameter (none empties the well);
-  // bitmaps of it are handed out in the editor's layout (rows bottom first
-  // when `bottomFirst`).
+  // bitmaps and textures of it are handed out in the editor's layout (rows
+  // bottom first when `bottomFirst`); textures in the GL context current then.
   bool SetImage(FxParameterId id, std::optional<HostPicture> picture, bool bottomFirst);
   // A write made by the user (not the plug-in): checked the same way, never noticed.
   bool SetByUser(FxParameterId id, ParamKind kind, const ParamValue& value, double time, std::string* why);
@@ -67,6 +67,8 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   bool getCustomParameterValue(FxCustomParameterValue* value, FxParameterId parmId) override;
   bool getBitmap(std::shared_ptr<FxBitmap>* bitmap, double* layerOffsetX, double* layerOffsetY,
                  const FxRenderInfo& requestInfo, FxParameterId parmId, double time) override;
+  bool getTexture(std::shared_ptr<FxTexture>* texture, double* layerOffsetX, double* layerOffsetY,
+                  const FxRenderInfo& requestInfo, FxParameterId parmId, double time) override;
 
   // ---- FxParameterSettingAPI ----
   bool setXValue(double x, double y, FxParameterId parmId, double time) override;
@@ -81,6 +83,9 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   std::optional<ParamValue> Read(FxParameterId id, double time, std::initializer_list<ParamKind> kinds);
   bool Write(FxParameterId id, std::initializer_list<ParamKind> kinds, const ParamValue& value, double time);
   void Notice(FxParameterId id);
+  // The picture of image parameter `parmId` made into a `Made` (a HostBitmap or HostTexture).
+  template <class Image, class Made>
+  bool MakeImage(std::shared_ptr<Image>* image, double* layerOffsetX, double* layerOffsetY, FxParameterId parmId);
 
   ParameterStore* m_store;
   HostJournal* m_journal;

@@ -1,10 +1,10 @@
-// CFxTransitionsHostBase: the FxFilter work of the filter classes and the
-// CPU render path (bitmaps in, bitmap out).
+// CFxTransitionsHostBase: the FxFilter work of the filter classes (bitmaps
+// go to the CPU path, textures to the OpenGL path) and the CPU render path.
 #include <algorithm>
 
-#include "HostSDK/FxPlug/FxParameterRetrievalAPI.h"
 #include "Plugins/TransitionsFx/FxHostBase.h"
 #include "Plugins/TransitionsFx/FxVideoHost.h"
+#include "Plugins/TransitionsFx/TransitionToImage.h"
 
 namespace {
 
@@ -35,13 +35,6 @@ void ShrinkTo(FrameParams* frame, int width, int height) {
 
 }  // namespace
 
-bool CFxTransitionsHostBase::canRenderHardware(const FxRenderInfo&) {
-  // Renders run on the CPU: the OpenGL path is not part of this plug-in yet.
-  m_bOpenGLChecked = true;
-  m_bCanRenderOpenGL = false;
-  return m_bCanRenderOpenGL && !isForceCPU();
-}
-
 bool CFxTransitionsHostBase::FilterOutputSize(unsigned int* width, unsigned int* height, const FxImage* input) {
   if (width == nullptr || height == nullptr || input == nullptr) return false;
   *width = static_cast<unsigned int>(std::max(input->width(), 0));
@@ -63,6 +56,10 @@ bool CFxTransitionsHostBase::FilterRender(FxImage* output, const FxImage* input,
     return renderOutputUsingCPU(static_cast<FxBitmap*>(output), *static_cast<const FxBitmap*>(input), renderInfo,
                                 transition);
   }
+  if (output->imageType() == kFxImageType_TEXTURE && input->imageType() == kFxImageType_TEXTURE) {
+    return renderOutputUsingGL(static_cast<FxTexture*>(output), *static_cast<const FxTexture*>(input), renderInfo,
+                               transition);
+  }
   return false;
 }
 
@@ -75,12 +72,7 @@ bool CFxTransitionsHostBase::renderOutputUsingCPU(FxBitmap* output, const FxBitm
   if (ComSmartPtr<IEffectUniqueId> id = effect.Query<IEffectUniqueId>(IID_EffectUniqueId)) id->SetId(getUniqueEffectId());
 
   std::shared_ptr<FxBitmap> second;
-  auto* read = FxAPIFor<FxParameterRetrievalAPI>(m_apiManager);
-  double offsetX = 0, offsetY = 0;
-  if (transition && read != nullptr &&
-      !read->getBitmap(&second, &offsetX, &offsetY, renderInfo, g_nTransParamIdForFCPX, renderInfo.frame)) {
-    second.reset();
-  }
+  if (transition) second = TransitionToImage<FxBitmap>(m_apiManager, &FxParameterRetrievalAPI::getBitmap, renderInfo);
   if (second && !UsableInput(*second)) second.reset();
 
   FrameParams in = getFrameParamsFromBitmap(input, renderInfo);

@@ -29,6 +29,7 @@ bool Answered(const std::optional<bool>& answer) { return answer.value_or(false)
 CFxTransitionsHostBase::CFxTransitionsHostBase() = default;
 
 CFxTransitionsHostBase::~CFxTransitionsHostBase() {
+  DeleteTempTextures();
   if (m_pLibLink) m_pLibLink->Free();
 }
 

@@ -27,6 +27,7 @@
 #include "HostSDK/FxPlug/FxViews.h"
 
 class CLibLink;
+class CFxVideoHostGL;
 
 // Ids of the parameters every instance registers besides the effect's own
 // (effect parameter i is kFxFirstEffectParamId + i).
@@ -124,6 +125,13 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   bool cleanAlpha(FrameParams* frame, IFrameProcessor* processor, IVideoEffect* effect);
   void fixAlphaPremultiplyForOutput(IFrameProcessor3* processor, FrameParams* frame, uint32_t caps, bool premul);
   bool canRenderHardware(const FxRenderInfo& renderInfo);
+  // Textures of the host's GL context (current during a render): the next of
+  // the instance's two temporary output textures, sized and typed for
+  // `output`; drawing `texture` over the output; drawing a host texture into
+  // the current render target.
+  unsigned int getTempTexture(const FxTexture& output);
+  void drawTexture(unsigned int texture, const FxTexture& output);
+  void drawTextureRect(const FxTexture& texture);
   bool canRenderSoftware(const FxRenderInfo& renderInfo) { return !canRenderHardware(renderInfo); }
 
   // ---- what the host detection found ----
@@ -153,6 +161,19 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   bool FilterFrameSetup(const FxRenderInfo& renderInfo, bool* hardware, bool* software);
   bool FilterRender(FxImage* output, const FxImage* input, const FxRenderInfo& renderInfo, bool transition);
   bool renderOutputUsingCPU(FxBitmap* output, const FxBitmap& input, const FxRenderInfo& renderInfo, bool transition);
+  bool renderOutputUsingGL(FxTexture* output, const FxTexture& input, const FxRenderInfo& renderInfo, bool transition);
+  // Whether the effect renders on the GPU (asked once per instance).
+  bool ProbeGPU(const FxRenderInfo& renderInfo);
+  void DeleteTempTextures();
+  // Steps of the GL path, inside the session of `host`.
+  bool RenderTextures(CFxVideoHostGL* host, IVideoGPUEffect* gpu, const FxTexture& input, const FxTexture* second,
+                      unsigned int temp, const FxTexture& output, RenderInfo* info, const FxRenderInfo& renderInfo,
+                      bool transition);
+  bool FillFromHost(CFxVideoHostGL* host, TextureParams* tex, const FxTexture& from, int width, int height,
+                    PixelFormat format);
+  bool ClearedTexture(CFxVideoHostGL* host, TextureParams* tex, int width, int height, PixelFormat format);
+  bool RenderOnHost(CFxVideoHostGL* host, IVideoGPUEffect* gpu, TextureParams* in, TextureParams* in2,
+                    TextureParams* out, RenderInfo* info, int width, int height, bool r4fl);
 
   FxAPIManager* m_apiManager = nullptr;
   bool m_bUseARGB = false;

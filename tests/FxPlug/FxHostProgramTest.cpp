@@ -120,6 +120,8 @@ const ErrorCase kErrorCases[] = {
     {"button_without_views", {"click", "--app", "motion", "--class", kEveryType, "--bundle", "BUNDLE", "--button", "info"}, "no button \"Info\" in the custom views"},
     {"frames_without_a_pattern", {"render", "--class", kEveryType, "--from", "a.png", "--out", "seq.png", "--frames", "2"},
      "bad output pattern 'seq.png': it needs one integer conversion such as %04d"},
+    {"bad_field", {"render", "--class", kEveryType, "--from", "a.png", "--out", "b.png", "--field", "both"},
+     "--field takes upper or lower, not \"both\""},
     {"preset_out_of_range", {"preset", "--app", "fcpx", "--class", kEveryType, "--bundle", "BUNDLE", "--choose", "9"}, "a pop-up index outside its entries"},
 };
 

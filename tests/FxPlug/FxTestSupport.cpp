@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Hosts/FxPlug/FrameRender.h"
 #include "Zoetra/PresetStore.h"
 
 namespace FxTest {
@@ -73,6 +74,29 @@ std::vector<std::string> JournalLines(PlugInInstance& instance, const std::strin
     if (line.rfind(prefix, 0) == 0) lines.push_back(line);
   }
   return lines;
+}
+
+std::optional<HostPicture> RenderCrossDissolve(Application application, double durationFrames, double frame,
+                                               const HostPicture& from, const std::optional<HostPicture>& to,
+                                               bool offerGPU, bool* usedGPU) {
+  HostConfig config;
+  config.application = application;
+  config.timing.durationFrames = durationFrames;
+  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
+  if (!opened.instance) {
+    ADD_FAILURE() << opened.error;
+    return std::nullopt;
+  }
+  HostPicture out;
+  std::string error;
+  FrameRequest request;
+  request.frame = frame;
+  request.offerGPU = offerGPU;
+  if (!RenderFrame(*opened.instance, from, to, request, &out, &error, usedGPU)) {
+    ADD_FAILURE() << error;
+    return std::nullopt;
+  }
+  return out;
 }
 
 }  // namespace FxTest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,14 @@ ParamValue Value(const PlugInInstance& instance, FxParameterId id);
 std::vector<FxParameterId> Ids(const PlugInInstance& instance);
 // The journal lines that start with `prefix`.
 std::vector<std::string> JournalLines(PlugInInstance& instance, const std::string& prefix);
+
+// Cross Dissolve of the build rendered at `frame` of an effect of
+// `durationFrames` frames, the host offering OpenGL when `offerGPU`
+// (`usedGPU`, when given, tells which path rendered); fails the test and
+// answers nothing when it cannot.
+std::optional<HostPicture> RenderCrossDissolve(Application application, double durationFrames, double frame,
+                                               const HostPicture& from, const std::optional<HostPicture>& to,
+                                               bool offerGPU = false, bool* usedGPU = nullptr);
 
 // A parameterised test's name from its case's `name`.
 template <class Case>

@@ -1,6 +1,6 @@
-// Frames rendered through the plug-in on the CPU: the same picture as the
-// transitions command renders of the same effect, pictures and progress, in
-// editors with and without flipped images; the progress at the ends of the
+// Frames rendered through the plug-in on the CPU and through OpenGL: the
+// same picture as the transitions command renders on the CPU of the same
+// effect, pictures and progress, in editors with and without flipped images; the progress at the ends of the
 // effect; an id with no effect behind it.
 #include <cmath>
 #include <cstring>
@@ -46,6 +46,7 @@ struct AgreementCase {
   const char* effect;
   const char* progress;
   std::vector<std::string> extra = {};  // options both commands take
+  bool gpu = false;                     // fxhost renders through OpenGL
 };
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,6 +61,12 @@ const AgreementCase kAgreementCases[] = {
      {"--preset", "Star", "--param", "Softness=0.2"}},
     {"iris_preset_and_parameter_motion", "motion", "CCorvaneTransitionsIris", "Iris", "0.5",
      {"--preset", "Star", "--param", "Softness=0.2"}},
+    {"clock_wipe_fcpx_gpu", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
+    {"clock_wipe_motion_gpu", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
+    {"page_peel_motion_gpu", "motion", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5", {}, true},
+    {"iris_preset_and_parameter_fcpx_gpu", "fcpx", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}, true},
+    {"push_fcp7_gpu", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6", {}, true},
 };
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};
@@ -78,6 +85,7 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
                                      file("fx.png"), "--progress", c.progress};
   transitions.insert(transitions.end(), c.extra.begin(), c.extra.end());
   fxhost.insert(fxhost.end(), c.extra.begin(), c.extra.end());
+  if (c.gpu) fxhost.push_back("--gpu");
   ASSERT_TRUE(RunsCleanly(transitions));
   ASSERT_TRUE(RunsCleanly(fxhost));
   const Tools::Picture expected = Read(file("expected.png"));
@@ -102,28 +110,6 @@ HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {
   return picture;
 }
 
-// Cross Dissolve of the build rendered at `frame` of an effect of
-// `durationFrames` frames; fails the test and answers nothing when it cannot.
-std::optional<HostPicture> CrossDissolve(Application application, double durationFrames, double frame,
-                                         const HostPicture& from, const HostPicture& to) {
-  HostConfig config;
-  config.application = application;
-  config.timing.durationFrames = durationFrames;
-  Opened opened = Open(RealBundle(), "CCorvaneTransitionsCrossDissolve", config);
-  if (!opened.instance) {
-    ADD_FAILURE() << opened.error;
-    return std::nullopt;
-  }
-  HostPicture out;
-  std::string error;
-  FrameRequest request;
-  request.frame = frame;
-  if (!RenderFrame(*opened.instance, from, to, request, &out, &error)) {
-    ADD_FAILURE() << error;
-    return std::nullopt;
-  }
-  return out;
-}
 
 // Crossing the picture's ends: the first frame shows the first picture, the
 // last (after flooring) the second, and an effect of one frame stays at its start.
@@ -135,7 +121,7 @@ TEST(Render, TheEndsOfTheEffectShowTheFirstOrSecondPicture) {
       {30, 0, &from}, {30, 29, &to}, {30, 29.7, &to}, {1, 0, &from}};
   for (const auto& [durationFrames, frame, shown] : ends) {
     SCOPED_TRACE(testing::Message() << "frame " << frame << " of " << durationFrames);
-    const std::optional<HostPicture> out = CrossDissolve(Application::Motion, durationFrames, frame, from, to);
+    const std::optional<HostPicture> out = RenderCrossDissolve(Application::Motion, durationFrames, frame, from, to);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->pixels, shown->pixels);
   }
@@ -164,7 +150,7 @@ TEST(Render, FloatBitmapsComeBackInTheHostsOrder) {
   for (Application application : {Application::FinalCutProX, Application::FinalCutPro7, Application::Motion}) {
     for (const auto& [frame, shown] : {std::pair<double, const HostPicture*>{0, &from}, {100, &to}}) {
       SCOPED_TRACE(testing::Message() << ApplicationKey(application) << " frame " << frame);
-      const std::optional<HostPicture> out = CrossDissolve(application, 101, frame, from, to);
+      const std::optional<HostPicture> out = RenderCrossDissolve(application, 101, frame, from, to);
       ASSERT_TRUE(out && out->floating);
       for (int channel = 0; channel < 4; ++channel) EXPECT_NEAR(Channel(*out, channel), Channel(*shown, channel), 1e-3);
     }
