@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -95,6 +97,22 @@ std::set<std::string> NewNames(const std::set<std::string>& before, const std::s
     if (!before.count(name)) added.insert(name);
   }
   return added;
+}
+
+void WaitForServersOfEndedClients() {
+  auto clientEnded = [](pid_t server) {
+    const std::vector<std::string> args = CommandLine(server);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "-PROCESSID") return kill(static_cast<pid_t>(std::atol(args[i + 1].c_str())), 0) != 0;
+    }
+    return false;
+  };
+  WaitUntil(
+      [&clientEnded] {
+        const std::vector<pid_t> servers = TarrowProcesses(0);
+        return std::none_of(servers.begin(), servers.end(), clientEnded);
+      },
+      std::chrono::seconds(15));
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

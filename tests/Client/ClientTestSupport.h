@@ -23,6 +23,10 @@ std::vector<pid_t> TarrowProcesses(pid_t clientPid);
 std::vector<std::string> CommandLine(pid_t pid);
 // Kills every server program started for `clientPid` (test clean-up).
 void KillTarrowProcesses(pid_t clientPid);
+// Waits, up to a few seconds, until no server program outlives the client
+// that started it. Such a server ends by itself soon after its client, but
+// until then it holds the pool's first ports, which the pool tests expect free.
+void WaitForServersOfEndedClients();
 
 // The names in /dev/shm.
 std::set<std::string> SharedMemoryNames();

@@ -34,6 +34,7 @@ constexpr unsigned int kEchoDissolve = 5;  // asks for frames at other times
 class OutOfProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ClientTest::WaitForServersOfEndedClients();
     m_segmentsBefore = ClientTest::SharedMemoryNames();
     m_editor = std::make_unique<ClientTest::EditorHost>();
     ASSERT_TRUE(m_editor->Loaded());

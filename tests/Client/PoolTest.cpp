@@ -34,7 +34,10 @@ using Pool = TWC::InterProcessVideoEffectManager;
 
 class PoolTest : public ::testing::Test {
  protected:
-  void SetUp() override { m_pool = Pool::Create(QXString(ClientTest::TarrowAppPath().c_str())); }
+  void SetUp() override {
+    ClientTest::WaitForServersOfEndedClients();
+    m_pool = Pool::Create(QXString(ClientTest::TarrowAppPath().c_str()));
+  }
   void TearDown() override {
     m_pool.reset();
     ClientTest::KillTarrowProcesses(getpid());
