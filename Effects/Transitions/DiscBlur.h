@@ -10,12 +10,22 @@
 // left and right edges, and frames whose size differs from the output's,
 // take the sixteen bilinear samples one by one. Rows above and below the
 // frame repeat its edge rows, as clamped samples do.
+//
+// A frame of the output's size is blurred once per render instead (SoftFrame):
+// averaged over square cells, blurred with a disc of a few cells from running
+// sums, and read back bilinearly. Its cost does not grow with the radius, and
+// it gives the smooth disc the sixteen taps stand for.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Common/ParallelRows.h"
 
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
@@ -124,5 +134,152 @@ void DiscBlurSpan(const Pixel::SampleFrame& f, const DiscKernel& kernel, Vec2 ou
     for (int c = 0; c < 4; ++c) dst[4 * (x - first) + c] = sum[c] * (1.0f / static_cast<float>(kDiscBlurTaps));
   }
 }
+
+// A disc-blurred copy of one frame, made once per render and read by every
+// band of rows. The frame is averaged over cells of `step` x `step` pixels,
+// `step` chosen so that the disc spans a few cells; each cell becomes the mean
+// of the cells whose centres lie in the disc round it (one box of a row per row
+// of the disc, from the row's running sums); pixels are bilinear between cell
+// centres. Cells beyond the frame repeat its edge cells, as clamped samples do.
+class SoftFrame {
+ public:
+  // Disc radius in cells, at most; the cell size follows from it.
+  static constexpr float kCellsPerRadius = 2.5f;
+
+  template <class Format>
+  static std::shared_ptr<const SoftFrame> Make(const FrameView& frame, float radius) {
+    auto soft = std::make_shared<SoftFrame>(frame.width, frame.height, radius);
+    soft->Average<Format>(frame);
+    soft->BlurCells();
+    return soft;
+  }
+
+  SoftFrame(int width, int height, float radius)
+      : m_step(std::max(1, static_cast<int>(radius / kCellsPerRadius))),
+        m_cellsX((width + m_step - 1) / m_step),
+        m_cellsY((height + m_step - 1) / m_step),
+        m_radius(radius / static_cast<float>(m_step)),
+        m_width(width),
+        m_height(height) {
+    m_columns.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) m_columns[x] = Between(x, m_cellsX);
+  }
+
+  // Blurred pixels [first, first + count) of picture row y (inside the
+  // frame), as 4 x count floats in memory order.
+  void Span(int y, int first, int count, float* dst) const {
+    const Lerp row = Between(y, m_cellsY);
+    const float* upper = m_cells.data() + static_cast<std::size_t>(row.index) * m_cellsX * 4;
+    const float* lower = m_cells.data() + static_cast<std::size_t>(row.next) * m_cellsX * 4;
+    for (int i = 0; i < count; ++i) {
+      const Lerp& column = m_columns[static_cast<std::size_t>(std::min(first + i, m_width - 1))];
+      const Pixel::Float4 high = Cell(upper, column.index) * (1.0f - column.t) + Cell(upper, column.next) * column.t;
+      const Pixel::Float4 low = Cell(lower, column.index) * (1.0f - column.t) + Cell(lower, column.next) * column.t;
+      const Pixel::Float4 mixed = high * (1.0f - row.t) + low * row.t;
+      std::memcpy(dst + 4 * i, &mixed, sizeof mixed);
+    }
+  }
+
+ private:
+  // Two neighbouring cells and the share of the second at one pixel.
+  struct Lerp {
+    int index = 0;
+    int next = 0;
+    float t = 0.0f;
+  };
+  Lerp Between(int pixel, int cells) const {
+    const float at = Clamp((static_cast<float>(pixel) + 0.5f) / static_cast<float>(m_step) - 0.5f, 0.0f,
+                           static_cast<float>(cells - 1));
+    const int index = static_cast<int>(at);
+    return {index, std::min(index + 1, cells - 1), at - static_cast<float>(index)};
+  }
+  static Pixel::Float4 Cell(const float* row, int i) {
+    Pixel::Float4 v;
+    std::memcpy(&v, row + 4 * i, sizeof v);
+    return v;
+  }
+  std::size_t Bytes() const { return static_cast<std::size_t>(m_cellsX) * 16 * static_cast<std::size_t>(m_step); }
+
+  // Each cell becomes the mean of the frame's pixels in it.
+  template <class Format>
+  void Average(const FrameView& frame) {
+    m_means.assign(static_cast<std::size_t>(m_cellsX) * m_cellsY * 4, 0.0f);
+    Common::ParallelRows(m_cellsY, Bytes(), [this, &frame](int begin, int end) {
+      std::vector<float> row(static_cast<std::size_t>(m_width) * 4);
+      for (int j = begin; j < end; ++j) {
+        float* cells = m_means.data() + static_cast<std::size_t>(j) * m_cellsX * 4;
+        const int top = j * m_step, bottom = std::min(top + m_step, m_height);
+        for (int y = top; y < bottom; ++y) {
+          Format::LoadRow(frame.PictureRow(y), m_width, row.data());
+          for (int i = 0; i < m_cellsX; ++i) {
+            const int left = i * m_step, right = std::min(left + m_step, m_width);
+            float sum[4] = {};
+            for (int x = left; x < right; ++x)
+              for (int c = 0; c < 4; ++c) sum[c] += row[4 * x + c];
+            for (int c = 0; c < 4; ++c) cells[4 * i + c] += sum[c];
+          }
+        }
+        for (int i = 0; i < m_cellsX; ++i) {
+          const int columns = std::min(i * m_step + m_step, m_width) - i * m_step;
+          const float per = 1.0f / static_cast<float>(columns * (bottom - top));
+          for (int c = 0; c < 4; ++c) cells[4 * i + c] *= per;
+        }
+      }
+    });
+  }
+
+  // The disc blur of the cell means, into m_cells.
+  void BlurCells() {
+    const int reach = static_cast<int>(m_radius);
+    const int pad = reach + 1;
+    const int sums = m_cellsX + 2 * pad + 1;  // running sums of a row, edge cells repeated
+    std::vector<float> running(static_cast<std::size_t>(m_cellsY) * sums * 4);
+    Common::ParallelRows(m_cellsY, Bytes(), [&](int begin, int end) {
+      for (int j = begin; j < end; ++j) {
+        const float* cells = m_means.data() + static_cast<std::size_t>(j) * m_cellsX * 4;
+        float* sum = running.data() + static_cast<std::size_t>(j) * sums * 4;
+        for (int c = 0; c < 4; ++c) sum[c] = 0.0f;
+        for (int k = 1; k < sums; ++k) {
+          const int i = std::clamp(k - 1 - pad, 0, m_cellsX - 1);
+          for (int c = 0; c < 4; ++c) sum[4 * k + c] = sum[4 * (k - 1) + c] + cells[4 * i + c];
+        }
+      }
+    });
+    // Half the width of the disc's row at each distance from its middle row.
+    std::vector<int> half(static_cast<std::size_t>(reach) + 1);
+    int count = 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+      const float d = static_cast<float>(dy);
+      half[std::abs(dy)] = static_cast<int>(std::sqrt(m_radius * m_radius - d * d) + 0.5f);
+      count += 2 * half[std::abs(dy)] + 1;
+    }
+    const float per = 1.0f / static_cast<float>(count);
+    m_cells.assign(m_means.size(), 0.0f);
+    Common::ParallelRows(m_cellsY, Bytes(), [&](int begin, int end) {
+      for (int j = begin; j < end; ++j) {
+        float* out = m_cells.data() + static_cast<std::size_t>(j) * m_cellsX * 4;
+        for (int dy = -reach; dy <= reach; ++dy) {
+          const float* sum = running.data() + static_cast<std::size_t>(std::clamp(j + dy, 0, m_cellsY - 1)) * sums * 4;
+          const int h = half[std::abs(dy)];
+          const float* hi = sum + 4 * (pad + h + 1);
+          const float* lo = sum + 4 * (pad - h);
+          for (int i = 0; i < 4 * m_cellsX; ++i) out[i] += hi[i] - lo[i];
+        }
+        for (int i = 0; i < 4 * m_cellsX; ++i) out[i] *= per;
+      }
+    });
+    m_means = {};
+  }
+
+  const int m_step;    // pixels per cell, across and down
+  const int m_cellsX;  // cells per row
+  const int m_cellsY;  // rows of cells
+  const float m_radius;  // of the disc, in cells
+  const int m_width;
+  const int m_height;
+  std::vector<Lerp> m_columns;  // the cells each column of pixels lies between
+  std::vector<float> m_means;   // 4 floats a cell, before the blur
+  std::vector<float> m_cells;   // 4 floats a cell, blurred
+};
 
 }  // namespace Transitions

@@ -20,6 +20,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Common/ParallelRows.h"
@@ -123,6 +124,8 @@ class CpuSources {
         m_sampleB(job.b),
         m_blurA(blur.a),
         m_blurB(blur.b),
+        m_softA(Soften(job.a, m_blurA, blur.a, job.k.size)),
+        m_softB(Soften(job.b, m_blurB, blur.b, job.k.size)),
         m_outSize(job.k.size) {
     for (int i = 0; i < kMaxExtraFrames; ++i) m_extra[i] = Pixel::SampleFrame(job.extra[i]);
   }
@@ -157,20 +160,29 @@ class CpuSources {
 
  private:
   [[gnu::noinline]] void LoadA() const {
-    LoadInput(m_a, m_sampleA, m_blurA, m_chunkA);
+    LoadInput(m_a, m_sampleA, m_blurA, m_softA.get(), m_chunkA);
     m_haveA = true;
   }
   [[gnu::noinline]] void LoadB() const {
     if (m_b.Empty()) {
       for (int i = 0; i < 4 * m_count; ++i) m_chunkB[i] = 0.0f;
     } else {
-      LoadInput(m_b, m_sampleB, m_blurB, m_chunkB);
+      LoadInput(m_b, m_sampleB, m_blurB, m_softB.get(), m_chunkB);
     }
     m_haveB = true;
   }
+  // A frame of the output's size is blurred once, here; others are blurred pixel by pixel.
+  static std::shared_ptr<const SoftFrame> Soften(const FrameView& frame, const DiscKernel& blur, float radius,
+                                                 Vec2 outSize) {
+    const bool sameSize = static_cast<float>(frame.width) == outSize.x && static_cast<float>(frame.height) == outSize.y;
+    if (!blur.active || frame.Empty() || !sameSize) return nullptr;
+    return SoftFrame::Make<Format>(frame, radius);
+  }
   void LoadInput(const FrameView& frame, const Pixel::SampleFrame& sample, const DiscKernel& blur,
-                 float* chunk) const {
-    if (blur.active) {
+                 const SoftFrame* soft, float* chunk) const {
+    if (soft != nullptr) {
+      soft->Span(m_y, m_first, m_count, chunk);
+    } else if (blur.active) {
       DiscBlurSpan<Format>(sample, blur, m_outSize, m_y, m_first, m_count, chunk);
     } else {
       LoadSpan<Format>(frame.PictureRow(m_y < frame.height ? m_y : frame.height - 1), frame.width, m_first, m_count,
@@ -184,6 +196,8 @@ class CpuSources {
   const Pixel::SampleFrame m_sampleB;
   const DiscKernel m_blurA;
   const DiscKernel m_blurB;
+  const std::shared_ptr<const SoftFrame> m_softA;  // blurred once for the render; null when not
+  const std::shared_ptr<const SoftFrame> m_softB;
   const Vec2 m_outSize;
   Pixel::SampleFrame m_extra[kMaxExtraFrames];
   int m_y = 0, m_first = 0, m_count = 0;
