@@ -5,7 +5,13 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Blurs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
@@ -29,6 +35,70 @@ float mirror(float x) {
   return m > 1.0 ? 2.0 - m : m;
 }
 )";
+
+// One row of a picture extended past both ends by mirrored copies of itself,
+// as Mirror folds sample points: a sample point moved by a whole number of
+// pixels then reads the extended row at that column. Channels as stored
+// (bytes or floats), in memory order.
+template <class Format>
+class MirroredRow {
+ public:
+  using Value = std::conditional_t<Format::kDepth == 4, uint8_t, float>;
+  // Columns from -margin to width + margin are kept.
+  MirroredRow(int width, int margin)
+      : m_margin(margin), m_source(static_cast<std::size_t>(width + 2 * margin + 1)), m_values(4 * m_source.size()) {
+    const int period = 2 * width;
+    for (std::size_t k = 0; k < m_source.size(); ++k) {
+      const int m = ((static_cast<int>(k) - margin) % period + period) % period;
+      m_source[k] = m < width ? m : period - 1 - m;
+    }
+  }
+  void Load(const uint8_t* row) {
+    for (std::size_t k = 0; k < m_source.size(); ++k)
+      std::memcpy(&m_values[4 * k], row + static_cast<std::ptrdiff_t>(m_source[k]) * Format::kDepth, 4 * sizeof(Value));
+  }
+  // The channels of column `x`, from -margin on.
+  const Value* At(int x) const { return m_values.data() + 4 * (x + m_margin); }
+
+ private:
+  int m_margin;
+  std::vector<int> m_source;  // column of the row each extended column repeats
+  std::vector<Value> m_values;
+};
+
+// Sums of rows moved sideways by fractions of a pixel: bytes in 256ths of a
+// pixel as the fixed-point bilinear sample weighs them, floats as they are.
+template <class Format>
+struct ShiftedRows {
+  static constexpr bool kBytes = Format::kDepth == 4;
+  using Sum = std::conditional_t<kBytes, int32_t, float>;
+
+  // Adds, for columns [first, last), the row read `shift` pixels further on.
+  static void Add(const MirroredRow<Format>& row, float shift, int first, int last, Sum* sum) {
+    if (first >= last) return;
+    const float whole = std::floor(shift);
+    if constexpr (kBytes) {
+      const int fixed = static_cast<int>(std::floor(shift * 256.0f + 0.5f));
+      const int t = fixed & 255, keep = 256 - t;
+      const uint8_t* at = row.At(first + (fixed >> 8));
+      for (int i = 0; i < 4 * (last - first); ++i) sum[4 * first + i] += at[i] * keep + at[i + 4] * t;
+    } else {
+      const float t = shift - whole;
+      const float* at = row.At(first + static_cast<int>(whole));
+      for (int i = 0; i < 4 * (last - first); ++i) sum[4 * first + i] += at[i] * (1.0f - t) + at[i + 4] * t;
+    }
+  }
+  // The mean of `taps` such rows, into a row of the output.
+  static void Store(const Sum* sum, int width, int taps, uint8_t* dst) {
+    if constexpr (kBytes) {
+      const int total = 256 * taps;
+      for (int i = 0; i < 4 * width; ++i) dst[i] = static_cast<uint8_t>((sum[i] + total / 2) / total);
+    } else {
+      const float per = 1.0f / static_cast<float>(taps);
+      for (int i = 0; i < 4 * width; ++i) Pixel::StoreFloat(dst + 4 * i, sum[i] * per);
+    }
+  }
+};
 
 // The pictures whip past at speed, blurred along their motion: the outgoing
 // one leaves along a direction at any angle and the incoming one follows it in.
@@ -82,6 +152,52 @@ struct WhipPan {
       sum = sum + (outgoing ? s.A(folded) : s.B(folded));
     }
     return sum * (1.0f / kTaps);
+  }
+  // Along the rows (inputs of the output's size), every tap of a row reads
+  // the row itself moved by one distance: each tap's pixels are a few sums
+  // of whole rows, those left of where it turns from one picture to the
+  // other and those right of it.
+  static bool RowsApply(const Setup& f, const CpuJob& job) {
+    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+    return Abs(f.d.y) < 1e-6f && !job.b.Empty() && fits(job.a) && fits(job.b);
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    const float widthF = job.k.size.x;
+    const int margin = static_cast<int>(std::ceil((0.5f * f.blur + 2.0f * f.reach) * Abs(f.step.x) * widthF)) + 2;
+    MirroredRow<Format> rowA(width, margin), rowB(width, margin);
+    using Rows = ShiftedRows<Format>;
+    std::vector<typename Rows::Sum> sum(4 * static_cast<std::size_t>(width));
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float py = static_cast<float>(y);
+      const float v = (py + 0.5f) / job.k.size.y;
+      rowA.Load(job.a.PictureRow(y));
+      rowB.Load(job.b.PictureRow(y));
+      std::fill(sum.begin(), sum.end(), typename Rows::Sum{});
+      const float jitter = CellHash(Floor(py * f.d.x), 0.0f, 0.0f);
+      for (int i = 0; i < kTaps; ++i) {
+        const float offset = f.blur * ((static_cast<float>(i) + jitter) / kTaps - 0.5f);
+        const auto outgoing = [&](int x) {
+          const Vec2 uv{(static_cast<float>(x) + 0.5f) / widthF, v};
+          return Dot((uv - Vec2{0.5f, 0.5f}) * f.aspect, f.d) + offset > f.travel - f.reach;
+        };
+        // The tap reads one picture up to `turn` and the other from there on.
+        const bool leftOut = outgoing(0);
+        int lo = 0, turn = width;
+        while (lo + 1 < turn) {
+          const int mid = (lo + turn) / 2;
+          (outgoing(mid) != leftOut ? turn : lo) = mid;
+        }
+        if (outgoing(lo) != leftOut) turn = lo;
+        const float shiftA = f.step.x * (offset - f.travel) * widthF;
+        const float shiftB = f.step.x * (offset - f.travel + 2.0f * f.reach) * widthF;
+        Rows::Add(rowA, shiftA, leftOut ? 0 : turn, leftOut ? turn : width, sum.data());
+        Rows::Add(rowB, shiftB, leftOut ? turn : 0, leftOut ? width : turn, sum.data());
+      }
+      Rows::Store(sum.data(), width, kTaps, job.out.base + row * job.out.span);
+    }
   }
   static constexpr auto kText = JoinGlsl(kMirrorGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {

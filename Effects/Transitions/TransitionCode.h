@@ -490,6 +490,18 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
   }
 }
 
+// A transition that renders whole rows of some renders faster than pixel by
+// pixel (a blur along the rows, say) offers, beside Shade,
+//   static bool RowsApply(const X& input, const CpuJob& job);  // this render can take rows
+//   template <class Format> static void Rows(const X& input, const CpuJob& job, int begin, int end);
+// with X what its Shade takes first; Rows writes output rows [begin, end) in
+// storage order and gives Shade's pixels, within rounding.
+template <class T, class Format>
+concept RendersRows = requires(const ShadeSetup<T, Format>& setup, const CpuJob& job) {
+  { T::RowsApply(setup.input, job) } -> std::same_as<bool>;
+  T::template Rows<Format>(setup.input, job, 0, 0);
+};
+
 template <class T, class Format>
 bool RenderRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
@@ -522,6 +534,14 @@ bool RenderRows(const CpuJob& job) {
     }
   }
   const ShadeSetup<T, Format> setup(job);
+  if constexpr (RendersRows<T, Format>) {
+    if (T::RowsApply(setup.input, job)) {
+      Common::ParallelRows(job.out.height, bytesPerRow, [&job, &setup](int begin, int end) {
+        T::template Rows<Format>(setup.input, job, begin, end);
+      });
+      return true;
+    }
+  }
   Common::ParallelRows(job.out.height, bytesPerRow,
                        [&job, &setup](int begin, int end) { ShadeRows<T, Format>(job, setup, begin, end); });
   return true;
