@@ -2,9 +2,12 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Motion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Effects/Transitions/Layers.h"
+#include "Effects/Transitions/ScaledRows.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Travel.h"
 
@@ -214,6 +217,63 @@ struct Zoom {
     if (f.t >= 1.0f) return b();
     return Mix(a(), b(), f.t);
   }
+  // Every tap's x depends on the column alone and its y on the row alone:
+  // whole rows are the sums of ScaledRows.h.
+  static bool RowsApply(const Setup&, const CpuJob& job) { return !job.b.Empty(); }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    ZoomedRows<Format> rowsA(a, f.centre, f.a, job.k.size), rowsB(b, f.centre, f.b, job.k.size);
+    std::vector<float> mixed(4 * static_cast<std::size_t>(width));
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      if (f.t < 1.0f) rowsA.Sample(v);
+      if (f.t > 0.0f) rowsB.Sample(v);
+      for (int i = 0; i < 4 * width; ++i) {
+        mixed[i] = f.t <= 0.0f ? rowsA.At(i) : (f.t >= 1.0f ? rowsB.At(i) : Mix(rowsA.At(i), rowsB.At(i), f.t));
+      }
+      Format::StoreRow(mixed.data(), width, job.out.base + row * job.out.span);
+    }
+  }
+  // The zoomed samples of one picture along a row: its taps' columns, worked out once.
+  template <class Format>
+  class ZoomedRows {
+   public:
+    using Sums = ScaledRows<Format>;
+    ZoomedRows(const Pixel::SampleFrame& f, Vec2 centre, const PictureZoom& z, Vec2 size)
+        : m_frame(f), m_centre(centre), m_zoom(z), m_width(static_cast<int>(size.x)),
+          m_columns(static_cast<std::size_t>(z.taps * m_width)), m_sums(4 * static_cast<std::size_t>(m_width)) {
+      for (int i = 0; i < z.taps; ++i) {
+        for (int x = 0; x < m_width; ++x) {
+          const float u = (static_cast<float>(x) + 0.5f) / size.x;
+          const float texel = Pixel::ClampTexel((centre.x + (u - centre.x) * z.inverse[i]) * f.widthF - 0.5f, f.widthF - 1.0f);
+          m_columns[static_cast<std::size_t>(i * m_width + x)] = Sums::TapAt(texel, f.width);
+        }
+      }
+    }
+    // The samples of the row at v, summed over the taps.
+    void Sample(float v) {
+      std::fill(m_sums.begin(), m_sums.end(), typename Sums::Sum{});
+      for (int i = 0; i < m_zoom.taps; ++i) {
+        const float texel =
+            Pixel::ClampTexel((m_centre.y + (v - m_centre.y) * m_zoom.inverse[i]) * m_frame.heightF - 0.5f, m_frame.heightF - 1.0f);
+        Sums::Add(m_frame, Sums::TapAt(texel, m_frame.height), m_columns.data() + static_cast<std::size_t>(i) * m_width,
+                  m_width, m_sums.data());
+      }
+    }
+    // Channel i (memory order) of the row, as a mean of the taps.
+    float At(int i) const { return static_cast<float>(m_sums[i]) * (Sums::kUnit * (m_zoom.taps == 1 ? 1.0f : 0.2f)); }
+
+   private:
+    const Pixel::SampleFrame& m_frame;
+    const Vec2 m_centre;
+    const PictureZoom m_zoom;
+    const int m_width;
+    std::vector<AxisTap> m_columns;  // of tap i at [i * width, (i + 1) * width)
+    std::vector<typename Sums::Sum> m_sums;
+  };
   static constexpr const char* kGlsl = R"(
 vec4 zoomedA(vec2 uv, vec2 centre, float scale, float blur) {
   if (blur <= 0.0) return sampleA(centre + (uv - centre) * (1.0 / scale));

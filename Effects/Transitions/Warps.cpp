@@ -10,6 +10,7 @@
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
+#include "Effects/Transitions/ScaledRows.h"
 #include "Effects/Transitions/SharedParams.h"
 
 namespace Transitions {
@@ -357,6 +358,67 @@ struct LumaMorph {
     const Vec2 move = slope * Vec2{reach / k.aspect, reach};
     const float e = Ease(k.progress, 4.0f);
     return Mix(s.A(uv + move * e), s.B(uv - move * (1.0f - e)), e);
+  }
+  // With both inputs the output's size, the slopes of a band of rows come
+  // from the summed brightness of both pictures, worked out once per pixel
+  // for the band (brightness is linear in the colour, so a sample of it is
+  // the brightness of a sample); only the two moved samples are taken per pixel.
+  static bool RowsApply(const ShadeConstants&, const CpuJob& job) {
+    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+    return !job.b.Empty() && fits(job.a) && fits(job.b);
+  }
+  template <class Format>
+  static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+    using Taps = ScaledRows<Pixel::Bgra32>;  // float shares
+    const int width = job.out.width, height = job.out.height;
+    const float detail = k.prm[SlotOf(kParams, "Detail")];
+    const Vec2 step{detail / k.aspect, detail};
+    // Picture rows of the band, and those its slopes read below it.
+    const int top = job.out.flipped ? height - end : begin;
+    const int bottom = job.out.flipped ? height - begin : end;
+    const auto rowTap = [&](int y) {
+      const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
+      return Taps::TapAt(Pixel::ClampTexel((v + step.y) * k.size.y - 0.5f, k.size.y - 1.0f), height);
+    };
+    const int last = rowTap(bottom - 1).after + 1;
+    std::vector<float> bright(static_cast<std::size_t>(last - top) * width);
+    std::vector<float> row(4 * static_cast<std::size_t>(width));
+    for (int y = top; y < last; ++y) {
+      float* out = bright.data() + static_cast<std::size_t>(y - top) * width;
+      Format::LoadRow(job.a.PictureRow(y), width, row.data());
+      for (int x = 0; x < width; ++x) out[x] = Luma(Format::FromMemoryOrder(row.data() + 4 * x));
+      Format::LoadRow(job.b.PictureRow(y), width, row.data());
+      for (int x = 0; x < width; ++x) out[x] += Luma(Format::FromMemoryOrder(row.data() + 4 * x));
+    }
+    std::vector<AxisTap> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+      const float u = (static_cast<float>(x) + 0.5f) / k.size.x;
+      columns[x] = Taps::TapAt(Pixel::ClampTexel((u + step.x) * k.size.x - 0.5f, k.size.x - 1.0f), width);
+    }
+    const float sign = k.prm[SlotOf(kParams, "Downhill")] > 0.5f ? -1.0f : 1.0f;
+    const float strength = sign * k.prm[SlotOf(kParams, "Strength")];
+    const float e = Ease(k.progress, 4.0f);
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    for (int y = top; y < bottom; ++y) {
+      const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
+      const float* here = bright.data() + static_cast<std::size_t>(y - top) * width;
+      const AxisTap down = rowTap(y);
+      const float* before = bright.data() + static_cast<std::size_t>(down.before - top) * width;
+      const float* after = bright.data() + static_cast<std::size_t>(down.after - top) * width;
+      for (int x = 0; x < width; ++x) {
+        const AxisTap& c = columns[x];
+        const Vec2 slope{Mix(here[c.before], here[c.after], c.share) - here[x],
+                         Mix(before[x], after[x], down.share) - here[x]};
+        const float reach = strength / (Length(slope) + 0.25f);
+        const Vec2 move = slope * Vec2{reach / k.aspect, reach};
+        const Vec2 uv{(static_cast<float>(x) + 0.5f) / k.size.x, v};
+        Format::ToMemoryOrder(
+            Mix(Pixel::Sample<Format>(a, uv + move * e), Pixel::Sample<Format>(b, uv - move * (1.0f - e)), e),
+            row.data() + 4 * x);
+      }
+      const int outRow = job.out.flipped ? height - 1 - y : y;
+      Format::StoreRow(row.data(), width, job.out.base + outRow * job.out.span);
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec2 slopeA(vec2 uv, vec2 stepUv) {
