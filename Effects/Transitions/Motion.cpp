@@ -244,13 +244,17 @@ struct Zoom {
     using Sums = ScaledRows<Format>;
     ZoomedRows(const Pixel::SampleFrame& f, Vec2 centre, const PictureZoom& z, Vec2 size)
         : m_frame(f), m_centre(centre), m_zoom(z), m_width(static_cast<int>(size.x)),
-          m_columns(static_cast<std::size_t>(z.taps * m_width)), m_sums(4 * static_cast<std::size_t>(m_width)) {
+          m_columns(static_cast<std::size_t>(z.taps * m_width)),
+          m_blended(4 * static_cast<std::size_t>(f.width)),
+          m_sums(4 * static_cast<std::size_t>(m_width)) {
       for (int i = 0; i < z.taps; ++i) {
+        AxisTap* columns = m_columns.data() + static_cast<std::size_t>(i) * m_width;
         for (int x = 0; x < m_width; ++x) {
           const float u = (static_cast<float>(x) + 0.5f) / size.x;
           const float texel = Pixel::ClampTexel((centre.x + (u - centre.x) * z.inverse[i]) * f.widthF - 0.5f, f.widthF - 1.0f);
-          m_columns[static_cast<std::size_t>(i * m_width + x)] = Sums::TapAt(texel, f.width);
+          columns[x] = Sums::TapAt(texel, f.width);
         }
+        m_spans[i] = Sums::SpanOf(columns, m_width);
       }
     }
     // The samples of the row at v, summed over the taps.
@@ -260,7 +264,7 @@ struct Zoom {
         const float texel =
             Pixel::ClampTexel((m_centre.y + (v - m_centre.y) * m_zoom.inverse[i]) * m_frame.heightF - 0.5f, m_frame.heightF - 1.0f);
         Sums::Add(m_frame, Sums::TapAt(texel, m_frame.height), m_columns.data() + static_cast<std::size_t>(i) * m_width,
-                  m_width, m_sums.data());
+                  m_spans[i], m_width, m_blended.data(), m_sums.data());
       }
     }
     // Channel i (memory order) of the row, as a mean of the taps.
@@ -272,6 +276,8 @@ struct Zoom {
     const PictureZoom m_zoom;
     const int m_width;
     std::vector<AxisTap> m_columns;  // of tap i at [i * width, (i + 1) * width)
+    typename Sums::ColumnSpan m_spans[kBlurTaps];  // the columns each tap reads
+    std::vector<typename Sums::Blend> m_blended;   // a tap's two rows, mixed
     std::vector<typename Sums::Sum> m_sums;
   };
   static constexpr const char* kGlsl = R"(

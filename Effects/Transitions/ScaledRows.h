@@ -45,22 +45,45 @@ struct ScaledRows {
     return tap;
   }
 
-  // Adds the samples of `f` at picture row `row` and columns `columns[0 .. width)`.
-  static void Add(const Pixel::SampleFrame& f, const AxisTap& row, const AxisTap* columns, int width, Sum* sum) {
+  // The two picture rows of a tap mixed first, then the columns, as the samples mix them.
+  using Blend = std::conditional_t<kBytes, uint16_t, float>;
+
+  // The columns [first, last] that taps at `columns[0 .. width)` read.
+  struct ColumnSpan {
+    int first = 0;
+    int last = 0;
+  };
+  static ColumnSpan SpanOf(const AxisTap* columns, int width) {
+    ColumnSpan span{columns[0].before, columns[0].after};
+    for (int x = 1; x < width; ++x) {
+      span.first = columns[x].before < span.first ? columns[x].before : span.first;
+      span.last = columns[x].after > span.last ? columns[x].after : span.last;
+    }
+    return span;
+  }
+
+  // Adds the samples of `f` at picture row `row` and columns `columns[0 ..
+  // width)`, which read `span`; `blended` holds 4 values a column of `f`.
+  static void Add(const Pixel::SampleFrame& f, const AxisTap& row, const AxisTap* columns, ColumnSpan span, int width,
+                  Blend* blended, Sum* sum) {
     const uint8_t* upper = f.top + row.before * f.rowStep;
     const uint8_t* lower = f.top + row.after * f.rowStep;
+    for (int i = 4 * span.first; i < 4 * (span.last + 1); ++i) {
+      if constexpr (kBytes) {
+        blended[i] = static_cast<uint16_t>((upper[i] * (256 - row.weight) + lower[i] * row.weight + 1) >> 1);
+      } else {
+        blended[i] = Pixel::LoadFloat(upper + 4 * i) * (1.0f - row.share) + Pixel::LoadFloat(lower + 4 * i) * row.share;
+      }
+    }
     for (int x = 0; x < width; ++x) {
       const AxisTap& c = columns[x];
+      const Blend* left = blended + 4 * c.before;
+      const Blend* right = blended + 4 * c.after;
       for (int ch = 0; ch < 4; ++ch) {
         if constexpr (kBytes) {
-          const int l = (upper[4 * c.before + ch] * (256 - row.weight) + lower[4 * c.before + ch] * row.weight + 1) >> 1;
-          const int r = (upper[4 * c.after + ch] * (256 - row.weight) + lower[4 * c.after + ch] * row.weight + 1) >> 1;
-          sum[4 * x + ch] += l * (256 - c.weight) + r * c.weight;
+          sum[4 * x + ch] += left[ch] * (256 - c.weight) + right[ch] * c.weight;
         } else {
-          const auto at = [](const uint8_t* p, int i, int channel) { return Pixel::LoadFloat(p + 16 * i + 4 * channel); };
-          const float high = at(upper, c.before, ch) * (1.0f - c.share) + at(upper, c.after, ch) * c.share;
-          const float low = at(lower, c.before, ch) * (1.0f - c.share) + at(lower, c.after, ch) * c.share;
-          sum[4 * x + ch] += high * (1.0f - row.share) + low * row.share;
+          sum[4 * x + ch] += left[ch] * (1.0f - c.share) + right[ch] * c.share;
         }
       }
     }
