@@ -6,6 +6,7 @@
 #include "Effects/Transitions/Blurs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,8 +54,9 @@ class MirroredRow {
       m_source[k] = m < width ? m : period - 1 - m;
     }
   }
-  void Load(const uint8_t* row) {
-    for (std::size_t k = 0; k < m_source.size(); ++k)
+  // Loads columns [first, last] (within the margins) from a row of the picture.
+  void Load(const uint8_t* row, int first, int last) {
+    for (int k = first + m_margin; k <= last + m_margin; ++k)
       std::memcpy(&m_values[4 * k], row + static_cast<std::ptrdiff_t>(m_source[k]) * Format::kDepth, 4 * sizeof(Value));
   }
   // The channels of column `x`, from -margin on.
@@ -73,16 +75,21 @@ struct ShiftedRows {
   static constexpr bool kBytes = Format::kDepth == 4;
   using Sum = std::conditional_t<kBytes, int32_t, float>;
 
+  // Whole pixels of a shift: the row is read from that column on, and the next.
+  static int Whole(float shift) {
+    if constexpr (kBytes) return static_cast<int>(std::floor(shift * 256.0f + 0.5f)) >> 8;
+    return static_cast<int>(std::floor(shift));
+  }
   // Adds, for columns [first, last), the row read `shift` pixels further on.
   static void Add(const MirroredRow<Format>& row, float shift, int first, int last, Sum* sum) {
     if (first >= last) return;
-    const float whole = std::floor(shift);
     if constexpr (kBytes) {
       const int fixed = static_cast<int>(std::floor(shift * 256.0f + 0.5f));
       const int t = fixed & 255, keep = 256 - t;
       const uint8_t* at = row.At(first + (fixed >> 8));
       for (int i = 0; i < 4 * (last - first); ++i) sum[4 * first + i] += at[i] * keep + at[i + 4] * t;
     } else {
+      const float whole = std::floor(shift);
       const float t = shift - whole;
       const float* at = row.At(first + static_cast<int>(whole));
       for (int i = 0; i < 4 * (last - first); ++i) sum[4 * first + i] += at[i] * (1.0f - t) + at[i + 4] * t;
@@ -161,6 +168,34 @@ struct WhipPan {
     const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
     return Abs(f.d.y) < 1e-6f && !job.b.Empty() && fits(job.a) && fits(job.b);
   }
+  // One tap of a row: how far each picture is moved, and the columns
+  // [firstA, lastA) that read the outgoing one (the others read the incoming one).
+  struct Tap {
+    float shiftA, shiftB;
+    int firstA, lastA;
+    // The columns [FirstB, LastB) that read the incoming picture.
+    int FirstB(int width) const { return lastA == width ? 0 : lastA; }
+    int LastB(int width) const { return lastA == width ? firstA : width; }
+  };
+  // Loads the columns of both extended rows that the taps read.
+  template <class Format>
+  static void LoadReadColumns(const Tap* taps, int width, const uint8_t* a, const uint8_t* b, MirroredRow<Format>* rowA,
+                              MirroredRow<Format>* rowB) {
+    using Rows = ShiftedRows<Format>;
+    int loA = INT_MAX, hiA = INT_MIN, loB = INT_MAX, hiB = INT_MIN;
+    const auto cover = [](int first, int last, int whole, int* lo, int* hi) {
+      if (first >= last) return;
+      *lo = std::min(*lo, first + whole);
+      *hi = std::max(*hi, last + whole);
+    };
+    for (int i = 0; i < kTaps; ++i) {
+      const Tap& t = taps[i];
+      cover(t.firstA, t.lastA, Rows::Whole(t.shiftA), &loA, &hiA);
+      cover(t.FirstB(width), t.LastB(width), Rows::Whole(t.shiftB), &loB, &hiB);
+    }
+    if (hiA >= loA) rowA->Load(a, loA, hiA);
+    if (hiB >= loB) rowB->Load(b, loB, hiB);
+  }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     const int width = job.out.width;
@@ -173,10 +208,8 @@ struct WhipPan {
       const int y = job.out.flipped ? job.out.height - 1 - row : row;
       const float py = static_cast<float>(y);
       const float v = (py + 0.5f) / job.k.size.y;
-      rowA.Load(job.a.PictureRow(y));
-      rowB.Load(job.b.PictureRow(y));
-      std::fill(sum.begin(), sum.end(), typename Rows::Sum{});
       const float jitter = CellHash(Floor(py * f.d.x), 0.0f, 0.0f);
+      Tap taps[kTaps];
       for (int i = 0; i < kTaps; ++i) {
         const float offset = f.blur * ((static_cast<float>(i) + jitter) / kTaps - 0.5f);
         const auto outgoing = [&](int x) {
@@ -190,11 +223,14 @@ struct WhipPan {
           const int mid = (lo + turn) / 2;
           (outgoing(mid) != leftOut ? turn : lo) = mid;
         }
-        if (outgoing(lo) != leftOut) turn = lo;
-        const float shiftA = f.step.x * (offset - f.travel) * widthF;
-        const float shiftB = f.step.x * (offset - f.travel + 2.0f * f.reach) * widthF;
-        Rows::Add(rowA, shiftA, leftOut ? 0 : turn, leftOut ? turn : width, sum.data());
-        Rows::Add(rowB, shiftB, leftOut ? turn : 0, leftOut ? width : turn, sum.data());
+        taps[i] = {f.step.x * (offset - f.travel) * widthF, f.step.x * (offset - f.travel + 2.0f * f.reach) * widthF,
+                   leftOut ? 0 : turn, leftOut ? turn : width};
+      }
+      LoadReadColumns<Format>(taps, width, job.a.PictureRow(y), job.b.PictureRow(y), &rowA, &rowB);
+      std::fill(sum.begin(), sum.end(), typename Rows::Sum{});
+      for (const Tap& tap : taps) {
+        Rows::Add(rowA, tap.shiftA, tap.firstA, tap.lastA, sum.data());
+        Rows::Add(rowB, tap.shiftB, tap.FirstB(width), tap.LastB(width), sum.data());
       }
       Rows::Store(sum.data(), width, kTaps, job.out.base + row * job.out.span);
     }

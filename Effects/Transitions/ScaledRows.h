@@ -45,6 +45,17 @@ struct ScaledRows {
     return tap;
   }
 
+  // Channel `channel` of one row's sample at `tap`, as a 0..1 value.
+  static float Along(const uint8_t* row, const AxisTap& tap, int channel) {
+    if constexpr (kBytes) {
+      return static_cast<float>(row[4 * tap.before + channel] * (256 - tap.weight) + row[4 * tap.after + channel] * tap.weight) *
+             (Pixel::kInv255 / 256.0f);
+    } else {
+      return Mix(Pixel::LoadFloat(row + 16 * tap.before + 4 * channel), Pixel::LoadFloat(row + 16 * tap.after + 4 * channel),
+                 tap.share);
+    }
+  }
+
   // The two picture rows of a tap mixed first, then the columns, as the samples mix them.
   using Blend = std::conditional_t<kBytes, uint16_t, float>;
 

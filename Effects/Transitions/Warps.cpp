@@ -245,6 +245,36 @@ struct Glitch {
     return row.incoming ? Split([&s](Vec2 at) { return s.B(at); }, q, row.split)
                         : Split([&s](Vec2 at) { return s.A(at); }, q, row.split);
   }
+  // With both inputs the output's size every sample of a row reads that row
+  // of one picture alone: samples along the row, without the sample plumbing.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+    return !job.b.Empty() && fits(job.a) && fits(job.b);
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    using Taps = ScaledRows<Format>;
+    const int width = job.out.width;
+    const float widthF = job.k.size.x;
+    std::vector<float> out(4 * static_cast<std::size_t>(width));
+    for (int r = begin; r < end; ++r) {
+      const int y = job.out.flipped ? job.out.height - 1 - r : r;
+      const Row& row = f.rows[static_cast<std::size_t>(y)];
+      const uint8_t* source = (row.incoming ? job.b : job.a).PictureRow(y);
+      const auto channel = [&](float at, int c) {
+        return Taps::Along(source, Taps::TapAt(Pixel::ClampTexel(at * widthF - 0.5f, widthF - 1.0f), width), c);
+      };
+      for (int x = 0; x < width; ++x) {
+        const float q = Fract((static_cast<float>(x) + 0.5f) / widthF + row.shift);
+        float* pixel = out.data() + 4 * x;
+        pixel[Format::kRed] = channel(q + row.split, Format::kRed);
+        pixel[Format::kGreen] = channel(q, Format::kGreen);
+        pixel[Format::kBlue] = channel(q - row.split, Format::kBlue);
+        pixel[Format::kAlpha] = channel(q, Format::kAlpha);
+      }
+      Format::StoreRow(out.data(), width, job.out.base + r * job.out.span);
+    }
+  }
   static constexpr const char* kGlsl = R"(
 vec4 splitA(vec2 q, float split) {
   vec4 middle = sampleA(q);
