@@ -134,6 +134,46 @@ struct LightLeak {
     return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
             base.a};
   }
+  // 8-bit frames the output's size take whole rows: the integer mix of the
+  // two pictures, then the light screened over it, its heat worked out for a
+  // row in one loop.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      const int width = job.out.width;
+      const int w = static_cast<int>(Clamp(f.t, 0.0f, 1.0f) * 256.0f + 0.5f);
+      float edge[4], heart[4];
+      Format::ToMemoryOrder(f.edge, edge);
+      Format::ToMemoryOrder(f.heart, heart);
+      edge[Format::kAlpha] = heart[Format::kAlpha] = 0.0f;  // the light leaves alpha alone
+      std::vector<float> heat(static_cast<std::size_t>(width));
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+        for (int x = 0; x < width; ++x) {
+          const Vec2 p = (Vec2{(static_cast<float>(x) + 0.5f) / job.k.size.x, v} - Vec2{0.5f, 0.5f}) * f.stretch;
+          const Vec2 at{Dot(p, f.d), p.y * f.d.x - p.x * f.d.y};
+          heat[x] = f.patches[0].At(at) + f.patches[1].At(at) + f.patches[2].At(at);
+        }
+        const uint8_t* a = job.a.PictureRow(y);
+        const uint8_t* b = job.b.PictureRow(y);
+        uint8_t* dst = job.out.base + row * job.out.span;
+        for (int x = 0; x < width; ++x) {
+          const float strength = f.strength * Min(1.6f * heat[x], 2.0f);
+          const float core = Clamp(heat[x], 0.0f, 1.0f);
+          for (int c = 0; c < 4; ++c) {
+            const int i = 4 * x + c;
+            const float base = static_cast<float>((a[i] * (256 - w) + b[i] * w + 128) >> 8) * Pixel::kInv255;
+            const float light = Min(Mix(edge[c], heart[c], core) * strength, 1.0f);
+            dst[i] = Pixel::Quantize(base + light * (1.0f - base));
+          }
+        }
+      }
+    }
+  }
   static constexpr const char* kGlsl = R"(
 float leakPatch(float x, float y, float cx, float cy, float sx, float sy) {
   float dx = (x - cx) * (1.0 / sx);
@@ -210,6 +250,35 @@ struct ColorPhase {
       return t * t * (3.0f - 2.0f * t);
     };
     return {Mix(a.r, b.r, weight(0)), Mix(a.g, b.g, weight(1)), Mix(a.b, b.b, weight(2)), Mix(a.a, b.a, weight(3))};
+  }
+  // With both inputs covering the output, whole rows: both rows converted in
+  // one loop each, then the weights and the mix of a pixel's channels in
+  // memory order, in a loop the compiler runs on vectors.
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixBytes(job); }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    float start[4];
+    Format::ToMemoryOrder(Vec4{f.start[0], f.start[1], f.start[2], f.start[3]}, start);
+    float luma[4];
+    Format::ToMemoryOrder(Vec4{0.2126f, 0.7152f, 0.0722f, 0.0f}, luma);
+    std::vector<float> a(4 * static_cast<std::size_t>(width)), b(a.size());
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      Format::LoadRow(job.a.PictureRow(y), width, a.data());
+      Format::LoadRow(job.b.PictureRow(y), width, b.data());
+      for (int x = 0; x < width; ++x) {
+        float* pa = a.data() + 4 * x;
+        const float* pb = b.data() + 4 * x;
+        const float key = Clamp(pa[0] * luma[0] + pa[1] * luma[1] + pa[2] * luma[2] + pa[3] * luma[3], 0.0f, 1.0f);
+        const float p = Clamp(f.speed - f.shift * (1.0f - key), 0.0f, 1.0f);
+        for (int c = 0; c < 4; ++c) {
+          const float t = Clamp((p - start[c]) * f.pace, 0.0f, 1.0f);
+          pa[c] = Mix(pa[c], pb[c], t * t * (3.0f - 2.0f * t));
+        }
+      }
+      Format::StoreRow(a.data(), width, job.out.base + row * job.out.span);
+    }
   }
   static constexpr const char* kGlsl = R"(
 float rank(float c, float order) {
