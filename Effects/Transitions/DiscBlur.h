@@ -143,8 +143,8 @@ void DiscBlurSpan(const Pixel::SampleFrame& f, const DiscKernel& kernel, Vec2 ou
 // centres. Cells beyond the frame repeat its edge cells, as clamped samples do.
 class SoftFrame {
  public:
-  // Disc radius in cells, at most; the cell size follows from it.
-  static constexpr float kCellsPerRadius = 2.5f;
+  // Disc radius in cells, at least, once cells are wider than a pixel; the cell size follows from it.
+  static constexpr float kCellsPerRadius = 4.0f;
 
   template <class Format>
   static std::shared_ptr<const SoftFrame> Make(const FrameView& frame, float radius) {
@@ -158,7 +158,7 @@ class SoftFrame {
       : m_step(std::max(1, static_cast<int>(radius / kCellsPerRadius))),
         m_cellsX((width + m_step - 1) / m_step),
         m_cellsY((height + m_step - 1) / m_step),
-        m_radius(radius / static_cast<float>(m_step)),
+        m_radius(DiscRadius(radius, m_step)),
         m_width(width),
         m_height(height) {
     m_columns.resize(static_cast<std::size_t>(width));
@@ -181,6 +181,13 @@ class SoftFrame {
   }
 
  private:
+  // The disc's radius in cells of `step` pixels. Averaging over cells and
+  // reading back between their centres blur too, by a variance of step^2 / 4
+  // along each axis; the disc (variance radius^2 / 4) gives that much up.
+  static float DiscRadius(float radius, int step) {
+    const float cell = static_cast<float>(step);
+    return step == 1 ? radius : std::sqrt(radius * radius - cell * cell) / cell;
+  }
   // Two neighbouring cells and the share of the second at one pixel.
   struct Lerp {
     int index = 0;
