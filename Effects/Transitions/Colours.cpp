@@ -3,6 +3,7 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Colours.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -320,6 +321,43 @@ struct Crosshatch {
       {"Steep Hatch", {{"Angle", 75.0f}}},
   };
 
+  // The hash values of one set of strokes for every line and every stroke
+  // of a line that a picture can show, worked out once per render; empty
+  // where that would take too much memory (very wide pictures), and then
+  // hashed pixel by pixel.
+  struct StrokeHashes {
+    static constexpr int kMostCells = 1 << 18;
+    int firstLine = 0, lines = 0, firstStroke = 0, strokes = 0;
+    std::vector<float> line;    // CellHash(line, 0, seed)
+    std::vector<float> stroke;  // CellHash(line, stroke, seed), a row of strokes a line
+
+    StrokeHashes(float reach, float perSpacing, float perLength, float shift, float seed) {
+      firstLine = static_cast<int>(std::floor(shift - reach * perSpacing)) - 1;
+      lines = static_cast<int>(std::ceil(shift + reach * perSpacing)) + 2 - firstLine;
+      firstStroke = static_cast<int>(std::floor(-reach * perLength)) - 1;
+      strokes = static_cast<int>(std::ceil(reach * perLength)) + 3 - firstStroke;
+      if (static_cast<long long>(lines) * strokes > kMostCells) {
+        lines = 0;
+        return;
+      }
+      line.resize(static_cast<std::size_t>(lines));
+      stroke.resize(static_cast<std::size_t>(lines) * strokes);
+      for (int l = 0; l < lines; ++l) {
+        const float at = static_cast<float>(firstLine + l);
+        line[l] = CellHash(at, 0.0f, seed);
+        for (int k = 0; k < strokes; ++k) {
+          stroke[static_cast<std::size_t>(l) * strokes + k] = CellHash(at, static_cast<float>(firstStroke + k), seed);
+        }
+      }
+    }
+    int LineIndex(float l) const { return std::clamp(static_cast<int>(l) - firstLine, 0, lines - 1); }
+    float Line(float l, float seed) const { return lines > 0 ? line[LineIndex(l)] : CellHash(l, 0.0f, seed); }
+    float Stroke(float l, float k, float seed) const {
+      if (lines == 0) return CellHash(l, k, seed);
+      const int index = std::clamp(static_cast<int>(k) - firstStroke, 0, strokes - 1);
+      return stroke[static_cast<std::size_t>(LineIndex(l)) * strokes + index];
+    }
+  };
   // What every pixel of one render shares: the strokes' direction and the
   // sizes and seeds of both sets, worked out once.
   struct Setup {
@@ -333,12 +371,15 @@ struct Crosshatch {
     float progress;
     float aspect;
     float fade;           // the last stretch of the transition, which covers everything
+    StrokeHashes hashes[2];  // of each set
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
     const float spacing = k.prm[SlotOf(kParams, "Spacing")];
     const float seed = SeedOf(k.prm[SlotOf(kParams, "Seed")]);
     const float length = 12.0f * spacing;  // of one stroke
+    // Farthest a pixel centre lies from the middle of the picture, in picture heights.
+    const float reach = 0.5f * std::sqrt(k.aspect * k.aspect + 1.0f);
     return {Vec2{std::cos(angle), std::sin(angle)},
             1.0f / spacing,
             1.0f / length,
@@ -348,7 +389,9 @@ struct Crosshatch {
             k.prm[SlotOf(kParams, "Cross")] > 0.5f,
             k.progress,
             k.aspect,
-            1.0f - Ramp(0.85f, 1.0f, k.progress)};
+            1.0f - Ramp(0.85f, 1.0f, k.progress),
+            {StrokeHashes(reach, 1.0f / spacing, 1.0f / length, 0.0f, seed),
+             StrokeHashes(reach, 1.0f / spacing, 1.0f / length, 0.37f, seed + 7.0f)}};
   }
   // Coverage of the strokes of one set (0 or 1) along direction d; p is in
   // picture-height units from the centre.
@@ -356,10 +399,11 @@ struct Crosshatch {
     const float seed = f.seed[set];
     const float across = (p.y * d.x - p.x * d.y) * f.perSpacing + 0.37f * static_cast<float>(set);
     const float line = Floor(across);
-    const float along = Dot(p, d) * f.perLength + CellHash(line, 0.0f, seed);
+    const StrokeHashes& hashes = f.hashes[set];
+    const float along = Dot(p, d) * f.perLength + hashes.Line(line, seed);
     const float stroke = Floor(along);
     const float at = (along - stroke) * f.lengthPx;
-    const float chance = CellHash(line, stroke, seed);
+    const float chance = hashes.Stroke(line, stroke, seed);
     const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
     const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
     const float pos = Fract(8.0f * chance) < 0.5f ? at : f.lengthPx - at;  // which end it starts from
