@@ -3,8 +3,10 @@
 // and the handling of bad frames, host values and frames at other times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/Transitions/TransitionTestSupport.h"
 
@@ -297,6 +299,40 @@ TEST(PairTables, FilmDissolveGivesTheFloatResultForEveryPairOfBytes) {
     for (size_t i = 0; i < pictures[0].size(); ++i) {
       ASSERT_LE(std::abs(pictures[0][i] - pictures[1][i]), 1)
           << "progress " << progress << " bytes " << i / 4 / 256 << ", " << i / 4 % 256 << " channel " << i % 4;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Whole-row renders
+
+// Transitions that render whole rows when both inputs are given shade the
+// pixels one by one without a second input. A second input of transparent
+// black must give what no second input gives, to within the final rounding,
+// in 8-bit and float frames and into bottom-up storage.
+TEST(WholeRows, GiveThePicturesOfThePixelByPixelShading) {
+  const char* const kRowRenderers[] = {"Whip Pan", "Zoom", "Luma Morph", "Glitch", "Light Leak", "Color Phase"};
+  for (const char* name : kRowRenderers) {
+    const TransitionInfo* info = nullptr;
+    for (const TransitionInfo& candidate : AllTransitions())
+      if (std::string(candidate.name) == name) info = &candidate;
+    ASSERT_NE(info, nullptr) << name;
+    for (uint32_t format : {kPixelFormatBGRA8, kPixelFormatARGB32}) {
+      for (bool bottomUp : {false, true}) {
+        const Layout output{4, false, bottomUp};
+        TestFrame a(96, 54, format), black(96, 54, format), rows(96, 54, format, output), pixels(96, 54, format, output);
+        a.Fill([](float u, float v) { return PictureA(u, v, true); });
+        black.Fill([](float, float) { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; });
+        auto effect = MakeEffect(*info);
+        for (double progress : {0.3, 0.5, 0.7}) {
+          ASSERT_TRUE(Render(effect.Get(), a, &black, rows, progress));
+          ASSERT_TRUE(Render(effect.Get(), a, nullptr, pixels, progress));
+          const std::vector<uint8_t> p = rows.Picture8(), q = pixels.Picture8();
+          int worst = 0;
+          for (size_t i = 0; i < p.size(); ++i) worst = std::max(worst, std::abs(p[i] - q[i]));
+          EXPECT_LE(worst, 1) << name << " format " << format << " bottom-up " << bottomUp << " progress " << progress;
+        }
+      }
     }
   }
 }
