@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Zoetra/PixelKernels.h"
+
 namespace FxEmulation {
 namespace {
 
@@ -35,18 +37,29 @@ HostBitmap::HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int
   SetData(m_pixels.data());
 }
 
-std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, bool bottomFirst) {
+std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, ImageLayout layout) {
   FxImageInfo info;
   info.width = picture.width;
   info.height = picture.height;
   info.depth = picture.floating ? 32 : 8;
+  info.pixelFormat = layout.r4fl && picture.floating ? kFxPixelFormat_R4FL : 0;
   std::vector<uint8_t> pixels(picture.pixels.size());
-  CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()), bottomFirst);
-  return std::shared_ptr<HostBitmap>(new HostBitmap(info, std::move(pixels), picture.RowBytes(), bottomFirst));
+  CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()),
+           layout.bottomFirst);
+  if (info.pixelFormat == kFxPixelFormat_R4FL) {
+    auto* floats = reinterpret_cast<float*>(pixels.data());
+    Zoetra::Pixels::ARGBToR4FL(floats, floats, picture.width * picture.height);
+  }
+  return std::shared_ptr<HostBitmap>(new HostBitmap(info, std::move(pixels), picture.RowBytes(), layout.bottomFirst));
 }
 
 HostPicture HostBitmap::Read() const {
-  return PictureFromRows(m_pixels.data(), width(), height(), depth() > 8, m_bottomFirst);
+  HostPicture picture = PictureFromRows(m_pixels.data(), width(), height(), depth() > 8, m_bottomFirst);
+  if (pixelFormat() == kFxPixelFormat_R4FL) {
+    auto* floats = reinterpret_cast<float*>(picture.pixels.data());
+    Zoetra::Pixels::R4FLToARGB(floats, floats, width() * height());
+  }
+  return picture;
 }
 
 }  // namespace FxEmulation
