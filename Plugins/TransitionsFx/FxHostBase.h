@@ -114,9 +114,12 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   void clearPresetSelectionFCPX();
 
   // ---- frames of a render ----
-  short getField(const FxRenderInfo& renderInfo);
+  // The methods a host may also send are virtual, as the messages of the
+  // editors' runtime are dispatched dynamically: they reach the bundle's code
+  // from outside it.
+  virtual short getField(const FxRenderInfo& renderInfo);
   Float32Point getImageScalingFrom(const FxImage* image, const FxRenderInfo& renderInfo);
-  RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output);
+  virtual RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output);
   RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output, float timeFraction);
   FrameParams getFrameParamsFromBitmap(const FxBitmap& bitmap, const FxRenderInfo& renderInfo);
   bool prepareInput(FrameParams* frame, const FxBitmap* bitmap, IFrameProcessor* processor, IVideoEffect* effect);
@@ -129,7 +132,7 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   // the instance's two temporary output textures, sized and typed for
   // `output`; drawing `texture` over the output; drawing a host texture into
   // the current render target.
-  unsigned int getTempTexture(const FxTexture& output);
+  virtual unsigned int getTempTexture(const FxTexture& output);
   void drawTexture(unsigned int texture, const FxTexture& output);
   void drawTextureRect(const FxTexture& texture);
   bool canRenderSoftware(const FxRenderInfo& renderInfo) { return !canRenderHardware(renderInfo); }
