@@ -38,7 +38,11 @@ template <class Image>
 bool RenderImages(FxFilter* filter, const HostPicture& input, ImageLayout layout, const FxRenderInfo& info,
                   HostPicture* output) {
   std::shared_ptr<Image> in = Image::Make(input, layout);
-  std::shared_ptr<Image> out = Image::Make(BlankPicture(input.width, input.height, input.floating), layout);
+  // The editor works in premultiplied colour: it asks for its output so
+  // (which the OpenGL path gives in any case) and reads it back straight.
+  ImageLayout outLayout = layout;
+  outLayout.premultiplied = true;
+  std::shared_ptr<Image> out = Image::Make(BlankPicture(input.width, input.height, input.floating), outLayout);
   if (!in || !out) return false;
   if constexpr (std::is_same_v<Image, HostTexture>) {
     if (!out->DrawOnto()) return false;

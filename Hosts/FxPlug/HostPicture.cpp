@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Zoetra/FrameOps.h"
 #include "Zoetra/PixelKernels.h"
 
 namespace FxEmulation {
@@ -32,6 +33,18 @@ HostPicture PictureFromRows(const uint8_t* rows, int width, int height, bool flo
   return picture;
 }
 
+void Unpremultiply(HostPicture* picture) {
+  FrameParams frame{};
+  frame.buffer = picture->pixels.data();
+  frame.width = picture->width;
+  frame.height = picture->height;
+  frame.span = picture->RowBytes();
+  frame.depth = picture->BytesPerPixel();
+  frame.format = picture->floating ? kPixelFormatARGB32 : kPixelFormatARGB8;
+  frame.premultAlpha = true;
+  Zoetra::Unpremultiply(frame);
+}
+
 HostBitmap::HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int rowBytes, bool bottomFirst)
     : FxBitmap(info, nullptr, rowBytes), m_pixels(std::move(pixels)), m_bottomFirst(bottomFirst) {
   SetData(m_pixels.data());
@@ -43,6 +56,7 @@ std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, ImageLa
   info.height = picture.height;
   info.depth = picture.floating ? 32 : 8;
   info.pixelFormat = layout.r4fl && picture.floating ? kFxPixelFormat_R4FL : 0;
+  info.isPremultiplied = layout.premultiplied;
   std::vector<uint8_t> pixels(picture.pixels.size());
   CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()),
            layout.bottomFirst);
@@ -59,6 +73,7 @@ HostPicture HostBitmap::Read() const {
     auto* floats = reinterpret_cast<float*>(picture.pixels.data());
     Zoetra::Pixels::R4FLToARGB(floats, floats, width() * height());
   }
+  if (isPremultiplied()) Unpremultiply(&picture);
   return picture;
 }
 

@@ -34,15 +34,19 @@ HostPicture PictureFromRows(const uint8_t* rows, int width, int height, bool flo
 
 // How an editor lays out the images it hands to a plug-in.
 struct ImageLayout {
-  bool bottomFirst = true;  // rows bottom first
-  bool r4fl = false;        // float bitmaps in the R4FL layout (8-bit ones stay A, R, G, B)
+  bool bottomFirst = true;     // rows bottom first
+  bool r4fl = false;           // float bitmaps in the R4FL layout (8-bit ones stay A, R, G, B)
+  bool premultiplied = false;  // the image is an output that receives premultiplied colour
 };
+
+// Divides the colour of every pixel by its alpha (pixels of alpha 0 keep their colour).
+void Unpremultiply(HostPicture* picture);
 
 class HostBitmap final : public FxBitmap {
  public:
   // The bitmap of `picture` in `layout`.
   static std::shared_ptr<HostBitmap> Make(const HostPicture& picture, ImageLayout layout);
-  // The picture the bitmap holds now.
+  // The picture the bitmap holds now (straight alpha).
   HostPicture Read() const;
 
  private:

@@ -60,7 +60,7 @@ HostTexture::~HostTexture() {
 
 std::shared_ptr<HostTexture> HostTexture::Make(const HostPicture& picture, ImageLayout layout) {
   const bool bottomFirst = layout.bottomFirst;
-  std::shared_ptr<HostBitmap> rows = HostBitmap::Make(picture, ImageLayout{bottomFirst, false});
+  std::shared_ptr<HostBitmap> rows = HostBitmap::Make(picture, ImageLayout{bottomFirst, false, layout.premultiplied});
   std::vector<uint8_t> texels(static_cast<const uint8_t*>(rows->dataPtr()),
                               static_cast<const uint8_t*>(rows->dataPtr()) + picture.pixels.size());
   RotateChannels(&texels, picture.floating ? 4 : 1, true);
@@ -110,7 +110,9 @@ HostPicture HostTexture::Read() const {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, ChannelType(floating), texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   RotateChannels(&texels, floating ? 4 : 1, false);
-  return PictureFromRows(texels.data(), width(), height(), floating, m_bottomFirst);
+  HostPicture picture = PictureFromRows(texels.data(), width(), height(), floating, m_bottomFirst);
+  if (isPremultiplied()) Unpremultiply(&picture);
+  return picture;
 }
 
 }  // namespace FxEmulation
