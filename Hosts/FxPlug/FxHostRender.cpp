@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "Hosts/FxPlug/FrameRender.h"
 #include "Hosts/FxPlug/PictureFiles.h"
