@@ -25,14 +25,16 @@ std::string HomeFolder() { return Environment("HOME"); }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
-// ${XDG_CONFIG_HOME:-$HOME/.config}/, ignoring a relative XDG_CONFIG_HOME as
-// the base-directory convention asks; empty when there is no home either.
-std::string ConfigFolder() {
-  const std::string config = Environment("XDG_CONFIG_HOME");
-  if (IsAbsolute(config)) return WithSlash(config);
+// ${variable:-$HOME/fallback}/, ignoring a relative value as the
+// base-directory convention asks; empty when there is no home either.
+std::string BaseFolder(const char* variable, const char* fallback) {
+  const std::string base = Environment(variable);
+  if (IsAbsolute(base)) return WithSlash(base);
   const std::string home = HomeFolder();
-  return IsAbsolute(home) ? WithSlash(home) + ".config/" : "";
+  return IsAbsolute(home) ? WithSlash(home) + fallback : "";
 }
+
+std::string ConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config/"); }
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -86,6 +88,11 @@ std::string DocumentsFolder() {
     if (!value.empty()) documents = value;
   }
   return WithSlash(documents.empty() ? WithSlash(HomeFolder()) + "Documents" : documents);
+}
+
+std::string UserCacheFolder() {
+  const std::string cache = BaseFolder("XDG_CACHE_HOME", ".cache/");
+  return cache.empty() ? cache : cache + "Corvane/";
 }
 
 bool FindPreferencesFolder(short domain, bool create, std::string& folder) {

@@ -30,6 +30,10 @@ std::string TemporaryFolder();
 // else $HOME/Documents. The folder is never created.
 std::string DocumentsFolder();
 
+// ${XDG_CACHE_HOME:-$HOME/.cache}/Corvane/, or empty when neither variable
+// gives an absolute folder. The folder is never created.
+std::string UserCacheFolder();
+
 // The preferences folder of a domain (user or local). With `create`, missing
 // folders on the way are made (the user's private to the user). False for an
 // unknown domain, or when the folder is missing and cannot be made.

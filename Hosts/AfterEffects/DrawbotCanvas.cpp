@@ -1,9 +1,6 @@
 #include "Hosts/AfterEffects/DrawbotCanvas.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "Hosts/AfterEffects/HostCallbacks.h"
+#include "Hosts/Common/UiFont.h"
 
 namespace EditorEmulation {
 namespace {
@@ -38,16 +36,11 @@ struct DrawObject {
 struct DrawbotCanvas::State {
   cairo_surface_t* surface = nullptr;
   cairo_t* cairo = nullptr;
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  cairo_font_face_t* font = nullptr;
+  std::unique_ptr<HostDrawing::UiFont> font;  // outlives the Cairo context
   std::set<DrawObject*> objects;
 
   ~State() {
     for (DrawObject* object : objects) delete object;
-    if (font != nullptr) cairo_font_face_destroy(font);
-    if (face != nullptr) FT_Done_Face(face);
-    if (library != nullptr) FT_Done_FreeType(library);
     if (cairo != nullptr) cairo_destroy(cairo);
     if (surface != nullptr) cairo_surface_destroy(surface);
   }
@@ -275,18 +268,11 @@ SPErr DrawString(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brush, DRAWBOT_Fon
       !std::isfinite(origin->x) || !std::isfinite(origin->y) || !Utf8Of(text, &utf8)) {
     return kSPBadParameterError;
   }
-  cairo_t* cairo = state->cairo;
-  cairo_set_font_face(cairo, state->font);
-  cairo_set_font_size(cairo, face->size);
-  cairo_text_extents_t extents;
-  cairo_text_extents(cairo, utf8.c_str(), &extents);
-  double x = origin->x;
-  if (alignment == kDRAWBOT_TextAlignment_Center) x -= extents.x_advance / 2;
-  if (alignment == kDRAWBOT_TextAlignment_Right) x -= extents.x_advance;
-  SetColor(cairo, paint->color);
-  cairo_new_path(cairo);
-  cairo_move_to(cairo, x, origin->y);
-  cairo_show_text(cairo, utf8.c_str());
+  SetColor(state->cairo, paint->color);
+  const HostDrawing::TextAlignment aligned = alignment == kDRAWBOT_TextAlignment_Center ? HostDrawing::TextAlignment::kCenter
+                                             : alignment == kDRAWBOT_TextAlignment_Right ? HostDrawing::TextAlignment::kRight
+                                                                                          : HostDrawing::TextAlignment::kLeft;
+  state->font->Draw(state->cairo, utf8, face->size, origin->x, origin->y, aligned);
   return kSPNoError;
 }
 
@@ -343,11 +329,8 @@ std::unique_ptr<DrawbotCanvas> DrawbotCanvas::Make(int width, int height, std::s
     return nullptr;
   }
   state->cairo = cairo_create(state->surface);
-  if (FT_Init_FreeType(&state->library) != 0 || FT_New_Face(state->library, AEHOST_DRAWBOT_FONT, 0, &state->face) != 0) {
-    *error = std::string("cannot load the user-interface font ") + AEHOST_DRAWBOT_FONT;
-    return nullptr;
-  }
-  state->font = cairo_ft_font_face_create_for_ft_face(state->face, 0);
+  state->font = HostDrawing::UiFont::Load(error);
+  if (!state->font) return nullptr;
   cairo_set_antialias(state->cairo, CAIRO_ANTIALIAS_GRAY);
   {
     std::lock_guard<std::mutex> lock(g_canvasLock);

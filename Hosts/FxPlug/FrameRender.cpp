@@ -24,6 +24,10 @@ const HostParam* ImageParameter(const PlugInInstance& instance) {
 
 bool ImagesBottomFirst(Application application) { return application != Application::Motion; }
 
+ImageLayout LayoutFor(Application application, const FrameRequest& request) {
+  return ImageLayout{ImagesBottomFirst(application), request.r4fl};
+}
+
 double FrameAtProgress(double progress, double durationFrames) {
   return std::round(progress * (durationFrames - 1));
 }
@@ -31,10 +35,14 @@ double FrameAtProgress(double progress, double durationFrames) {
 // Asks the plug-in to render `input` into a blank output of the same kind
 // of image; the output's picture on success.
 template <class Image>
-bool RenderImages(FxFilter* filter, const HostPicture& input, bool bottomFirst, const FxRenderInfo& info,
+bool RenderImages(FxFilter* filter, const HostPicture& input, ImageLayout layout, const FxRenderInfo& info,
                   HostPicture* output) {
-  std::shared_ptr<Image> in = Image::Make(input, bottomFirst);
-  std::shared_ptr<Image> out = Image::Make(BlankPicture(input.width, input.height, input.floating), bottomFirst);
+  std::shared_ptr<Image> in = Image::Make(input, layout);
+  // The editor works in premultiplied colour: it asks for its output so
+  // (which the OpenGL path gives in any case) and reads it back straight.
+  ImageLayout outLayout = layout;
+  outLayout.premultiplied = true;
+  std::shared_ptr<Image> out = Image::Make(BlankPicture(input.width, input.height, input.floating), outLayout);
   if (!in || !out) return false;
   if constexpr (std::is_same_v<Image, HostTexture>) {
     if (!out->DrawOnto()) return false;
@@ -48,23 +56,25 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
                  const FrameRequest& request, HostPicture* output, std::string* error, bool* usedGPU) {
   FxFilter* filter = instance.Effect()->asFilter();
   if (filter == nullptr) return Fail(error, "the class is not a filter");
-  const bool bottomFirst = ImagesBottomFirst(instance.Config().application);
+  if (request.r4fl && request.offerGPU) return Fail(error, "R4FL is a bitmap layout: the host offers no OpenGL with it");
+  if (request.r4fl && !input.floating) return Fail(error, "R4FL bitmaps hold float pictures");
+  const ImageLayout layout = LayoutFor(instance.Config().application, request);
   if (const HostParam* image = ImageParameter(instance)) {
-    instance.ParameterServices().SetImage(image->id, second, bottomFirst);
+    instance.ParameterServices().SetImage(image->id, second, layout);
   } else if (second) {
     return Fail(error, "the class has no image parameter for a second picture");
   }
-  std::optional<HostGLContext> context;
+  HostGLContext* context = nullptr;
   if (request.offerGPU) {
-    context.emplace();
-    if (context->Get() == nullptr) return Fail(error, "no OpenGL context for the render");
+    context = instance.GLContext();
+    if (context == nullptr) return Fail(error, "no OpenGL context for the render");
   }
   FxRenderInfo info;
   info.frame = request.frame;
   info.fieldOrder = request.fieldOrder;
   info.scaleX = info.scaleY = 1;
   info.sharedContext = context ? context->Get() : nullptr;
-  std::shared_ptr<HostBitmap> in = HostBitmap::Make(input, bottomFirst);
+  std::shared_ptr<HostBitmap> in = HostBitmap::Make(input, layout);
   unsigned int width = 0, height = 0;
   if (!filter->getOutputWidth(&width, &height, in.get(), info)) return Fail(error, "getOutputWidth answered NO");
   if (width != static_cast<unsigned int>(input.width) || height != static_cast<unsigned int>(input.height)) {
@@ -76,8 +86,8 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
     return Fail(error, "the plug-in renders this frame on neither path");
   }
   const bool gpu = hardware && context;
-  const bool rendered = gpu ? RenderImages<HostTexture>(filter, input, bottomFirst, info, output)
-                            : RenderImages<HostBitmap>(filter, input, bottomFirst, info, output);
+  const bool rendered = gpu ? RenderImages<HostTexture>(filter, input, layout, info, output)
+                            : RenderImages<HostBitmap>(filter, input, layout, info, output);
   filter->frameCleanup();
   instance.Settle();
   instance.Journal().Record("render frame " + std::to_string(static_cast<long long>(request.frame)) +

@@ -24,7 +24,11 @@ struct FrameRequest {
   double frame = 0;  // the host frame number of the effect
   int fieldOrder = kFxFieldOrder_PROGRESSIVE;
   bool offerGPU = false;  // the host renders with OpenGL when the plug-in can
+  bool r4fl = false;      // float bitmaps in the R4FL layout (the host then offers no OpenGL)
 };
+
+// The layout of the images the editor hands over for `request`.
+ImageLayout LayoutFor(Application application, const FrameRequest& request);
 
 // The frame of an effect of `durationFrames` frames that has progress `progress` (0 to 1).
 double FrameAtProgress(double progress, double durationFrames);

@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "Hosts/FxPlug/APIManager.h"
-#include "Hosts/FxPlug/FrameRender.h"
-#include "Hosts/FxPlug/PictureFiles.h"
+#include "Hosts/FxPlug/FxHostRender.h"
 #include "Hosts/FxPlug/ParamText.h"
 #include "Hosts/FxPlug/PlugInBundle.h"
 #include "Hosts/FxPlug/PlugInInstance.h"
@@ -47,25 +46,6 @@ bool CheckRequired(const FxHostOptions& options, std::string* error) {
   for (const auto& [flag, value] : it->second) {
     if (value->empty()) return Fail(error, options.command + " needs " + flag);
   }
-  return true;
-}
-
-struct Session {
-  std::shared_ptr<LoadedPlugInBundle> bundle;
-  std::unique_ptr<PlugInInstance> instance;  // destroyed first
-};
-
-bool Open(const FxHostOptions& options, Session* session, std::string* error) {
-  const std::string path = options.bundle.empty() ? DefaultBundlePath() : options.bundle;
-  session->bundle = LoadedPlugInBundle::Load(path, error);
-  if (!session->bundle) return false;
-  HostConfig config;
-  config.application = options.application;
-  config.withheld = options.withheld;
-  if (options.frames > 0) config.timing.durationFrames = options.frames;
-  session->instance = PlugInInstance::Create(session->bundle, options.className, config, error);
-  if (!session->instance) return false;
-  session->instance->Journal().Clear();
   return true;
 }
 
@@ -184,43 +164,6 @@ bool ParsePattern(const std::string& text, Tools::FramePattern* pattern, std::st
   return status.ok();
 }
 
-bool RunRender(PlugInInstance& instance, const FxHostOptions& options, std::string* error) {
-  if (!options.preset.empty()) {
-    std::optional<int> index = PresetIndex(PresetNames(instance), options.preset);
-    if (!index) return Fail(error, "the class has no preset named \"" + options.preset + "\"");
-    if (!RunPreset(instance, std::to_string(*index), error)) return false;
-  }
-  for (const auto& [name, value] : options.params) {
-    if (!SetParameter(instance, name, value, error)) return false;
-  }
-  HostPicture from, to, out;
-  if (!ReadPicture(options.from, &from, error)) return false;
-  if (!options.to.empty()) {
-    if (!ReadPicture(options.to, &to, error)) return false;
-    if (!to.SameSize(from)) return Fail(error, "--from and --to are not the same size");
-  }
-  const std::optional<HostPicture> second = options.to.empty() ? std::nullopt : std::optional<HostPicture>(to);
-  Tools::FramePattern pattern;
-  if (options.frames > 0 && !ParsePattern(options.out, &pattern, error)) return false;
-  // Every frame is rendered before any file is written.
-  std::vector<std::pair<std::string, HostPicture>> rendered;
-  const int count = options.frames > 0 ? options.frames : 1;
-  for (int i = 0; i < count; ++i) {
-    FrameRequest request;
-    request.frame = options.frames > 0 ? i : FrameAtProgress(options.progress, instance.Config().timing.durationFrames);
-    request.offerGPU = options.gpu;
-    request.fieldOrder = options.fieldOrder;
-    bool usedGPU = false;
-    if (!RenderFrame(instance, from, second, request, &out, error, &usedGPU)) return false;
-    if (options.gpu && !usedGPU) return Fail(error, "the plug-in renders this class on the CPU only");
-    rendered.emplace_back(options.frames > 0 ? pattern.Format(i) : options.out, std::move(out));
-  }
-  for (const auto& [path, picture] : rendered) {
-    if (!WritePicture(path, picture, error)) return false;
-  }
-  return true;
-}
-
 std::string Refusals(const HostJournal& journal) {
   std::string text;
   for (const std::string& why : journal.Refusals()) text += "refused: " + why + "\n";
@@ -229,13 +172,39 @@ std::string Refusals(const HostJournal& journal) {
 
 }  // namespace
 
+bool OpenSession(const FxHostOptions& options, double durationFrames, FxHostSession* session, std::string* error) {
+  const std::string path = options.bundle.empty() ? DefaultBundlePath() : options.bundle;
+  session->bundle = LoadedPlugInBundle::Load(path, error);
+  if (!session->bundle) return false;
+  HostConfig config;
+  config.application = options.application;
+  config.withheld = options.withheld;
+  if (durationFrames > 0) config.timing.durationFrames = durationFrames;
+  session->instance = PlugInInstance::Create(session->bundle, options.className, config, error);
+  if (!session->instance) return false;
+  session->instance->Journal().Clear();
+  return true;
+}
+
+bool ApplyRenderSettings(PlugInInstance& instance, const FxHostOptions& options, std::string* error) {
+  if (!options.preset.empty()) {
+    std::optional<int> index = PresetIndex(PresetNames(instance), options.preset);
+    if (!index) return Fail(error, "the class has no preset named \"" + options.preset + "\"");
+    if (!RunPreset(instance, std::to_string(*index), error)) return false;
+  }
+  for (const auto& [name, value] : options.params) {
+    if (!SetParameter(instance, name, value, error)) return false;
+  }
+  return true;
+}
+
 bool ParseFxHostCommandLine(int argc, const char* const* argv, FxHostOptions* options, std::string* error) {
   if (argc > 1) options->command = argv[1];
   if (options->command == "help") return true;
   for (int i = 2; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--gpu") {
-      options->gpu = true;
+    if (flag == "--gpu" || flag == "--r4fl") {
+      (flag == "--gpu" ? options->gpu : options->r4fl) = true;
       --i;  // a switch: no value follows
       continue;
     }
@@ -286,7 +255,8 @@ std::string FxHostUsage() {
          "  fxhost click --app fcp7|fce --class NAME --button info|help|preset:N\n"
          "  fxhost ui --app fcp7|fce --class NAME --out PANEL.png\n"
          "  fxhost render --app APP --class NAME --from A.png [--to B.png] --out OUT.png [--progress P | --frames N]\n"
-         "                [--gpu] [--field upper|lower] [--preset NAME] [--param NAME=VALUE]...\n"
+         "                [--gpu | --r4fl] [--field upper|lower] [--preset NAME] [--param NAME=VALUE]...\n"
+         "  fxhost render --app APP --class NAME --from A.mp4 --to B.mp4 --out OUT.mp4 [the options above but --frames]\n"
          "Every command but list takes --bundle PATH and, repeated, --withhold NAME (an API,\n"
          "FxHostCapabilities, initWithAPIManager or a capability selector such as hostIsFCE).\n";
 }
@@ -304,17 +274,13 @@ bool RunFxHostCommand(const FxHostOptions& options, std::string* out, std::strin
   }
   Tools::FramePattern pattern;
   if (options.command == "render" && options.frames > 0 && !ParsePattern(options.out, &pattern, error)) return false;
-  Session session;
-  if (!Open(options, &session, error)) return false;
+  if (options.command == "render") return RunRenderCommand(options, out, error);
+  FxHostSession session;
+  if (!OpenSession(options, options.frames, &session, error)) return false;
   PlugInInstance& instance = *session.instance;
   bool ok = true;
   if (options.command == "preset") ok = RunPreset(instance, options.choose, error);
   if (options.command == "click") ok = RunClick(instance, options.button, error);
-  if (options.command == "render") {
-    ok = RunRender(instance, options, error);
-    if (ok) *out = options.frames > 0 ? "wrote " + std::to_string(options.frames) + " frames\n" : "wrote " + options.out + "\n";
-    return ok;
-  }
   if (options.command == "ui") {
     ok = PaintViews(instance, options.out, error);
     if (ok) *out = ViewText(instance) + "wrote " + options.out + "\n";

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "Zoetra/FrameOps.h"
+#include "Zoetra/PixelKernels.h"
+
 namespace FxEmulation {
 namespace {
 
@@ -30,23 +33,48 @@ HostPicture PictureFromRows(const uint8_t* rows, int width, int height, bool flo
   return picture;
 }
 
+void Unpremultiply(HostPicture* picture) {
+  FrameParams frame{};
+  frame.buffer = picture->pixels.data();
+  frame.width = picture->width;
+  frame.height = picture->height;
+  frame.span = picture->RowBytes();
+  frame.depth = picture->BytesPerPixel();
+  frame.format = picture->floating ? kPixelFormatARGB32 : kPixelFormatARGB8;
+  frame.premultAlpha = true;
+  Zoetra::Unpremultiply(frame);
+}
+
 HostBitmap::HostBitmap(const FxImageInfo& info, std::vector<uint8_t> pixels, int rowBytes, bool bottomFirst)
     : FxBitmap(info, nullptr, rowBytes), m_pixels(std::move(pixels)), m_bottomFirst(bottomFirst) {
   SetData(m_pixels.data());
 }
 
-std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, bool bottomFirst) {
+std::shared_ptr<HostBitmap> HostBitmap::Make(const HostPicture& picture, ImageLayout layout) {
   FxImageInfo info;
   info.width = picture.width;
   info.height = picture.height;
   info.depth = picture.floating ? 32 : 8;
+  info.pixelFormat = layout.r4fl && picture.floating ? kFxPixelFormat_R4FL : 0;
+  info.isPremultiplied = layout.premultiplied;
   std::vector<uint8_t> pixels(picture.pixels.size());
-  CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()), bottomFirst);
-  return std::shared_ptr<HostBitmap>(new HostBitmap(info, std::move(pixels), picture.RowBytes(), bottomFirst));
+  CopyRows(picture.pixels.data(), pixels.data(), picture.height, static_cast<size_t>(picture.RowBytes()),
+           layout.bottomFirst);
+  if (info.pixelFormat == kFxPixelFormat_R4FL) {
+    auto* floats = reinterpret_cast<float*>(pixels.data());
+    Zoetra::Pixels::ARGBToR4FL(floats, floats, picture.width * picture.height);
+  }
+  return std::shared_ptr<HostBitmap>(new HostBitmap(info, std::move(pixels), picture.RowBytes(), layout.bottomFirst));
 }
 
 HostPicture HostBitmap::Read() const {
-  return PictureFromRows(m_pixels.data(), width(), height(), depth() > 8, m_bottomFirst);
+  HostPicture picture = PictureFromRows(m_pixels.data(), width(), height(), depth() > 8, m_bottomFirst);
+  if (pixelFormat() == kFxPixelFormat_R4FL) {
+    auto* floats = reinterpret_cast<float*>(picture.pixels.data());
+    Zoetra::Pixels::R4FLToARGB(floats, floats, width() * height());
+  }
+  if (isPremultiplied()) Unpremultiply(&picture);
+  return picture;
 }
 
 }  // namespace FxEmulation

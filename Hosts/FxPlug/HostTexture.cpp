@@ -39,6 +39,11 @@ HostGLContext::HostGLContext() : m_context(Platform::CreateGLContext()) {
   m_current = m_context != nullptr && Platform::SetCurrentGLContext(m_context);
 }
 
+bool HostGLContext::MakeCurrent() {
+  m_current = m_context != nullptr && Platform::SetCurrentGLContext(m_context);
+  return m_current;
+}
+
 HostGLContext::~HostGLContext() {
   if (m_current) Platform::SetCurrentGLContext(nullptr);
   if (m_context != nullptr) Platform::DestroyGLContext(m_context);
@@ -53,8 +58,9 @@ HostTexture::~HostTexture() {
   glDeleteTextures(1, &name);
 }
 
-std::shared_ptr<HostTexture> HostTexture::Make(const HostPicture& picture, bool bottomFirst) {
-  std::shared_ptr<HostBitmap> rows = HostBitmap::Make(picture, bottomFirst);
+std::shared_ptr<HostTexture> HostTexture::Make(const HostPicture& picture, ImageLayout layout) {
+  const bool bottomFirst = layout.bottomFirst;
+  std::shared_ptr<HostBitmap> rows = HostBitmap::Make(picture, ImageLayout{bottomFirst, false, layout.premultiplied});
   std::vector<uint8_t> texels(static_cast<const uint8_t*>(rows->dataPtr()),
                               static_cast<const uint8_t*>(rows->dataPtr()) + picture.pixels.size());
   RotateChannels(&texels, picture.floating ? 4 : 1, true);
@@ -104,7 +110,9 @@ HostPicture HostTexture::Read() const {
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, ChannelType(floating), texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   RotateChannels(&texels, floating ? 4 : 1, false);
-  return PictureFromRows(texels.data(), width(), height(), floating, m_bottomFirst);
+  HostPicture picture = PictureFromRows(texels.data(), width(), height(), floating, m_bottomFirst);
+  if (isPremultiplied()) Unpremultiply(&picture);
+  return picture;
 }
 
 }  // namespace FxEmulation

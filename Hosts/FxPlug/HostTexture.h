@@ -1,7 +1,7 @@
 // Textures as the emulating host hands them to a plug-in on the GPU.
 //
-// A HostGLContext is the host's OpenGL context, current on the calling
-// thread for the life of the object (the render of one frame). A HostTexture
+// A HostGLContext is the host's OpenGL context (one per document), current
+// on the calling thread from its making until another is made current. A HostTexture
 // is the FxTexture made of a HostPicture in that context, rows in the
 // editor's order as a HostBitmap's, texture coordinates 0 to 1; it owns its
 // GL texture, which the context must outlive.
@@ -22,6 +22,8 @@ class HostGLContext {
 
   // The context (an EGLContext), or null when none could be made current.
   void* Get() const { return m_current ? m_context : nullptr; }
+  // Makes the context current on the calling thread again (another may have been since).
+  bool MakeCurrent();
 
  private:
   void* m_context;
@@ -30,8 +32,9 @@ class HostGLContext {
 
 class HostTexture final : public FxTexture {
  public:
-  // The texture of `picture`, rows bottom first when `bottomFirst`; null when GL refuses it.
-  static std::shared_ptr<HostTexture> Make(const HostPicture& picture, bool bottomFirst);
+  // The texture of `picture`, rows bottom first when the layout says so
+  // (textures always hold A, R, G, B); null when GL refuses it.
+  static std::shared_ptr<HostTexture> Make(const HostPicture& picture, ImageLayout layout);
   ~HostTexture() override;
 
   void getTextureCoords(double* left, double* right, double* bottom, double* top) const override;

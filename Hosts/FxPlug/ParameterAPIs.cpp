@@ -209,10 +209,10 @@ bool ParameterAPIs::getCustomParameterValue(FxCustomParameterValue* out, FxParam
   return true;
 }
 
-bool ParameterAPIs::SetImage(FxParameterId id, std::optional<HostPicture> picture, bool bottomFirst) {
+bool ParameterAPIs::SetImage(FxParameterId id, std::optional<HostPicture> picture, ImageLayout layout) {
   const HostParam* param = m_store->Find(id);
   if (param == nullptr || param->kind != ParamKind::Image) return false;
-  m_imagesBottomFirst = bottomFirst;
+  m_imageLayout = layout;
   if (picture) {
     m_images[id] = std::move(*picture);
   } else {
@@ -226,7 +226,7 @@ bool ParameterAPIs::MakeImage(std::shared_ptr<Image>* image, double* layerOffset
                               FxParameterId parmId) {
   auto it = m_images.find(parmId);
   if (image == nullptr || it == m_images.end()) return false;
-  *image = Made::Make(it->second, m_imagesBottomFirst);
+  *image = Made::Make(it->second, m_imageLayout);
   if (layerOffsetX != nullptr) *layerOffsetX = 0;
   if (layerOffsetY != nullptr) *layerOffsetY = 0;
   return *image != nullptr;

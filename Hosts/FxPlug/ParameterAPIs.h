@@ -31,8 +31,8 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   std::vector<FxParameterId> TakeChangeNotices();
   // The user drops a picture on an image parameter (none empties the well);
   // bitmaps and textures of it are handed out in the editor's layout (rows
-  // bottom first when `bottomFirst`); textures in the GL context current then.
-  bool SetImage(FxParameterId id, std::optional<HostPicture> picture, bool bottomFirst);
+  // in `layout`); textures in the GL context current then.
+  bool SetImage(FxParameterId id, std::optional<HostPicture> picture, ImageLayout layout);
   // A write made by the user (not the plug-in): checked the same way, never noticed.
   bool SetByUser(FxParameterId id, ParamKind kind, const ParamValue& value, double time, std::string* why);
 
@@ -93,7 +93,7 @@ class ParameterAPIs final : public FxParameterCreationAPI, public FxParameterRet
   bool m_creationAllowed = false;
   std::vector<FxParameterId> m_notices;
   std::map<FxParameterId, HostPicture> m_images;
-  bool m_imagesBottomFirst = true;
+  ImageLayout m_imageLayout;
 };
 
 // One value as text: "(0.5, 0.25)", "2", "0.75", "(1, 0.5, 0)", "YES".

@@ -22,25 +22,34 @@ void SwapOrder(const uint8_t* from, uint8_t* to, size_t pixels, int channelBytes
 
 }  // namespace
 
-bool ReadPicture(const std::string& path, HostPicture* picture, std::string* error) {
+HostPicture HostPictureOf(const Tools::Picture& picture, bool floating) {
+  const Tools::Picture read = picture.Converted(floating || picture.IsFloat());
+  HostPicture host = BlankPicture(read.Width(), read.Height(), read.IsFloat());
+  SwapOrder(read.Data(), host.pixels.data(), static_cast<size_t>(read.Width()) * read.Height(), read.IsFloat() ? 4 : 1);
+  return host;
+}
+
+Tools::Picture ToolsPictureOf(const HostPicture& picture, bool floating) {
+  Tools::Picture written(picture.width, picture.height, picture.floating);
+  // The order swap is its own inverse.
+  SwapOrder(picture.pixels.data(), written.Data(), static_cast<size_t>(picture.width) * picture.height,
+            picture.floating ? 4 : 1);
+  return written.Converted(floating);
+}
+
+bool ReadPicture(const std::string& path, HostPicture* picture, std::string* error, bool floating) {
   Tools::Picture read;
   Tools::Status status = Tools::ReadPng(path, read);
   if (!status.ok()) {
     *error = status.message();
     return false;
   }
-  *picture = BlankPicture(read.Width(), read.Height(), read.IsFloat());
-  SwapOrder(read.Data(), picture->pixels.data(), static_cast<size_t>(read.Width()) * read.Height(),
-            read.IsFloat() ? 4 : 1);
+  *picture = HostPictureOf(read, floating);
   return true;
 }
 
-bool WritePicture(const std::string& path, const HostPicture& picture, std::string* error) {
-  Tools::Picture written(picture.width, picture.height, picture.floating);
-  // The order swap is its own inverse.
-  SwapOrder(picture.pixels.data(), written.Data(), static_cast<size_t>(picture.width) * picture.height,
-            picture.floating ? 4 : 1);
-  Tools::Status status = Tools::WritePng(path, written);
+bool WritePicture(const std::string& path, const HostPicture& picture, std::string* error, bool floating) {
+  Tools::Status status = Tools::WritePng(path, ToolsPictureOf(picture, floating));
   if (!status.ok()) *error = status.message();
   return status.ok();
 }

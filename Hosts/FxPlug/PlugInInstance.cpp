@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Hosts/FxPlug/HostTexture.h"
+
 namespace FxEmulation {
 namespace {
 
@@ -53,7 +55,13 @@ PlugInInstance::PlugInInstance(std::shared_ptr<const LoadedPlugInBundle> bundle,
 PlugInInstance::~PlugInInstance() {
   m_views.clear();
   m_runLoop.Clear();
+  if (m_glContext) m_glContext->MakeCurrent();
   m_effect.reset();
+}
+
+HostGLContext* PlugInInstance::GLContext() {
+  if (!m_glContext) m_glContext = std::make_unique<HostGLContext>();
+  return m_glContext->MakeCurrent() ? m_glContext.get() : nullptr;
 }
 
 std::unique_ptr<PlugInInstance> PlugInInstance::Create(std::shared_ptr<const LoadedPlugInBundle> bundle,

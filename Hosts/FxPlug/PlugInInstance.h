@@ -32,6 +32,8 @@
 
 namespace FxEmulation {
 
+class HostGLContext;
+
 struct HostConfig {
   Application application = Application::FinalCutProX;
   std::set<std::string> withheld;  // see APIManager.h
@@ -80,6 +82,12 @@ class PlugInInstance {
   // the plug-in kept the host busy past the bound.
   bool Settle();
 
+  // The document's OpenGL context, made on first use and kept while the
+  // instance lives (the plug-in keeps textures in it between frames), current
+  // on return; null when none can be made current. The instance is deleted
+  // with it current, so that the plug-in can free its textures.
+  HostGLContext* GLContext();
+
  private:
   PlugInInstance(std::shared_ptr<const LoadedPlugInBundle> bundle, const HostConfig& config);
   void SetUp();
@@ -87,6 +95,7 @@ class PlugInInstance {
   NSButton* FindButton(const std::string& title) const;
 
   std::shared_ptr<const LoadedPlugInBundle> m_bundle;  // destroyed last
+  std::unique_ptr<HostGLContext> m_glContext;         // outlives the plug-in instance
   HostConfig m_config;
   ParameterStore m_store;
   HostJournal m_journal;

@@ -105,7 +105,10 @@ bool CFxTransitionsHostBase::renderOutputUsingCPU(FxBitmap* output, const FxBitm
   if ((caps & kEffectCapFieldAspect) != 0 && renderInfo.fieldOrder != kFxFieldOrder_PROGRESSIVE) {
     info.aspectRatio *= 0.5;
   }
+  DumpFrameIfAsked("in", in, info.frameNumber);
+  if (second) DumpFrameIfAsked("in2", in2, info.frameNumber);
   const bool result = effect->Render(host.Get(), &in, second ? &in2 : nullptr, &out, &info);
+  DumpFrameIfAsked("out", out, info.frameNumber);
   fixAlphaPremultiplyForOutput(processor3.Get(), &out, caps, false);
   finalizeOutput(&out, output, processor.Get(), effect.Get());
   return result;

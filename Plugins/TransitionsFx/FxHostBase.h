@@ -114,9 +114,12 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   void clearPresetSelectionFCPX();
 
   // ---- frames of a render ----
-  short getField(const FxRenderInfo& renderInfo);
+  // The methods a host may also send are virtual, as the messages of the
+  // editors' runtime are dispatched dynamically: they reach the bundle's code
+  // from outside it.
+  virtual short getField(const FxRenderInfo& renderInfo);
   Float32Point getImageScalingFrom(const FxImage* image, const FxRenderInfo& renderInfo);
-  RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output);
+  virtual RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output);
   RenderInfo getRenderInfoFromFx(const FxRenderInfo& renderInfo, const FxImage* output, float timeFraction);
   FrameParams getFrameParamsFromBitmap(const FxBitmap& bitmap, const FxRenderInfo& renderInfo);
   bool prepareInput(FrameParams* frame, const FxBitmap* bitmap, IFrameProcessor* processor, IVideoEffect* effect);
@@ -129,10 +132,16 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   // the instance's two temporary output textures, sized and typed for
   // `output`; drawing `texture` over the output; drawing a host texture into
   // the current render target.
-  unsigned int getTempTexture(const FxTexture& output);
+  virtual unsigned int getTempTexture(const FxTexture& output);
   void drawTexture(unsigned int texture, const FxTexture& output);
   void drawTextureRect(const FxTexture& texture);
   bool canRenderSoftware(const FxRenderInfo& renderInfo) { return !canRenderHardware(renderInfo); }
+  // Debug dumps: `frame` as a BMP file named `name` and the index (four
+  // digits) in the dump folder under the user's cache folder; 8-bit frames
+  // byte for byte, float A, R, G, B frames narrowed to bytes in reverse order.
+  // NO when the frame cannot be described or the file cannot be written.
+  bool WriteBmpBGRA8(const char* name, const FrameParams* frame, int index);
+  bool WriteBmpARGB32(const char* name, const FrameParams* frame, int index);
 
   // ---- what the host detection found ----
   const char* hostName() const { return m_szHostName; }
@@ -165,6 +174,8 @@ class CFxTransitionsHostBase : public FxBaseEffect, public FxCustomParameterView
   // Whether the effect renders on the GPU (asked once per instance).
   bool ProbeGPU(const FxRenderInfo& renderInfo);
   void DeleteTempTextures();
+  // Dumps a frame of a CPU render (`stage` names it) when the environment asks for dumps.
+  void DumpFrameIfAsked(const char* stage, const FrameParams& frame, int index);
   // Steps of the GL path, inside the session of `host`.
   bool RenderTextures(CFxVideoHostGL* host, IVideoGPUEffect* gpu, const FxTexture& input, const FxTexture* second,
                       unsigned int temp, const FxTexture& output, RenderInfo* info, const FxRenderInfo& renderInfo,

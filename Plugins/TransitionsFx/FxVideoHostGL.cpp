@@ -85,6 +85,11 @@ bool CFxVideoHostGL::ClearTarget(float r, float g, float b, float a) {
 
 bool CFxVideoHostGL::RenderGPU(IVideoGPUEffect* gpu, TextureParams* src1, TextureParams* src2, TextureParams* dst,
                                RenderInfo* info, bool r4fl) {
+  return RenderEffect(gpu, src1, src2, dst, info, r4fl, (EffectCaps() & kEffectCapAlpha) != 0);
+}
+
+bool CFxVideoHostGL::RenderEffect(IVideoGPUEffect* gpu, TextureParams* src1, TextureParams* src2, TextureParams* dst,
+                                  RenderInfo* info, bool r4fl, bool premultiply) {
   if (gpu == nullptr || src1 == nullptr || dst == nullptr) return false;
   StepTexture t1(*this), t2(*this);
   bool copied = NewTexture(&t1.Params(), src1->width, src1->height, static_cast<PixelFormat>(src1->format));
@@ -101,8 +106,7 @@ bool CFxVideoHostGL::RenderGPU(IVideoGPUEffect* gpu, TextureParams* src1, Textur
   copied = copied && copyIn(*src1, t1.Params());
   if (src2 != nullptr) copied = copied && copyIn(*src2, t2.Params());
   const bool rendered = copied && gpu->RenderOnGPU(1, this, m_ctx, t1.Get(), t2.Get(), src1, info);
-  const uint32_t caps = EffectCaps();
-  TextureParams* result = FixAlphaPremultiplyForOutput(m_ctx, src1, &t1.Params(), caps, (caps & kEffectCapAlpha) != 0);
+  TextureParams* result = FixAlphaPremultiplyForOutput(m_ctx, src1, &t1.Params(), EffectCaps(), premultiply);
   if (!rendered || result == nullptr) return false;
   return r4fl ? ARGB32ToAppleR4FL(m_ctx, *result, *dst, false) : CopyGPU(m_ctx, *result, *dst);
 }
@@ -125,9 +129,9 @@ bool CFxVideoHostGL::RenderGPUForFCPX(IVideoGPUEffect* gpu, TextureParams* src1,
   if (src2 != nullptr) {
     if (!NewTexture(&b.Params(), width, height, format2)) return false;
     CopyInto(*src2, b.Params(), floating);
-    result = RenderGPU(gpu, a.Get(), b.Get(), o.Get(), info, r4fl);
+    result = RenderEffect(gpu, a.Get(), b.Get(), o.Get(), info, r4fl, false);
   } else {
-    result = RenderGPU(gpu, a.Get(), nullptr, o.Get(), info, r4fl);
+    result = RenderEffect(gpu, a.Get(), nullptr, o.Get(), info, r4fl, false);
   }
   if (floating) {
     AlphaPremulGPUAndSqr(m_ctx, o.Params(), *dst);

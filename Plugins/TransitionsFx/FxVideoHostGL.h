@@ -46,13 +46,16 @@ class CFxVideoHostGL : public CFxVideoHost, public VideoHostGL {
   bool ClearTarget(float r, float g, float b, float a);
 
   // Renders the effect's GPU face from src1 (and src2) into dst; with `r4fl`
-  // the sources hold R4FL texels and dst receives them. False, with dst
-  // unwritten, when a copy or the effect's render fails.
+  // the sources hold R4FL texels and dst receives them. An effect that
+  // handles alpha gives its result premultiplied. False, with dst unwritten,
+  // when a copy or the effect's render fails.
   bool RenderGPU(IVideoGPUEffect* gpu, TextureParams* src1, TextureParams* src2, TextureParams* dst,
                  RenderInfo* info, bool r4fl);
   // RenderGPU over copies of width x height made in the sources' formats
   // (float sources through the square-root transfer), for hosts without
-  // custom views; the result is premultiplied onto dst.
+  // custom views; the straight result is premultiplied onto dst once, by the
+  // last step (which also undoes the transfer), as RenderGPU would have
+  // premultiplied it already: so every path gives a premultiplied result.
   bool RenderGPUForFCPX(IVideoGPUEffect* gpu, TextureParams* src1, TextureParams* src2, TextureParams* dst,
                         RenderInfo* info, int width, int height, PixelFormat format1, PixelFormat format2,
                         PixelFormat formatOut, bool r4fl);
@@ -62,6 +65,9 @@ class CFxVideoHostGL : public CFxVideoHost, public VideoHostGL {
 
  private:
   bool CopyInto(const TextureParams& src, TextureParams& dst, bool floating);
+  // RenderGPU, premultiplying the result only when `premultiply`.
+  bool RenderEffect(IVideoGPUEffect* gpu, TextureParams* src1, TextureParams* src2, TextureParams* dst,
+                    RenderInfo* info, bool r4fl, bool premultiply);
 
   void* m_sharedContext;
   GLSessionInfo m_session;

@@ -5,6 +5,7 @@
 
 #include "Platform/PipedProcess.h"
 #include "Platform/Subprocess.h"
+#include "Tools/PngIO.h"
 #include "tests/FxPlug/FxTestSupport.h"
 
 namespace FxTest {
@@ -65,8 +66,18 @@ TEST(FxHostProgram, DrawsTheCustomViewsIntoAPicture) {
   const std::string out = home.Folder().File("panel.png");
   const ProgramRun run = FxHost({"ui", "--app", "fcp7", "--class", kEveryType, "--bundle", TestBundle(), "--out", out});
   ASSERT_EQ(run.status, 0) << run.error;
-  EXPECT_GT(std::filesystem::file_size(out), 0u);
   EXPECT_NE(run.out.find("button \"Help\""), std::string::npos) << run.out;
+  // The titles are drawn: the only near-black pixels are their letters'.
+  Tools::Picture panel;
+  ASSERT_TRUE(Tools::ReadPng(out, panel).ok());
+  int dark = 0;
+  for (int y = 0; y < panel.Height(); ++y) {
+    for (int x = 0; x < panel.Width(); ++x) {
+      const uint8_t* pixel = panel.Row(y) + 4 * x;
+      dark += pixel[0] < 50 && pixel[1] < 50 && pixel[2] < 50 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(dark, 40);
 }
 
 TEST(FxHostProgram, RendersEveryFrameOfAnEffectIntoAPattern) {

@@ -32,6 +32,7 @@ inline constexpr const char kEveryType[] = "CCorvaneFxTestEveryType";
 inline constexpr const char kPlain[] = "CCorvaneFxTestPlain";
 inline constexpr const char kFreePoint[] = "CCorvaneFxTestFreePoint";
 inline constexpr const char kGhost[] = "CCorvaneFxTestGhost";  // id 9: no effect behind it
+inline constexpr const char kCopyFilter[] = "CCorvaneFxTestCopyFilter";  // a one-input filter of "Copy"
 inline constexpr unsigned int kEveryTypeId = 0;
 
 // A fresh HOME and XDG_CONFIG_HOME, and CORVANE_ROOT, for one test.

@@ -102,6 +102,29 @@ TEST(GPURender, AMissingSecondPictureIsTransparentBlack) {
   }
 }
 
+// A half-transparent picture comes back straight from both paths in every
+// editor: the effect's output is premultiplied once (the OpenGL path of the
+// editors without custom views included), and the editor, which asks for
+// premultiplied output, reads it back straight.
+TEST(GPURender, HalfTransparentPicturesComeBackAlikeFromBothPaths) {
+  ScratchHome home(BuildRoot());
+  for (bool floating : {false, true}) {
+    const HostPicture picture = Solid(floating, 0.5f, 0.8f, 0.4f, 0.2f);
+    for (Application application : kEditors) {
+      for (bool offerGPU : {false, true}) {
+        SCOPED_TRACE(testing::Message() << ApplicationKey(application) << (floating ? " float" : " 8-bit")
+                                        << (offerGPU ? " GPU" : " CPU"));
+        bool usedGPU = false;
+        const std::optional<HostPicture> out =
+            RenderCrossDissolve(application, 101, 50, picture, picture, offerGPU, &usedGPU);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(usedGPU, offerGPU);
+        ExpectSamePixels(*out, picture);
+      }
+    }
+  }
+}
+
 struct ForcedCase {
   const char* name;
   const char* value;  // null: no setting

@@ -11,6 +11,7 @@
 #include "Hosts/FxPlug/FrameRender.h"
 #include "Platform/Subprocess.h"
 #include "Tools/PngIO.h"
+#include "tests/Tools/ToolRunner.h"
 #include "tests/FxPlug/FxTestSupport.h"
 
 namespace FxTest {
@@ -46,7 +47,7 @@ struct AgreementCase {
   const char* effect;
   const char* progress;
   std::vector<std::string> extra = {};  // options both commands take
-  bool gpu = false;                     // fxhost renders through OpenGL
+  const char* path = nullptr;           // fxhost renders through OpenGL ("--gpu") or R4FL bitmaps ("--r4fl")
 };
 void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 
@@ -61,12 +62,17 @@ const AgreementCase kAgreementCases[] = {
      {"--preset", "Star", "--param", "Softness=0.2"}},
     {"iris_preset_and_parameter_motion", "motion", "CCorvaneTransitionsIris", "Iris", "0.5",
      {"--preset", "Star", "--param", "Softness=0.2"}},
-    {"clock_wipe_fcpx_gpu", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
-    {"clock_wipe_motion_gpu", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, true},
-    {"page_peel_motion_gpu", "motion", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5", {}, true},
+    {"clock_wipe_fcpx_gpu", "fcpx", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, "--gpu"},
+    {"clock_wipe_motion_gpu", "motion", "CCorvaneTransitionsClockWipe", "Clock Wipe", "0.3", {}, "--gpu"},
+    {"page_peel_motion_gpu", "motion", "CCorvaneTransitionsPagePeel", "Page Peel", "0.5", {}, "--gpu"},
     {"iris_preset_and_parameter_fcpx_gpu", "fcpx", "CCorvaneTransitionsIris", "Iris", "0.5",
-     {"--preset", "Star", "--param", "Softness=0.2"}, true},
-    {"push_fcp7_gpu", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6", {}, true},
+     {"--preset", "Star", "--param", "Softness=0.2"}, "--gpu"},
+    {"push_fcp7_gpu", "fcp7", "CCorvaneTransitionsPush", "Push", "0.6", {}, "--gpu"},
+    // Luma Dissolve reads the pictures' luma: colour left in R4FL would show.
+    {"luma_dissolve_fcpx_r4fl", "fcpx", "CCorvaneTransitionsLumaDissolve", "Luma Dissolve", "0.4", {}, "--r4fl"},
+    {"luma_dissolve_motion_r4fl", "motion", "CCorvaneTransitionsLumaDissolve", "Luma Dissolve", "0.4", {}, "--r4fl"},
+    {"iris_preset_and_parameter_fcp7_r4fl", "fcp7", "CCorvaneTransitionsIris", "Iris", "0.5",
+     {"--preset", "Star", "--param", "Softness=0.2"}, "--r4fl"},
 };
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};
@@ -85,7 +91,7 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
                                      file("fx.png"), "--progress", c.progress};
   transitions.insert(transitions.end(), c.extra.begin(), c.extra.end());
   fxhost.insert(fxhost.end(), c.extra.begin(), c.extra.end());
-  if (c.gpu) fxhost.push_back("--gpu");
+  if (c.path != nullptr) fxhost.push_back(c.path);
   ASSERT_TRUE(RunsCleanly(transitions));
   ASSERT_TRUE(RunsCleanly(fxhost));
   const Tools::Picture expected = Read(file("expected.png"));
@@ -97,6 +103,49 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, Agreement, ::testing::ValuesIn(kAgreementCases), CaseName<AgreementCase>);
+
+struct ClipCase {
+  const char* name;
+  const char* app;
+  bool gpu;
+};
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+const ClipCase kClipCases[] = {
+    {"fcpx", "fcpx", false},
+    {"fcpx_gpu", "fcpx", true},
+    {"motion", "motion", false},
+    {"motion_gpu", "motion", true},
+};
+
+class ClipAgreement : public ::testing::TestWithParam<ClipCase> {};
+
+// A transition between two clips: as long, and in its middle the same
+// picture, as the transitions command's of the same clips.
+TEST_P(ClipAgreement, FxhostRendersTheClipsTheTransitionsCommandRenders) {
+  if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  const ClipCase& c = GetParam();
+  ScratchHome home(BuildRoot());
+  const auto file = [&home](const std::string& name) { return home.Folder().File(name); };
+  ASSERT_TRUE(ToolTest::MakeClip(file("a.mp4"), "testsrc", 64, 36, 10, 2));
+  ASSERT_TRUE(ToolTest::MakeClip(file("b.mp4"), "testsrc2", 64, 36, 10, 2));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "render", "--effect", "Iris", "--from", file("a.mp4"), "--to",
+                           file("b.mp4"), "--out", file("t.mp4"), "--mode", "cpu", "--quiet"}));
+  std::vector<std::string> fxhost = {FxHostProgram(), "render", "--app", c.app, "--class", "CCorvaneTransitionsIris",
+                                     "--bundle", RealBundle(), "--from", file("a.mp4"), "--to", file("b.mp4"),
+                                     "--out", file("fx.mp4")};
+  if (c.gpu) fxhost.push_back("--gpu");
+  ASSERT_TRUE(RunsCleanly(fxhost));
+  EXPECT_EQ(ToolTest::CountFrames(file("fx.mp4")), ToolTest::CountFrames(file("t.mp4")));
+  // Frame 15 of 30: the middle of the transition's ten frames.
+  for (const char* clip : {"t", "fx"}) {
+    ASSERT_TRUE(RunsCleanly({"ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + file(std::string(clip) + ".mp4"),
+                             "-vf", "select=eq(n\\,15)", "-frames:v", "1", "-y", "file:" + file(std::string(clip) + "15.png")}));
+  }
+  EXPECT_GE(Psnr(Read(file("t15.png")), Read(file("fx15.png"))), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, ClipAgreement, ::testing::ValuesIn(kClipCases), CaseName<ClipCase>);
 
 // A test picture of solid colour.
 HostPicture Solid(uint8_t red, uint8_t green, uint8_t blue) {

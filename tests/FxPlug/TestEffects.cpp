@@ -7,6 +7,10 @@
 //                   reads other frames
 //   1 "Plain"       no parameters, no presets
 //   2 "Free Point"  a point the effect lets leave the picture (free points)
+//   3 "Copy"        copies its first input to its output row by row, as far
+//                   as both frames reach, whatever their pixel format (so
+//                   the output shows which part of the input it was given)
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -57,7 +61,21 @@ struct EffectTable {
   uint32_t caps;
   std::vector<EffectParamSetup> params;
   std::vector<Preset> presets;
+  bool copies = false;  // renders by copying the first input
 };
+
+// Copies the rows of `in` that `out` has room for.
+bool CopyFrame(const FrameParams* in, FrameParams* out) {
+  if (in == nullptr || out == nullptr || in->buffer == nullptr || out->buffer == nullptr || in->depth != out->depth) {
+    return false;
+  }
+  const size_t rowBytes = static_cast<size_t>(std::min(in->width, out->width)) * static_cast<size_t>(in->depth);
+  for (int y = 0; y < std::min(in->height, out->height); ++y) {
+    std::memcpy(static_cast<char*>(out->buffer) + static_cast<long long>(y) * out->span,
+                static_cast<const char*>(in->buffer) + static_cast<long long>(y) * in->span, rowBytes);
+  }
+  return true;
+}
 
 const std::vector<EffectTable>& Effects() {
   static const std::vector<EffectTable> effects = [] {
@@ -86,6 +104,7 @@ const std::vector<EffectTable>& Effects() {
          {{"A", defaults}, {"B", b}, {"A", defaults}}},
         {"Plain", 0, {}, {}},
         {"Free Point", kEffectCapFreePoints, {Named("Spot", MakePointParam(0.5f, 0.5f))}, {}},
+        {"Copy", kEffectCapAlpha | kEffectCapARGB8 | kEffectCapARGB32, {}, {}, true},
     };
   }();
   return effects;
@@ -106,7 +125,9 @@ class TableEffect : public ComObject<IVideoEffect> {
     *setup = m_table.params[index];
     return true;
   }
-  bool Render(IVideoHost*, FrameParams*, FrameParams*, FrameParams*, RenderInfo*) override { return false; }
+  bool Render(IVideoHost*, FrameParams* in, FrameParams*, FrameParams* out, RenderInfo*) override {
+    return m_table.copies && CopyFrame(in, out);
+  }
   const char* EnumPreset(unsigned int index) override {
     return index < m_table.presets.size() ? m_table.presets[index].name : nullptr;
   }
