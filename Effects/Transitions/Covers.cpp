@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Travel.h"
@@ -252,14 +253,16 @@ struct Bounce {
     return {direction, fall.gap, 1.0f - fall.squash, 1.0f + 0.5f * fall.squash,
             Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)}};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The falling picture over the outgoing one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const float inAlong = 1.0f - (1.0f - f.gap - AlongMotion(uv, f.direction)) / f.squeezed;
     const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * (1.0f / f.widened), f.direction, inAlong);
     const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
     const float inside = Min(Min(inAlong, 1.0f - inAlong) * f.extent.x * f.squeezed,
                              (0.5f - Abs(across - 0.5f)) * f.extent.y * f.widened);
-    return Layer([&] { return s.A(); }, [&] { return s.B(q); }, Edge(inside, 1.0f));
+    return {q.x, q.y, 1.0f, 1.0f, Edge(inside, 1.0f), 1.0f};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec2 fallAt(float t, float count, float keep, float squash) {
   if (t >= 1.0) return vec2(0.0);

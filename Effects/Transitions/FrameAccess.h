@@ -208,15 +208,12 @@ inline float TexelX(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.x * f.
 inline float TexelY(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.y * f.heightF - 0.5f, f.heightF - 1.0f); }
 
 #if defined(__SSE2__)
-// The bilinear sample of an 8-bit frame in fixed point: the sample point is
-// rounded to 256ths of a texel, the two rows are mixed in 16-bit lanes and the
-// two columns in 32-bit ones, and only the result is converted to floats. At
-// a texel centre (and within half a 256th of one) it gives exactly the
-// texel's value, the same floats as LoadPixel; elsewhere it is within a
-// 256th of a level of the float sample.
-inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
-  const int ix = static_cast<int>(TexelX(f, uv) * 256.0f + 0.5f);
-  const int iy = static_cast<int>(TexelY(f, uv) * 256.0f + 0.5f);
+// The bilinear sample of an 8-bit frame in fixed point, at a sample point in
+// 256ths of a texel (clamped to the frame's texel centres): the two rows are
+// mixed in 16-bit lanes and the two columns in 32-bit ones, giving each
+// channel's value times 32768. At a texel centre it is exactly the texel's
+// value times 32768.
+inline __m128i SampleFixed(const SampleFrame& f, int ix, int iy) {
   const int tx = ix & 255, ty = iy & 255;
   const Footprint at = FootprintAt(f, ix >> 8, iy >> 8, 4);
   auto pair = [](const uint8_t* row, std::ptrdiff_t left, std::ptrdiff_t right) {
@@ -235,8 +232,17 @@ inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
   const __m128i halved = _mm_srli_epi16(_mm_add_epi16(rows, _mm_set1_epi16(1)), 1);
   // Columns: each channel's left and right values side by side, weighed and summed.
   const __m128i sides = _mm_unpacklo_epi16(halved, _mm_srli_si128(halved, 8));
-  const __m128i sum = _mm_madd_epi16(sides, _mm_set1_epi32((tx << 16) | (256 - tx)));
-  return _mm_cvtepi32_ps(sum) * (kInv255 / 32768.0f);
+  return _mm_madd_epi16(sides, _mm_set1_epi32((tx << 16) | (256 - tx)));
+}
+
+// The same at normalised picture coordinates, as floats: the sample point is
+// rounded to 256ths of a texel, so at a texel centre (and within half a 256th
+// of one) it gives exactly the texel's value, the same floats as LoadPixel;
+// elsewhere it is within a 256th of a level of the float sample.
+inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
+  const int ix = static_cast<int>(TexelX(f, uv) * 256.0f + 0.5f);
+  const int iy = static_cast<int>(TexelY(f, uv) * 256.0f + 0.5f);
+  return _mm_cvtepi32_ps(SampleFixed(f, ix, iy)) * (kInv255 / 32768.0f);
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -217,18 +218,30 @@ struct GridFlip {
     return Hash(cell.x, cell.y, seed);
   }
   static constexpr int kMostColumns = 24, kMostRows = 16;
-  // What every pixel of one render shares, down to each card's turn and the
-  // pixels each column and row of cards covers.
+  // One card as every pixel of it sees it, in picture-height units about the
+  // card's centre, with the axes swapped for cards that turn about level axes.
+  struct Card {
+    Vec2 first, extent;  // of the cell, in pixels
+    Vec2 centre;         // of the cell, in pixels
+    Vec2 half;           // half the card's extent
+    Vec2 toFace;         // 1 / (2 half)
+    float c = 1.0f;      // cosine and sine of the card's turn
+    float sn = 0.0f;
+    float eye = 0.0f;    // distance of the card's eye, in proportion to its size
+    float back = 0.0f;   // how far the card is pushed back to stay in its cell
+    float reach = 0.0f;  // the ray's length to the card is reach / facing
+    float perReach = 0.0f;
+    float light = 1.0f;
+    float rest = 0.0f;   // 0 while turning, 1 before it turns, 2 once it has
+  };
+  // What every pixel of one render shares, down to each card.
   struct Setup {
     Vec2 size;
+    Vec2 perSize;           // 1 / size
     Vec2 count;             // of the cards across and down
     bool level = false;     // the cards turn about level axes
-    float eye = 0.0f;       // see EyeDistance, for a card one picture height tall
-    float lighting = 0.0f;
     Vec4 background;
-    float turn[kMostRows][kMostColumns] = {};  // 0 before a card turns, 1 once it has
-    float firstColumn[kMostColumns + 1] = {};  // the first pixel of each column, and the frame's width
-    float firstRow[kMostRows + 1] = {};
+    Card cards[kMostRows][kMostColumns];
   };
   // The first pixel of each of `count` equal cells across `extent` pixels, and
   // `extent`: the pixels CellIndex puts in each cell, so that cards at rest
@@ -236,57 +249,77 @@ struct GridFlip {
   static void CellStarts(float count, float extent, float* first) {
     for (int i = 0; i <= static_cast<int>(count); ++i) first[i] = std::ceil((static_cast<float>(i) * extent - 0.5f) / count);
   }
-  static Setup PrepareShading(const ShadeConstants& k) {
-    Setup f{k.size,
-            Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
-                 Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
-            k.prm[SlotOf(kParams, "Axis")] > 0.5f,
-            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
-            k.prm[SlotOf(kParams, "Lighting")],
-            Background<GridFlip>(k)};
-    const float stagger = k.prm[SlotOf(kParams, "Stagger")], order = k.prm[SlotOf(kParams, "Order")];
-    const float seed = Floor(k.prm[SlotOf(kParams, "Seed")]);
-    for (int y = 0; y < static_cast<int>(f.count.y); ++y) {
-      for (int x = 0; x < static_cast<int>(f.count.x); ++x) {
-        const float rank = Rank(order, Vec2{static_cast<float>(x), static_cast<float>(y)}, f.count, seed);
-        f.turn[y][x] = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
-      }
-    }
-    CellStarts(f.count.x, k.size.x, f.firstColumn);
-    CellStarts(f.count.y, k.size.y, f.firstRow);
-    return f;
-  }
-  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const int column = static_cast<int>(CellIndex(px.x, f.count.x, f.size.x));
-    const int row = static_cast<int>(CellIndex(px.y, f.count.y, f.size.y));
-    const float turn = f.turn[row][column];
-    if (turn <= 0.0f) return s.A();
-    if (turn >= 1.0f) return s.B();
-    const Vec2 first{f.firstColumn[column], f.firstRow[row]}, last{f.firstColumn[column + 1], f.firstRow[row + 1]};
-    // Half the card's extent and the pixel about its centre, in picture-height units.
-    const float unit = 1.0f / f.size.y;
-    Vec2 half = (last - first) * (0.5f * unit), p = (px + Vec2{0.5f, 0.5f} - (first + last) * 0.5f) * unit;
-    if (f.level) {
-      half = {half.y, half.x};
-      p = {p.y, p.x};
-    }
+  // A card `turn` of the way over, in the cell from `first` to `last`.
+  static Card MakeCard(Vec2 first, Vec2 last, float turn, bool level, float eye, float lighting, float height) {
+    const Vec2 halfCell = (last - first) * (0.5f / height);
+    const Vec2 half = level ? Vec2{halfCell.y, halfCell.x} : halfCell;
     // Each card is seen by an eye of its own, in front of its centre, at a distance in proportion to its
     // size; turned by the angle whose cosine is 1 - 2 turn, and pushed back so that it stays in its cell.
     const float c = 1.0f - 2.0f * turn, sn = 2.0f * std::sqrt(turn * (1.0f - turn));
-    const float eye = f.eye * 2.0f * half.y, back = half.x * sn;
-    const float facing = sn * p.x - c * eye;
-    const float t = -c * (back + eye) / facing;
-    const float a = t * p.x * c - (eye * (1.0f - t) + back) * sn, b = t * p.y;
-    const bool front = facing < 0.0f;
-    const auto card = [&] {
-      Vec2 face{(front ? a + half.x : half.x - a) / (2.0f * half.x), (b + half.y) / (2.0f * half.y)};
-      if (f.level) face = {face.y, face.x};
-      const Vec2 q = (first + face * (last - first)) / f.size;
-      return ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - f.lighting * (1.0f - Abs(c)));
-    };
-    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * f.size.y / t;
-    return Layer([&] { return f.background; }, card, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    return {first,
+            last - first,
+            (first + last) * 0.5f,
+            half,
+            Vec2{0.5f / half.x, 0.5f / half.y},
+            c,
+            sn,
+            eye * 2.0f * half.y,
+            half.x * sn,
+            -c * (half.x * sn + eye * 2.0f * half.y),
+            1.0f / (-c * (half.x * sn + eye * 2.0f * half.y)),
+            1.0f - lighting * (1.0f - Abs(c)),
+            turn <= 0.0f ? 1.0f : (turn >= 1.0f ? 2.0f : 0.0f)};
   }
+  static Setup PrepareShading(const ShadeConstants& k) {
+    Setup f{k.size,
+            Vec2{1.0f, 1.0f} / k.size,
+            Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
+                 Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
+            k.prm[SlotOf(kParams, "Axis")] > 0.5f,
+            Background<GridFlip>(k),
+            {}};
+    const float stagger = k.prm[SlotOf(kParams, "Stagger")], order = k.prm[SlotOf(kParams, "Order")];
+    const float seed = Floor(k.prm[SlotOf(kParams, "Seed")]);
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]), lighting = k.prm[SlotOf(kParams, "Lighting")];
+    float firstColumn[kMostColumns + 1], firstRow[kMostRows + 1];
+    CellStarts(f.count.x, k.size.x, firstColumn);
+    CellStarts(f.count.y, k.size.y, firstRow);
+    for (int y = 0; y < static_cast<int>(f.count.y); ++y) {
+      for (int x = 0; x < static_cast<int>(f.count.x); ++x) {
+        const float rank = Rank(order, Vec2{static_cast<float>(x), static_cast<float>(y)}, f.count, seed);
+        const float turn = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
+        f.cards[y][x] = MakeCard(Vec2{firstColumn[x], firstRow[y]}, Vec2{firstColumn[x + 1], firstRow[y + 1]}, turn,
+                                 f.level, eye, lighting, k.size.y);
+      }
+    }
+    return f;
+  }
+  // Cards at rest show their picture where it lies; a turning card shows
+  // the side facing the eye over the background.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2 px) {
+    const int column = static_cast<int>(CellIndex(px.x, f.count.x, f.size.x));
+    const int row = static_cast<int>(CellIndex(px.y, f.count.y, f.size.y));
+    const Card& card = f.cards[row][column];
+    const Vec2 centred = (px + Vec2{0.5f, 0.5f} - card.centre) * (1.0f / f.size.y);
+    const Vec2 p = f.level ? Vec2{centred.y, centred.x} : centred;
+    const Vec2 half = card.half;
+    const float facing = card.sn * p.x - card.c * card.eye;
+    const float t = card.reach / facing;
+    const float a = t * p.x * card.c - (card.eye * (1.0f - t) + card.back) * card.sn, b = t * p.y;
+    const bool front = facing < 0.0f;
+    const Vec2 onCard = Vec2{front ? a + half.x : half.x - a, b + half.y} * card.toFace;
+    const Vec2 face = f.level ? Vec2{onCard.y, onCard.x} : onCard;
+    const Vec2 q = (card.first + face * card.extent) * f.perSize;
+    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * f.size.y * facing * card.perReach;
+    const bool resting = card.rest > 0.5f;
+    return {resting ? uv.x : q.x,
+            resting ? uv.y : q.y,
+            (resting ? card.rest > 1.5f : !front) ? 1.0f : 0.0f,
+            resting ? 1.0f : card.light,
+            resting ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
+            1.0f};
+  }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 float rank(float order, vec2 cell, vec2 count, float seed) {
   if (order < 0.5) return (cell.x + 0.5) / count.x;
