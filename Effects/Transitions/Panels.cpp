@@ -62,7 +62,8 @@ struct Swing {
     return {k.aspect, way, out, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
             k.size.y};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The swinging panel over the picture that stays.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half, p = frame.point;
     // The panel's plane holds the hinge (x = -half.x) and the direction (c, 0, -sn).
@@ -70,12 +71,10 @@ struct Swing {
     const float t = (half.x * f.sn + f.eye * f.c) / facing;
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
     const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
-    const auto panel = [&] {
-      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-      return ScaleRgb(f.out ? s.A(q) : s.B(q), f.light);
-    };
-    return Layer([&] { return f.out ? s.B() : s.A(); }, panel, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
+    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
+  static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out}; }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   Turn turn = turnFor(uv, HINGE);
@@ -143,8 +142,8 @@ struct Doors {
             1.0f - k.prm[SlotOf(kParams, "Darkness")] * (1.0f - open),
             k.size.y};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    if (f.closed) return s.A();
+  // The doors over the incoming picture; closed doors are the outgoing picture as it is.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     // Each half of the frame sees its own door, hinged at x = -half.x and half as wide as the picture.
     const TurnFrame frame(uv, f.aspect, f.level, f.level ? uv.y > 0.5f : uv.x > 0.5f);
     const Vec2 half = frame.half, p = frame.point;
@@ -153,13 +152,16 @@ struct Doors {
     const float towards = f.eye * f.c + p.x * f.sn;
     const float t = (f.eye * f.c - half.x * f.sn) / towards;
     const float along = (t * p.x + half.x) * f.c + f.eye * (1.0f - t) * f.sn, across = t * p.y;
-    const auto door = [&] {
-      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-      return ScaleRgb(s.A(q), towards > 0.0f ? f.light : 0.45f * f.light);
-    };
+    const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
     const float inside = Min(Min(along, half.x - along), half.y - Abs(across)) * f.pixels / t;
-    return Layer([&] { return ScaleRgb(s.B(), f.behind); }, door, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    return {f.closed ? uv.x : q.x,
+            f.closed ? uv.y : q.y,
+            0.0f,
+            f.closed ? 1.0f : (towards > 0.0f ? f.light : 0.45f * f.light),
+            f.closed ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
+            f.behind};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();
@@ -418,21 +420,19 @@ struct Tumble {
             Background<Tumble>(k),
             Ramp(0.0f, 0.85f, k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The falling picture over the incoming one fading up from the background.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const Vec3 ray{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f, -f.eye};
     const float facing = Dot(f.n, ray);
     const float t = (f.n.x * f.centre.x + f.n.y * f.centre.y + f.n.z * (f.centre.z - f.eye)) / facing;
     const Vec3 hit{t * ray.x - f.centre.x, t * ray.y - f.centre.y, f.eye * (1.0f - t) - f.centre.z};
     const float a = Dot(hit, f.u), b = Dot(hit, f.v), halfWidth = 0.5f * f.aspect;
-    const auto picture = [&] {
-      const bool front = facing < 0.0f;
-      const Vec2 q{(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f};
-      return ScaleRgb(s.A(q), front ? f.light : 0.5f * f.light);
-    };
-    const auto behind = [&] { return Mix(f.background, s.B(), f.incoming); };
+    const bool front = facing < 0.0f;
     const float inside = Min(halfWidth - Abs(a), 0.5f - Abs(b)) * f.pixels / t;
-    return Layer(behind, picture, t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f);
+    return {(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f, 0.0f, front ? f.light : 0.5f * f.light,
+            t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f, 1.0f};
   }
+  static UnderLayer Under(const Setup& f) { return {f.background, f.incoming, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = directionVector(DIRECTION);
