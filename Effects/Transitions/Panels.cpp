@@ -72,7 +72,7 @@ struct Swing {
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
     const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
     const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f, 1.0f};
+    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, (facing > 0.0f) & (t > 0.0f) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
   static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out}; }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
@@ -525,6 +525,26 @@ struct InsideCube {
             Vec2{0.5f / half.x, 0.5f / half.y},
             k.size.y / half.x};
   }
+  // The wall of the outgoing picture over the wall beside it, over the background; where the edge
+  // of the one meets the other, Shade.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const TurnFrame frame(uv, f.aspect, f.way);
+    const Vec2 p = frame.point;
+    const Vec3 ray{p.x * f.c + f.focal * f.sn, p.y, p.x * f.sn - f.focal * f.c};
+    const float tA = -f.half.x / ray.z, tB = f.half.x / ray.x;
+    const Vec2 hitA{tA * ray.x, tA * p.y}, hitB{tB * ray.z, tB * p.y};
+    const Vec2 faceA = frame.ToPicture((hitA + f.half) * f.toFace), faceB = frame.ToPicture((hitB + f.half) * f.toFace);
+    const float coverA =
+        ray.z < 0.0f ? Edge(Min(f.half.x - hitA.x, f.half.y - Abs(hitA.y)) * -ray.z * f.perHalf, 1.0f) : 0.0f;
+    const float coverB =
+        ray.x > 0.0f ? Edge(Min(f.half.x - hitB.x, f.half.y - Abs(hitB.y)) * ray.x * f.perHalf, 1.0f) : 0.0f;
+    const bool onA = (coverA >= 1.0f) | (coverB <= 0.0f);
+    const bool between =
+        (f.progress <= 0.0f) | (f.progress >= 1.0f) | ((coverA > 0.0f) & (coverA < 1.0f) & (coverB > 0.0f));
+    return {onA ? faceA.x : faceB.x, onA ? faceA.y : faceB.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
+            between ? -1.0f : (onA ? coverA : coverB), 1.0f};
+  }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -62,7 +63,8 @@ struct Fold {
             Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)},
             k.prm[SlotOf(kParams, "Lighting")] * sn};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The folded picture over the incoming one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     // Distance from the edge the picture gathers against, on the screen and on the unfolded picture.
     const float gathered = 1.0f - AlongMotion(uv, f.direction);
     const float unfolded = gathered / Max(f.c, 1e-6f);
@@ -75,9 +77,9 @@ struct Fold {
     const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, f.direction, 1.0f - unfolded);
     const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
     const float inside = Min((f.c - gathered) * f.extent.x, (0.5f - Abs(across - 0.5f)) * f.extent.y / shrink);
-    const float light = 1.0f - f.lighting * (rising ? 0.1f : 0.9f);
-    return Layer([&] { return s.B(); }, [&] { return ScaleRgb(s.A(q), light); }, Edge(inside, 1.0f));
+    return {q.x, q.y, 0.0f, 1.0f - f.lighting * (rising ? 0.1f : 0.9f), Edge(inside, 1.0f), 1.0f};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = directionVector(DIRECTION);
@@ -338,9 +340,8 @@ struct Sphere {
             Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    if (f.progress <= 0.0f) return s.A();
-    if (f.progress >= 1.0f) return s.B();
+  // The ball over the incoming picture in its shadow; at either end the picture that is left.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
     const float reach = Length(rel) * f.curve;
     const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
@@ -350,16 +351,17 @@ struct Sphere {
     const Vec2 q{n.x * spread, n.y * spread};
     const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
     const float cover = Edge((1.0f - reach) / f.curve * f.pixels, 1.0f) * Edge(inside, 1.0f);
-    const auto ball = [&] {
-      return ScaleRgb(s.A(Vec2{q.x / f.aspect + 0.5f, q.y + 0.5f}), 1.0f - f.lighting * (1.0f - nz));
-    };
     // The shadow: a soft disc below and to the right of the ball, gone by the end.
-    const auto shadowed = [&] {
-      const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
-      return ScaleRgb(s.B(), 1.0f - shade);
-    };
-    return Layer(shadowed, ball, cover);
+    const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
+    const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
+    return {ends ? uv.x : q.x / f.aspect + 0.5f,
+            ends ? uv.y : q.y + 0.5f,
+            f.progress >= 1.0f ? 1.0f : 0.0f,
+            ends ? 1.0f : 1.0f - f.lighting * (1.0f - nz),
+            ends ? 1.0f : cover,
+            1.0f - shade};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();
