@@ -107,11 +107,12 @@ namespace LayerBytes {
 
 inline int Weight(float v) { return static_cast<int>(Min(Max(v, 0.0f), 1.0f) * 256.0f + 0.5f); }
 
-// The fixed-point form of the look of pixel `i` of a chunk.
-[[gnu::always_inline]] inline void Weigh(const Look& l, int i, const Pixel::SampleFrame& a,
-                                         const Pixel::SampleFrame& b, ChunkLooks* w) {
+// The fixed-point form of the look of pixel `i` of a chunk; `sizeA` and
+// `sizeB` are the inputs' sizes in texels (values, so that the loop that
+// calls this reads no memory but the looks).
+[[gnu::always_inline]] inline void Weigh(const Look& l, int i, Vec2 sizeA, Vec2 sizeB, ChunkLooks* w) {
   const bool second = l.second > 0.5f;
-  const float width = second ? b.widthF : a.widthF, height = second ? b.heightF : a.heightF;
+  const float width = second ? sizeB.x : sizeA.x, height = second ? sizeB.y : sizeA.y;
   const float tx = Min(Max(l.x * width - 0.5f, 0.0f), width - 1.0f);
   const float ty = Min(Max(l.y * height - 0.5f, 0.0f), height - 1.0f);
   w->ix[i] = static_cast<int>(tx * 256.0f + 0.5f);
@@ -151,9 +152,11 @@ template <int Alpha>
 inline __m128i LightLanes(int light) {
   return _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light)), 256, Alpha);
 }
-// The bilinear sample at a fixed-point point, as four 16-bit lanes 0..255.
-inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy) {
-  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(Pixel::SampleFixed(f, ix, iy), _mm_set1_epi32(1 << 14)), 15);
+// The bilinear sample at a fixed-point point, as four 16-bit lanes 0..255;
+// `inside` when the frame is at least two texels wide and tall.
+inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool inside) {
+  const __m128i fixed = inside ? Pixel::SampleFixedInside(f, ix, iy) : Pixel::SampleFixed(f, ix, iy);
+  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(fixed, _mm_set1_epi32(1 << 14)), 15);
   return _mm_packs_epi32(sum, sum);
 }
 
@@ -193,6 +196,8 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
   const __m128i currentLanes = _mm_set1_epi16(static_cast<short>(current));
   const __m128i colourPart = Scale(colour, _mm_set1_epi16(static_cast<short>(256 - current)));
   const float perWidth = 1.0f / job.k.size.x;
+  const Vec2 sizeA{sampleA.widthF, sampleA.heightF}, sizeB{sampleB.widthF, sampleB.heightF};
+  const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
   ChunkLooks w;
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
@@ -204,7 +209,7 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
       // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
       for (int i = 0; i < count; ++i) {
         const float px = static_cast<float>(first + i);
-        Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sampleA, sampleB, &w);
+        Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
       }
       Summarise(count, &w);
       const uint8_t* cur = currentRow + 4 * first;
@@ -224,7 +229,8 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
           pixel = Scale(u, _mm_set1_epi16(static_cast<short>(256 - c)));
         }
         if (c > 0) {
-          __m128i t = SampleLanes(w.second[i] ? sampleB : sampleA, w.ix[i], w.iy[i]);
+          const bool second = w.second[i] != 0;
+          __m128i t = SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
           if (w.light[i] < 256) t = Scale(t, LightLanes<Format::kAlpha>(w.light[i]));
           pixel = c == 256 ? t : _mm_add_epi16(pixel, Scale(t, _mm_set1_epi16(static_cast<short>(c))));
         }
