@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Travel.h"
@@ -56,14 +57,14 @@ struct Reveal {
   static float InsideScaled(Vec2 q, float scale, Vec2 size) {
     return Min(Min(q.x, 1.0f - q.x) * size.x, Min(q.y, 1.0f - q.y) * size.y) * scale;
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The outgoing picture over the incoming one in its shadow.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const Vec2 inA = (uv - f.centre) * (1.0f / f.scale) + Vec2{0.5f, 0.5f};
-    const auto under = [&] {
-      const float inShadow = InsideScaled(inA - f.offset, f.scale, f.size);
-      return ScaleRgb(s.B(), 1.0f - f.shadow * Ramp(-f.blur, f.blur, inShadow));
-    };
-    return Layer(under, [&] { return s.A(inA); }, Edge(InsideScaled(inA, f.scale, f.size), 1.0f));
+    const float inShadow = InsideScaled(inA - f.offset, f.scale, f.size);
+    return {inA.x, inA.y, 0.0f, 1.0f, Edge(InsideScaled(inA, f.scale, f.size), 1.0f),
+            1.0f - f.shadow * Ramp(-f.blur, f.blur, inShadow)};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 float insideScaled(vec2 q, float scale) {
   return min(min(q.x, 1.0 - q.x) * size.x, min(q.y, 1.0 - q.y) * size.y) * scale;
@@ -113,6 +114,17 @@ struct Squeeze {
     const float shading = k.prm[SlotOf(kParams, "Shading")];
     return {direction, seam, ExtentAlong(direction, k.size), 1.0f - shading * seam, 1.0f - shading * (1.0f - seam)};
   }
+  // Each picture where it alone shows; the seam is shaded by Shade.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const float along = AlongMotion(uv, f.direction);
+    const Vec2 a = WithAlong(uv, f.direction, (along - f.seam) / Max(1.0f - f.seam, 1e-6f));
+    const Vec2 b = WithAlong(uv, f.direction, along / Max(f.seam, 1e-6f));
+    const float cover = Edge((along - f.seam) * f.extent, 1.0f);
+    const bool onA = cover >= 1.0f;
+    return {onA ? a.x : b.x, onA ? a.y : b.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
+            onA | (cover <= 0.0f) ? 1.0f : -1.0f, 1.0f};
+  }
+  static UnderLayer Under(const Setup&) { return {}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     const float along = AlongMotion(uv, f.direction);
     const auto a = [&] {
@@ -161,16 +173,16 @@ struct Stretch {
     const float front = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
     return {direction, front, ExtentAlong(direction, k.size), k.prm[SlotOf(kParams, "Smear")] * (1.0f - front)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The stretched incoming picture over the outgoing one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const float along = AlongMotion(uv, f.direction);
-    const auto b = [&] {
-      // Position in the stretched picture, 0 at the edge it comes from and 1 at its front, where
-      // the picture is stretched 1 + smear times as much as at its start.
-      const float inside = Clamp(along / Max(f.front, 1e-6f), 0.0f, 1.0f);
-      return s.B(WithAlong(uv, f.direction, inside * (1.0f + f.smear) / (1.0f + f.smear * inside)));
-    };
-    return Layer([&] { return s.A(); }, b, Edge((f.front - along) * f.extent, 1.0f));
+    // Position in the stretched picture, 0 at the edge it comes from and 1 at its front, where
+    // the picture is stretched 1 + smear times as much as at its start.
+    const float inside = Clamp(along / Max(f.front, 1e-6f), 0.0f, 1.0f);
+    const Vec2 q = WithAlong(uv, f.direction, inside * (1.0f + f.smear) / (1.0f + f.smear * inside));
+    return {q.x, q.y, 1.0f, 1.0f, Edge((f.front - along) * f.extent, 1.0f), 1.0f};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = directionVector(DIRECTION);
@@ -252,14 +264,16 @@ struct Bounce {
     return {direction, fall.gap, 1.0f - fall.squash, 1.0f + 0.5f * fall.squash,
             Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)}};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The falling picture over the outgoing one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const float inAlong = 1.0f - (1.0f - f.gap - AlongMotion(uv, f.direction)) / f.squeezed;
     const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * (1.0f / f.widened), f.direction, inAlong);
     const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
     const float inside = Min(Min(inAlong, 1.0f - inAlong) * f.extent.x * f.squeezed,
                              (0.5f - Abs(across - 0.5f)) * f.extent.y * f.widened);
-    return Layer([&] { return s.A(); }, [&] { return s.B(q); }, Edge(inside, 1.0f));
+    return {q.x, q.y, 1.0f, 1.0f, Edge(inside, 1.0f), 1.0f};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec2 fallAt(float t, float count, float keep, float squash) {
   if (t >= 1.0) return vec2(0.0);

@@ -208,16 +208,14 @@ inline float TexelX(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.x * f.
 inline float TexelY(const SampleFrame& f, Vec2 uv) { return ClampTexel(uv.y * f.heightF - 0.5f, f.heightF - 1.0f); }
 
 #if defined(__SSE2__)
-// The bilinear sample of an 8-bit frame in fixed point: the sample point is
-// rounded to 256ths of a texel, the two rows are mixed in 16-bit lanes and the
-// two columns in 32-bit ones, and only the result is converted to floats. At
-// a texel centre (and within half a 256th of one) it gives exactly the
-// texel's value, the same floats as LoadPixel; elsewhere it is within a
-// 256th of a level of the float sample.
-inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
-  const int ix = static_cast<int>(TexelX(f, uv) * 256.0f + 0.5f);
-  const int iy = static_cast<int>(TexelY(f, uv) * 256.0f + 0.5f);
-  const int tx = ix & 255, ty = iy & 255;
+// The bilinear sample of an 8-bit frame in fixed point, at a sample point in
+// 256ths of a texel (clamped to the frame's texel centres): the two rows are
+// mixed in 16-bit lanes and the two columns in 32-bit ones, giving each
+// channel's value times 32768. At a texel centre it is exactly the texel's
+// value times 32768.
+inline __m128i MixFootprint(__m128i upper, __m128i lower, int tx, int ty);
+
+inline __m128i SampleFixed(const SampleFrame& f, int ix, int iy) {
   const Footprint at = FootprintAt(f, ix >> 8, iy >> 8, 4);
   auto pair = [](const uint8_t* row, std::ptrdiff_t left, std::ptrdiff_t right) {
     uint32_t l, r;
@@ -226,8 +224,26 @@ inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
     const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(l)), _mm_cvtsi32_si128(static_cast<int>(r)));
     return _mm_unpacklo_epi8(both, _mm_setzero_si128());  // left then right, 16 bits a channel
   };
-  const __m128i upper = pair(at.upper, at.left, at.right);
-  const __m128i lower = pair(at.lower, at.left, at.right);
+  return MixFootprint(pair(at.upper, at.left, at.right), pair(at.lower, at.left, at.right), ix & 255, iy & 255);
+}
+
+// The same for a frame at least two texels wide and tall: the footprint is
+// kept inside the frame (its fraction reaching 256 at the last texel), so
+// that each row's two texels are one 8-byte load.
+inline __m128i SampleFixedInside(const SampleFrame& f, int ix, int iy) {
+  const int x0 = (ix >> 8) < f.width - 2 ? ix >> 8 : f.width - 2;
+  const int y0 = (iy >> 8) < f.height - 2 ? iy >> 8 : f.height - 2;
+  const uint8_t* upper = f.top + y0 * f.rowStep + static_cast<std::ptrdiff_t>(x0) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i up = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)), zero);
+  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + f.rowStep)), zero);
+  return MixFootprint(up, low, ix - (x0 << 8), iy - (y0 << 8));
+}
+
+// The texels left and right of a sample point in the upper and the lower
+// row (16 bits a channel, left then right), mixed with the fractions tx and
+// ty in 256ths (up to 256 each).
+inline __m128i MixFootprint(__m128i upper, __m128i lower, int tx, int ty) {
   // Rows: upper (256 - ty) + lower ty is at most 255 x 256, which fits 16
   // unsigned bits; halved (rounded) it fits the signed lanes of the next step.
   const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(upper, _mm_set1_epi16(static_cast<short>(256 - ty))),
@@ -235,8 +251,17 @@ inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
   const __m128i halved = _mm_srli_epi16(_mm_add_epi16(rows, _mm_set1_epi16(1)), 1);
   // Columns: each channel's left and right values side by side, weighed and summed.
   const __m128i sides = _mm_unpacklo_epi16(halved, _mm_srli_si128(halved, 8));
-  const __m128i sum = _mm_madd_epi16(sides, _mm_set1_epi32((tx << 16) | (256 - tx)));
-  return _mm_cvtepi32_ps(sum) * (kInv255 / 32768.0f);
+  return _mm_madd_epi16(sides, _mm_set1_epi32((tx << 16) | (256 - tx)));
+}
+
+// The same at normalised picture coordinates, as floats: the sample point is
+// rounded to 256ths of a texel, so at a texel centre (and within half a 256th
+// of one) it gives exactly the texel's value, the same floats as LoadPixel;
+// elsewhere it is within a 256th of a level of the float sample.
+inline Float4 SampleBytes(const SampleFrame& f, Vec2 uv) {
+  const int ix = static_cast<int>(TexelX(f, uv) * 256.0f + 0.5f);
+  const int iy = static_cast<int>(TexelY(f, uv) * 256.0f + 0.5f);
+  return _mm_cvtepi32_ps(SampleFixed(f, ix, iy)) * (kInv255 / 32768.0f);
 }
 #endif
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -61,7 +62,8 @@ struct Swing {
     return {k.aspect, way, out, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
             k.size.y};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The swinging panel over the picture that stays.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half, p = frame.point;
     // The panel's plane holds the hinge (x = -half.x) and the direction (c, 0, -sn).
@@ -69,12 +71,10 @@ struct Swing {
     const float t = (half.x * f.sn + f.eye * f.c) / facing;
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
     const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
-    const auto panel = [&] {
-      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-      return ScaleRgb(f.out ? s.A(q) : s.B(q), f.light);
-    };
-    return Layer([&] { return f.out ? s.B() : s.A(); }, panel, facing > 0.0f && t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
+    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, (facing > 0.0f) & (t > 0.0f) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
+  static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out}; }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   Turn turn = turnFor(uv, HINGE);
@@ -142,8 +142,8 @@ struct Doors {
             1.0f - k.prm[SlotOf(kParams, "Darkness")] * (1.0f - open),
             k.size.y};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    if (f.closed) return s.A();
+  // The doors over the incoming picture; closed doors are the outgoing picture as it is.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     // Each half of the frame sees its own door, hinged at x = -half.x and half as wide as the picture.
     const TurnFrame frame(uv, f.aspect, f.level, f.level ? uv.y > 0.5f : uv.x > 0.5f);
     const Vec2 half = frame.half, p = frame.point;
@@ -152,13 +152,16 @@ struct Doors {
     const float towards = f.eye * f.c + p.x * f.sn;
     const float t = (f.eye * f.c - half.x * f.sn) / towards;
     const float along = (t * p.x + half.x) * f.c + f.eye * (1.0f - t) * f.sn, across = t * p.y;
-    const auto door = [&] {
-      const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-      return ScaleRgb(s.A(q), towards > 0.0f ? f.light : 0.45f * f.light);
-    };
+    const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
     const float inside = Min(Min(along, half.x - along), half.y - Abs(across)) * f.pixels / t;
-    return Layer([&] { return ScaleRgb(s.B(), f.behind); }, door, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    return {f.closed ? uv.x : q.x,
+            f.closed ? uv.y : q.y,
+            0.0f,
+            f.closed ? 1.0f : (towards > 0.0f ? f.light : 0.45f * f.light),
+            f.closed ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
+            f.behind};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();
@@ -217,18 +220,30 @@ struct GridFlip {
     return Hash(cell.x, cell.y, seed);
   }
   static constexpr int kMostColumns = 24, kMostRows = 16;
-  // What every pixel of one render shares, down to each card's turn and the
-  // pixels each column and row of cards covers.
+  // One card as every pixel of it sees it, in picture-height units about the
+  // card's centre, with the axes swapped for cards that turn about level axes.
+  struct Card {
+    Vec2 first, extent;  // of the cell, in pixels
+    Vec2 centre;         // of the cell, in pixels
+    Vec2 half;           // half the card's extent
+    Vec2 toFace;         // 1 / (2 half)
+    float c = 1.0f;      // cosine and sine of the card's turn
+    float sn = 0.0f;
+    float eye = 0.0f;    // distance of the card's eye, in proportion to its size
+    float back = 0.0f;   // how far the card is pushed back to stay in its cell
+    float reach = 0.0f;  // the ray's length to the card is reach / facing
+    float perReach = 0.0f;
+    float light = 1.0f;
+    float rest = 0.0f;   // 0 while turning, 1 before it turns, 2 once it has
+  };
+  // What every pixel of one render shares, down to each card.
   struct Setup {
     Vec2 size;
+    Vec2 perSize;           // 1 / size
     Vec2 count;             // of the cards across and down
     bool level = false;     // the cards turn about level axes
-    float eye = 0.0f;       // see EyeDistance, for a card one picture height tall
-    float lighting = 0.0f;
     Vec4 background;
-    float turn[kMostRows][kMostColumns] = {};  // 0 before a card turns, 1 once it has
-    float firstColumn[kMostColumns + 1] = {};  // the first pixel of each column, and the frame's width
-    float firstRow[kMostRows + 1] = {};
+    Card cards[kMostRows][kMostColumns];
   };
   // The first pixel of each of `count` equal cells across `extent` pixels, and
   // `extent`: the pixels CellIndex puts in each cell, so that cards at rest
@@ -236,57 +251,77 @@ struct GridFlip {
   static void CellStarts(float count, float extent, float* first) {
     for (int i = 0; i <= static_cast<int>(count); ++i) first[i] = std::ceil((static_cast<float>(i) * extent - 0.5f) / count);
   }
-  static Setup PrepareShading(const ShadeConstants& k) {
-    Setup f{k.size,
-            Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
-                 Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
-            k.prm[SlotOf(kParams, "Axis")] > 0.5f,
-            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
-            k.prm[SlotOf(kParams, "Lighting")],
-            Background<GridFlip>(k)};
-    const float stagger = k.prm[SlotOf(kParams, "Stagger")], order = k.prm[SlotOf(kParams, "Order")];
-    const float seed = Floor(k.prm[SlotOf(kParams, "Seed")]);
-    for (int y = 0; y < static_cast<int>(f.count.y); ++y) {
-      for (int x = 0; x < static_cast<int>(f.count.x); ++x) {
-        const float rank = Rank(order, Vec2{static_cast<float>(x), static_cast<float>(y)}, f.count, seed);
-        f.turn[y][x] = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
-      }
-    }
-    CellStarts(f.count.x, k.size.x, f.firstColumn);
-    CellStarts(f.count.y, k.size.y, f.firstRow);
-    return f;
-  }
-  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const int column = static_cast<int>(CellIndex(px.x, f.count.x, f.size.x));
-    const int row = static_cast<int>(CellIndex(px.y, f.count.y, f.size.y));
-    const float turn = f.turn[row][column];
-    if (turn <= 0.0f) return s.A();
-    if (turn >= 1.0f) return s.B();
-    const Vec2 first{f.firstColumn[column], f.firstRow[row]}, last{f.firstColumn[column + 1], f.firstRow[row + 1]};
-    // Half the card's extent and the pixel about its centre, in picture-height units.
-    const float unit = 1.0f / f.size.y;
-    Vec2 half = (last - first) * (0.5f * unit), p = (px + Vec2{0.5f, 0.5f} - (first + last) * 0.5f) * unit;
-    if (f.level) {
-      half = {half.y, half.x};
-      p = {p.y, p.x};
-    }
+  // A card `turn` of the way over, in the cell from `first` to `last`.
+  static Card MakeCard(Vec2 first, Vec2 last, float turn, bool level, float eye, float lighting, float height) {
+    const Vec2 halfCell = (last - first) * (0.5f / height);
+    const Vec2 half = level ? Vec2{halfCell.y, halfCell.x} : halfCell;
     // Each card is seen by an eye of its own, in front of its centre, at a distance in proportion to its
     // size; turned by the angle whose cosine is 1 - 2 turn, and pushed back so that it stays in its cell.
     const float c = 1.0f - 2.0f * turn, sn = 2.0f * std::sqrt(turn * (1.0f - turn));
-    const float eye = f.eye * 2.0f * half.y, back = half.x * sn;
-    const float facing = sn * p.x - c * eye;
-    const float t = -c * (back + eye) / facing;
-    const float a = t * p.x * c - (eye * (1.0f - t) + back) * sn, b = t * p.y;
-    const bool front = facing < 0.0f;
-    const auto card = [&] {
-      Vec2 face{(front ? a + half.x : half.x - a) / (2.0f * half.x), (b + half.y) / (2.0f * half.y)};
-      if (f.level) face = {face.y, face.x};
-      const Vec2 q = (first + face * (last - first)) / f.size;
-      return ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - f.lighting * (1.0f - Abs(c)));
-    };
-    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * f.size.y / t;
-    return Layer([&] { return f.background; }, card, t > 0.0f ? Edge(inside, 1.0f) : 0.0f);
+    return {first,
+            last - first,
+            (first + last) * 0.5f,
+            half,
+            Vec2{0.5f / half.x, 0.5f / half.y},
+            c,
+            sn,
+            eye * 2.0f * half.y,
+            half.x * sn,
+            -c * (half.x * sn + eye * 2.0f * half.y),
+            1.0f / (-c * (half.x * sn + eye * 2.0f * half.y)),
+            1.0f - lighting * (1.0f - Abs(c)),
+            turn <= 0.0f ? 1.0f : (turn >= 1.0f ? 2.0f : 0.0f)};
   }
+  static Setup PrepareShading(const ShadeConstants& k) {
+    Setup f{k.size,
+            Vec2{1.0f, 1.0f} / k.size,
+            Vec2{Clamp(Floor(k.prm[SlotOf(kParams, "Columns")] + 0.5f), 1.0f, kMostColumns),
+                 Clamp(Floor(k.prm[SlotOf(kParams, "Rows")] + 0.5f), 1.0f, kMostRows)},
+            k.prm[SlotOf(kParams, "Axis")] > 0.5f,
+            Background<GridFlip>(k),
+            {}};
+    const float stagger = k.prm[SlotOf(kParams, "Stagger")], order = k.prm[SlotOf(kParams, "Order")];
+    const float seed = Floor(k.prm[SlotOf(kParams, "Seed")]);
+    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]), lighting = k.prm[SlotOf(kParams, "Lighting")];
+    float firstColumn[kMostColumns + 1], firstRow[kMostRows + 1];
+    CellStarts(f.count.x, k.size.x, firstColumn);
+    CellStarts(f.count.y, k.size.y, firstRow);
+    for (int y = 0; y < static_cast<int>(f.count.y); ++y) {
+      for (int x = 0; x < static_cast<int>(f.count.x); ++x) {
+        const float rank = Rank(order, Vec2{static_cast<float>(x), static_cast<float>(y)}, f.count, seed);
+        const float turn = Ease(Clamp((k.progress - stagger * rank) / (1.0f - stagger), 0.0f, 1.0f), 4.0f);
+        f.cards[y][x] = MakeCard(Vec2{firstColumn[x], firstRow[y]}, Vec2{firstColumn[x + 1], firstRow[y + 1]}, turn,
+                                 f.level, eye, lighting, k.size.y);
+      }
+    }
+    return f;
+  }
+  // Cards at rest show their picture where it lies; a turning card shows
+  // the side facing the eye over the background.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2 px) {
+    const int column = static_cast<int>(CellIndex(px.x, f.count.x, f.size.x));
+    const int row = static_cast<int>(CellIndex(px.y, f.count.y, f.size.y));
+    const Card& card = f.cards[row][column];
+    const Vec2 centred = (px + Vec2{0.5f, 0.5f} - card.centre) * (1.0f / f.size.y);
+    const Vec2 p = f.level ? Vec2{centred.y, centred.x} : centred;
+    const Vec2 half = card.half;
+    const float facing = card.sn * p.x - card.c * card.eye;
+    const float t = card.reach / facing;
+    const float a = t * p.x * card.c - (card.eye * (1.0f - t) + card.back) * card.sn, b = t * p.y;
+    const bool front = facing < 0.0f;
+    const Vec2 onCard = Vec2{front ? a + half.x : half.x - a, b + half.y} * card.toFace;
+    const Vec2 face = f.level ? Vec2{onCard.y, onCard.x} : onCard;
+    const Vec2 q = (card.first + face * card.extent) * f.perSize;
+    const float inside = Min(half.x - Abs(a), half.y - Abs(b)) * f.size.y * facing * card.perReach;
+    const bool resting = card.rest > 0.5f;
+    return {resting ? uv.x : q.x,
+            resting ? uv.y : q.y,
+            (resting ? card.rest > 1.5f : !front) ? 1.0f : 0.0f,
+            resting ? 1.0f : card.light,
+            resting ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
+            1.0f};
+  }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 float rank(float order, vec2 cell, vec2 count, float seed) {
   if (order < 0.5) return (cell.x + 0.5) / count.x;
@@ -385,21 +420,19 @@ struct Tumble {
             Background<Tumble>(k),
             Ramp(0.0f, 0.85f, k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The falling picture over the incoming one fading up from the background.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const Vec3 ray{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f, -f.eye};
     const float facing = Dot(f.n, ray);
     const float t = (f.n.x * f.centre.x + f.n.y * f.centre.y + f.n.z * (f.centre.z - f.eye)) / facing;
     const Vec3 hit{t * ray.x - f.centre.x, t * ray.y - f.centre.y, f.eye * (1.0f - t) - f.centre.z};
     const float a = Dot(hit, f.u), b = Dot(hit, f.v), halfWidth = 0.5f * f.aspect;
-    const auto picture = [&] {
-      const bool front = facing < 0.0f;
-      const Vec2 q{(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f};
-      return ScaleRgb(s.A(q), front ? f.light : 0.5f * f.light);
-    };
-    const auto behind = [&] { return Mix(f.background, s.B(), f.incoming); };
+    const bool front = facing < 0.0f;
     const float inside = Min(halfWidth - Abs(a), 0.5f - Abs(b)) * f.pixels / t;
-    return Layer(behind, picture, t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f);
+    return {(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f, 0.0f, front ? f.light : 0.5f * f.light,
+            t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f, 1.0f};
   }
+  static UnderLayer Under(const Setup& f) { return {f.background, f.incoming, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = directionVector(DIRECTION);
@@ -492,6 +525,26 @@ struct InsideCube {
             Vec2{0.5f / half.x, 0.5f / half.y},
             k.size.y / half.x};
   }
+  // The wall of the outgoing picture over the wall beside it, over the background; where the edge
+  // of the one meets the other, Shade.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const TurnFrame frame(uv, f.aspect, f.way);
+    const Vec2 p = frame.point;
+    const Vec3 ray{p.x * f.c + f.focal * f.sn, p.y, p.x * f.sn - f.focal * f.c};
+    const float tA = -f.half.x / ray.z, tB = f.half.x / ray.x;
+    const Vec2 hitA{tA * ray.x, tA * p.y}, hitB{tB * ray.z, tB * p.y};
+    const Vec2 faceA = frame.ToPicture((hitA + f.half) * f.toFace), faceB = frame.ToPicture((hitB + f.half) * f.toFace);
+    const float coverA =
+        ray.z < 0.0f ? Edge(Min(f.half.x - hitA.x, f.half.y - Abs(hitA.y)) * -ray.z * f.perHalf, 1.0f) : 0.0f;
+    const float coverB =
+        ray.x > 0.0f ? Edge(Min(f.half.x - hitB.x, f.half.y - Abs(hitB.y)) * ray.x * f.perHalf, 1.0f) : 0.0f;
+    const bool onA = (coverA >= 1.0f) | (coverB <= 0.0f);
+    const bool between =
+        (f.progress <= 0.0f) | (f.progress >= 1.0f) | ((coverA > 0.0f) & (coverA < 1.0f) & (coverB > 0.0f));
+    return {onA ? faceA.x : faceB.x, onA ? faceA.y : faceB.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
+            between ? -1.0f : (onA ? coverA : coverB), 1.0f};
+  }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();

@@ -42,20 +42,18 @@ struct TurnFrame {
   bool level = false;
   bool mirrored = false;
 
+  // Written with selects only, so that loops over pixels run on vectors.
   TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : level(levelAxis), mirrored(mirror) {
-    point = {(uv.x - 0.5f) * aspect, uv.y - 0.5f};
-    half = {0.5f * aspect, 0.5f};
-    if (level) {
-      point = {point.y, point.x};
-      half = {half.y, half.x};
-    }
-    if (mirrored) point.x = -point.x;
+    const Vec2 centred{(uv.x - 0.5f) * aspect, uv.y - 0.5f};
+    const float across = level ? centred.y : centred.x;
+    point = {mirrored ? -across : across, level ? centred.x : centred.y};
+    half = {level ? 0.5f : 0.5f * aspect, level ? 0.5f * aspect : 0.5f};
   }
   TurnFrame(Vec2 uv, float aspect, TurnWay way) : TurnFrame(uv, aspect, way.level, way.mirrored) {}
   // Normalised picture coordinates of a point of a face given in this frame.
   Vec2 ToPicture(Vec2 face) const {
-    if (mirrored) face.x = 1.0f - face.x;
-    return level ? Vec2{face.y, face.x} : face;
+    const float x = mirrored ? 1.0f - face.x : face.x;
+    return {level ? face.y : x, level ? x : face.y};
   }
 };
 

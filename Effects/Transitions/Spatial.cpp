@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -66,44 +67,31 @@ struct Cube {
             1.0f - lighting * (1.0f - turnedAway),
             Background<Cube>(k)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The nearer face the ray meets over the background: the front one (z = depth) shows the outgoing
+  // picture, the right one (x = half.x) the incoming one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const TurnFrame frame(uv, f.aspect, f.way);
     const Vec2 half = frame.half;
     const float depth = half.x;
     Vec3 o, d;
     TurnedRay(frame.point, f.eye, f.centreZ, f.facing, f.turnedAway, &o, &d);
-    const Vec4 background = f.background;
-
-    // The front face (z = depth) shows the outgoing picture, the right face (x = half.x) the incoming one.
-    float tFront = -1.0f, tRight = -1.0f;
-    if (d.z < 0.0f) {
-      const float t = (depth - o.z) / d.z;
-      const Vec3 h = Along(o, d, t);
-      const float margin = t * f.perHeight;
-      if (t > 0.0f && h.x >= -half.x - margin && h.x <= half.x && Abs(h.y) <= half.y + margin) tFront = t;
-    }
-    if (d.x < 0.0f) {
-      const float t = (half.x - o.x) / d.x;
-      const Vec3 h = Along(o, d, t);
-      const float margin = t * f.perHeight;
-      if (t > 0.0f && h.z >= -depth - margin && h.z <= depth && Abs(h.y) <= half.y + margin) tRight = t;
-    }
-    if (tFront > 0.0f && (tRight <= 0.0f || tFront <= tRight)) {
-      const Vec3 h = Along(o, d, tFront);
-      const Vec2 face{(h.x + half.x) / (2.0f * half.x), (h.y + half.y) / (2.0f * half.y)};
-      const float inside = Min(half.y - Abs(h.y), h.x + half.x) / (f.perHeight * tFront);
-      return Layer([&] { return background; }, [&] { return ScaleRgb(s.A(frame.ToPicture(face)), f.lightFront); },
-                   Edge(inside, 1.0f));
-    }
-    if (tRight > 0.0f) {
-      const Vec3 h = Along(o, d, tRight);
-      const Vec2 face{(depth - h.z) / (2.0f * depth), (h.y + half.y) / (2.0f * half.y)};
-      const float inside = Min(half.y - Abs(h.y), h.z + depth) / (f.perHeight * tRight);
-      return Layer([&] { return background; }, [&] { return ScaleRgb(s.B(frame.ToPicture(face)), f.lightRight); },
-                   Edge(inside, 1.0f));
-    }
-    return background;
+    const float tFront = (depth - o.z) / d.z, tRight = (half.x - o.x) / d.x;
+    const Vec3 hFront = Along(o, d, tFront), hRight = Along(o, d, tRight);
+    const float marginFront = tFront * f.perHeight, marginRight = tRight * f.perHeight;
+    const bool front = (d.z < 0.0f) & (tFront > 0.0f) & (hFront.x >= -half.x - marginFront) & (hFront.x <= half.x) &
+                       (Abs(hFront.y) <= half.y + marginFront);
+    const bool right = (d.x < 0.0f) & (tRight > 0.0f) & (hRight.z >= -depth - marginRight) & (hRight.z <= depth) &
+                       (Abs(hRight.y) <= half.y + marginRight);
+    const bool onFront = front & (!right | (tFront <= tRight));
+    const Vec2 face{onFront ? (hFront.x + half.x) / (2.0f * half.x) : (depth - hRight.z) / (2.0f * depth),
+                    ((onFront ? hFront.y : hRight.y) + half.y) / (2.0f * half.y)};
+    const float inside = onFront ? Min(half.y - Abs(hFront.y), hFront.x + half.x) / (f.perHeight * tFront)
+                                 : Min(half.y - Abs(hRight.y), hRight.z + depth) / (f.perHeight * tRight);
+    const Vec2 q = frame.ToPicture(face);
+    return {q.x, q.y, onFront ? 0.0f : 1.0f, onFront ? f.lightFront : f.lightRight,
+            (onFront | right) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   float direction = DIRECTION;

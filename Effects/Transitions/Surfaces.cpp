@@ -5,8 +5,11 @@
 #include "Effects/Transitions/Surfaces.h"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/Space.h"
@@ -62,7 +65,8 @@ struct Fold {
             Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)},
             k.prm[SlotOf(kParams, "Lighting")] * sn};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // The folded picture over the incoming one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     // Distance from the edge the picture gathers against, on the screen and on the unfolded picture.
     const float gathered = 1.0f - AlongMotion(uv, f.direction);
     const float unfolded = gathered / Max(f.c, 1e-6f);
@@ -75,9 +79,9 @@ struct Fold {
     const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, f.direction, 1.0f - unfolded);
     const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
     const float inside = Min((f.c - gathered) * f.extent.x, (0.5f - Abs(across - 0.5f)) * f.extent.y / shrink);
-    const float light = 1.0f - f.lighting * (rising ? 0.1f : 0.9f);
-    return Layer([&] { return s.B(); }, [&] { return ScaleRgb(s.A(q), light); }, Edge(inside, 1.0f));
+    return {q.x, q.y, 0.0f, 1.0f - f.lighting * (rising ? 0.1f : 0.9f), Edge(inside, 1.0f), 1.0f};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 direction = directionVector(DIRECTION);
@@ -220,6 +224,13 @@ struct Cylinder {
       {"Close Drum", {{"Perspective", 1.0f}, {"Lighting", 0.7f}}},
   };
 
+  // What the drum looks like along one line of pixels across the way it turns.
+  struct Slice {
+    float around = 0.0f;  // distance round the drum from the middle of the outgoing picture
+    float grow = 1.0f;    // how much taller the picture looks for the surface lying behind the frame
+    float facing = 1.0f;  // the cosine of the surface's angle to the frame
+    float rim = 0.0f;     // distance from the drum's silhouette, in picture heights
+  };
   // What every pixel of one render shares.
   struct Setup {
     float progress = 0.0f;
@@ -231,8 +242,24 @@ struct Cylinder {
     float lighting = 0.0f;
     Vec4 background;
     float pixels = 0.0f;    // the frame's height in pixels
+    std::vector<Slice> slices;  // one for each pixel along the way the drum turns
   };
+  static Slice SliceAt(const Setup& f, float p) {
+    const float sine = Clamp(p * f.bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
+    const float depth = p * sine / (1.0f + facing);  // how far the surface lies behind the frame
+    return {f.turned + std::asin(sine) / f.bend, (f.eye + depth) / f.eye, facing, 1.0f / f.bend - Abs(p)};
+  }
   static Setup PrepareShading(const ShadeConstants& k) {
+    Setup f = Prepare(k);
+    const int count = static_cast<int>(f.way.level ? k.size.y : k.size.x);
+    f.slices.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+      const float u = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
+      f.slices[static_cast<std::size_t>(i)] = SliceAt(f, TurnFrame(Vec2{u, u}, f.aspect, f.way).point.x);
+    }
+    return f;
+  }
+  static Setup Prepare(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
     const float halfWidth = way.level ? 0.5f : 0.5f * k.aspect;
     return {k.progress,
@@ -243,8 +270,26 @@ struct Cylinder {
             EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
             k.prm[SlotOf(kParams, "Lighting")],
             Background<Cylinder>(k),
-            k.size.y};
+            k.size.y,
+            {}};
   }
+  // The drum over the background; where the pictures meet on it, and at either end, Shade.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2 px) {
+    const Slice& slice = f.slices[static_cast<std::size_t>(f.way.level ? px.y : px.x)];
+    const TurnFrame frame(uv, f.aspect, f.way);
+    const Vec2 half = frame.half;
+    const float y = frame.point.y * slice.grow, faceY = (y + half.y) / (2.0f * half.y);
+    const float wide = slice.facing * f.pixels;
+    const float seam = Edge((half.x - slice.around) * wide, 1.0f);
+    const bool onA = seam >= 1.0f;
+    const Vec2 q = frame.ToPicture(Vec2{(slice.around + (onA ? half.x : -half.x)) / (2.0f * half.x), faceY});
+    const float inside = Min(Min((slice.around + half.x) * wide, (3.0f * half.x - slice.around) * wide),
+                             Min((half.y - Abs(y)) / slice.grow, slice.rim) * f.pixels);
+    const bool handBack = (f.progress <= 0.0f) | (f.progress >= 1.0f) | ((seam > 0.0f) & (seam < 1.0f));
+    return {q.x, q.y, onA ? 0.0f : 1.0f, 1.0f - f.lighting * (1.0f - slice.facing),
+            handBack ? -1.0f : Edge(inside, 1.0f), 1.0f};
+  }
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();
     if (f.progress >= 1.0f) return s.B();
@@ -338,9 +383,8 @@ struct Sphere {
             Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    if (f.progress <= 0.0f) return s.A();
-    if (f.progress >= 1.0f) return s.B();
+  // The ball over the incoming picture in its shadow; at either end the picture that is left.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
     const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
     const float reach = Length(rel) * f.curve;
     const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
@@ -350,16 +394,17 @@ struct Sphere {
     const Vec2 q{n.x * spread, n.y * spread};
     const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
     const float cover = Edge((1.0f - reach) / f.curve * f.pixels, 1.0f) * Edge(inside, 1.0f);
-    const auto ball = [&] {
-      return ScaleRgb(s.A(Vec2{q.x / f.aspect + 0.5f, q.y + 0.5f}), 1.0f - f.lighting * (1.0f - nz));
-    };
     // The shadow: a soft disc below and to the right of the ball, gone by the end.
-    const auto shadowed = [&] {
-      const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
-      return ScaleRgb(s.B(), 1.0f - shade);
-    };
-    return Layer(shadowed, ball, cover);
+    const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
+    const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
+    return {ends ? uv.x : q.x / f.aspect + 0.5f,
+            ends ? uv.y : q.y + 0.5f,
+            f.progress >= 1.0f ? 1.0f : 0.0f,
+            ends ? 1.0f : 1.0f - f.lighting * (1.0f - nz),
+            ends ? 1.0f : cover,
+            1.0f - shade};
   }
+  static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();

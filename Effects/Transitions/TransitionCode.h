@@ -502,8 +502,16 @@ concept RendersRows = requires(const ShadeSetup<T, Format>& setup, const CpuJob&
   T::template Rows<Format>(setup.input, job, 0, 0);
 };
 
+// A transition that says per pixel where it looks, with `LookAt` and `Under`,
+// has rows of its own (LayerRows.h, which its family file includes).
+template <class T>
+concept LaysLooks = requires { &T::LookAt; &T::Under; };
+
 template <class T, class Format>
-bool RenderRows(const CpuJob& job) {
+bool RenderLookRows(const CpuJob& job);
+
+template <class T, class Format>
+bool RenderShadedRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
   if constexpr (UniformMix<T> && Format::kDepth == 4) {
     if (CanMixBytes(job)) {
@@ -545,6 +553,15 @@ bool RenderRows(const CpuJob& job) {
   Common::ParallelRows(job.out.height, bytesPerRow,
                        [&job, &setup](int begin, int end) { ShadeRows<T, Format>(job, setup, begin, end); });
   return true;
+}
+
+template <class T, class Format>
+bool RenderRows(const CpuJob& job) {
+  if constexpr (LaysLooks<T>) {
+    return RenderLookRows<T, Format>(job);
+  } else {
+    return RenderShadedRows<T, Format>(job);
+  }
 }
 
 // Runs T over the whole output frame of `job`; false for an unsupported format.

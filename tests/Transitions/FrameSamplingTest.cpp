@@ -123,6 +123,26 @@ TEST_P(FrameSampling, BetweenTexelsFollowsTheReference) {
   EXPECT_LE(worst, tolerance);
 }
 
+#if defined(__SSE2__)
+// The sampler that keeps its footprint inside the frame (one load for each
+// row's two texels) gives the general sampler's sums to the bit at every
+// sample point an 8-bit frame can have, up to its last texel on each axis.
+TEST_P(FrameSampling, FootprintInsideTheFrameGivesTheSameSums) {
+  if (GetParam().isFloat) GTEST_SKIP() << "8-bit frames only";
+  const Pixel::SampleFrame frame(m_frame.view);
+  int differing = 0;
+  for (int iy = 0; iy <= (kHeight - 1) * 256; ++iy) {
+    for (int ix = 0; ix <= (kWidth - 1) * 256; ix += 3) {
+      alignas(16) int32_t general[4], inside[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(general), Pixel::SampleFixed(frame, ix, iy));
+      _mm_store_si128(reinterpret_cast<__m128i*>(inside), Pixel::SampleFixedInside(frame, ix, iy));
+      differing += std::memcmp(general, inside, sizeof general) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Storages, FrameSampling,
                          ::testing::Values(Storage{false, false}, Storage{false, true}, Storage{true, false},
                                            Storage{true, true}));

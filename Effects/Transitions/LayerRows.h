@@ -1,0 +1,266 @@
+// The row plumbing of the transitions that lay one sampled picture over
+// another layer: a panel, a card, a face of a box, a bent sheet. Such a
+// transition says, per pixel and without branches, where it looks and how
+// much the look covers,
+//
+//   static Look LookAt(const Setup& f, Vec2 uv, Vec2 px);  // Setup: what PrepareShading gives
+//   static UnderLayer Under(const Setup& f);               // the layer below, for the whole render
+//
+// and keeps Shade(f, uv, px, s) for the pixels LookAt hands back (a cover
+// below 0): where a sheet curls over itself, say. Every other pixel is
+//
+//   Mix(Mix(under.colour, current pixel of under's input, under.current) * underLight,
+//       sample of the top input at (x, y) * light, cover)
+//
+// with the lights on the colour channels only. The looks of a chunk of a row
+// are worked out in one loop the compiler runs on vectors; for 8-bit frames
+// the samples and the mixes are then done in fixed point (exact where a pixel
+// is wholly one input's texel, within a level or two elsewhere), and a chunk
+// wholly under a plain input is copied.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Common/ParallelRows.h"
+#include "Effects/Transitions/FrameAccess.h"
+#include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/TransitionCode.h"
+
+namespace Transitions {
+
+// What one output pixel shows: a sample of one input over the layer below.
+struct Look {
+  float x = 0.0f;           // the sample point, in normalised picture coordinates of the top input
+  float y = 0.0f;
+  float second = 0.0f;      // the top input: 0 the first, 1 the second
+  float light = 1.0f;       // brightness of the sample, 0..1
+  float cover = 0.0f;       // share of the sample, 0..1; below 0 the pixel is shaded by Shade
+  float underLight = 1.0f;  // brightness of the layer below, 0..1
+};
+
+// The layer below the samples of one render: a colour mixed with the current
+// pixel of one input.
+struct UnderLayer {
+  Vec4 colour;           // opaque or transparent, logical order
+  float current = 1.0f;  // share of the input's pixel
+  bool second = false;   // that input is the second one
+};
+
+template <class T, class Setup>
+concept LooksUp = requires(const Setup& f, Vec2 v) {
+  { T::LookAt(f, v, v) } -> std::same_as<Look>;
+  { T::Under(f) } -> std::same_as<UnderLayer>;
+};
+
+// T shades the pixels LookAt hands back itself.
+template <class T, class Setup, class Sources>
+concept HandsBack = requires(const Setup& f, Vec2 v, const Sources& s) { T::Shade(f, v, v, s); };
+
+// The float form of one pixel, for float frames and for the reference.
+template <class T, class Setup, class Sources>
+Vec4 ShadeLook(const Setup& f, const Look& l, Vec2 uv, Vec2 px, const Sources& s) {
+  if constexpr (HandsBack<T, Setup, Sources>) {
+    if (l.cover < 0.0f) return T::Shade(f, uv, px, s);
+  }
+  const auto under = [&] {
+    const UnderLayer u = T::Under(f);
+    const Vec4 current = u.current > 0.0f ? (u.second ? s.B() : s.A()) : Vec4{};
+    return ScaleRgb(Mix(u.colour, current, u.current), l.underLight);
+  };
+  const auto top = [&] {
+    const Vec2 q{l.x, l.y};
+    return ScaleRgb(l.second > 0.5f ? s.B(q) : s.A(q), l.light);
+  };
+  if (l.cover <= 0.0f) return under();
+  if (l.cover >= 1.0f) return top();
+  return Mix(under(), top(), l.cover);
+}
+
+// T seen through ShadeLook, for the per-pixel plumbing.
+template <class T>
+struct ThroughLooks {
+  static auto PrepareShading(const ShadeConstants& k) { return T::PrepareShading(k); }
+  template <class Setup, class Sources>
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const Sources& s) {
+    return ShadeLook<T>(f, T::LookAt(f, uv, px), uv, px, s);
+  }
+};
+
+#if defined(__SSE2__)
+// The fixed-point looks of one chunk of a row, for 8-bit frames.
+struct ChunkLooks {
+  int ix[kChunk], iy[kChunk];  // sample points in 256ths of a texel, clamped to the top input
+  int second[kChunk];          // 1 where the top input is the second one
+  int light[kChunk], underLight[kChunk], cover[kChunk];  // in 256ths
+  int shade[kChunk];           // 1 where the pixel is handed back
+  bool allUnder = false, anyShaded = false, plainUnder = false;
+};
+
+namespace LayerBytes {
+
+inline int Weight(float v) { return static_cast<int>(Min(Max(v, 0.0f), 1.0f) * 256.0f + 0.5f); }
+
+// The fixed-point form of the look of pixel `i` of a chunk; `sizeA` and
+// `sizeB` are the inputs' sizes in texels (values, so that the loop that
+// calls this reads no memory but the looks).
+[[gnu::always_inline]] inline void Weigh(const Look& l, int i, Vec2 sizeA, Vec2 sizeB, ChunkLooks* w) {
+  const bool second = l.second > 0.5f;
+  const float width = second ? sizeB.x : sizeA.x, height = second ? sizeB.y : sizeA.y;
+  const float tx = Min(Max(l.x * width - 0.5f, 0.0f), width - 1.0f);
+  const float ty = Min(Max(l.y * height - 0.5f, 0.0f), height - 1.0f);
+  w->ix[i] = static_cast<int>(tx * 256.0f + 0.5f);
+  w->iy[i] = static_cast<int>(ty * 256.0f + 0.5f);
+  w->second[i] = second ? 1 : 0;
+  w->light[i] = Weight(l.light);
+  w->underLight[i] = Weight(l.underLight);
+  w->shade[i] = l.cover < 0.0f ? 1 : 0;
+  w->cover[i] = Weight(l.cover);
+}
+
+// What the `count` looks of a chunk have in common. Sums rather than flags, so that the loop runs on vectors.
+inline void Summarise(int count, ChunkLooks* w) {
+  int covered = 0, shaded = 0, dimmed = 0;
+  for (int i = 0; i < count; ++i) {
+    covered += w->cover[i];
+    shaded += w->shade[i];
+    dimmed += 256 - w->underLight[i];
+  }
+  w->allUnder = covered == 0;
+  w->anyShaded = shaded > 0;
+  w->plainUnder = dimmed == 0;
+}
+
+// Four 16-bit lanes of one pixel's bytes.
+inline __m128i Widen(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), _mm_setzero_si128());
+}
+// (v * m + 128) / 256 in each 16-bit lane, for v up to 255 and m up to 256.
+inline __m128i Scale(__m128i v, __m128i m) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(v, m), _mm_set1_epi16(128)), 8);
+}
+// A light in 256ths for the colour channels and 256 for alpha, at `Alpha` in memory order.
+template <int Alpha>
+inline __m128i LightLanes(int light) {
+  return _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light)), 256, Alpha);
+}
+// The bilinear sample at a fixed-point point, as four 16-bit lanes 0..255;
+// `inside` when the frame is at least two texels wide and tall.
+inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool inside) {
+  const __m128i fixed = inside ? Pixel::SampleFixedInside(f, ix, iy) : Pixel::SampleFixed(f, ix, iy);
+  const __m128i sum = _mm_srai_epi32(_mm_add_epi32(fixed, _mm_set1_epi32(1 << 14)), 15);
+  return _mm_packs_epi32(sum, sum);
+}
+
+}  // namespace LayerBytes
+
+// Shades the pixels of a chunk that LookAt handed back, over what the fixed-point loop wrote.
+template <class T, class Format, class Setup>
+void ShadeHandedBack(const Setup& f, const ChunkLooks& w, int y, int first, int count, float perWidth, float v,
+                     CpuSources<Format>* sources, uint8_t* dst) {
+  sources->LoadChunk(y, first, count);
+  for (int i = 0; i < count; ++i) {
+    if (!w.shade[i]) continue;
+    sources->SetColumn(i);
+    const Vec2 px{static_cast<float>(first + i), static_cast<float>(y)};
+    float shaded[4];
+    Format::ToMemoryOrder(T::Shade(f, Vec2{(px.x + 0.5f) * perWidth, v}, px, *sources), shaded);
+    Format::StoreRow(shaded, 1, dst + 4 * i);
+  }
+}
+
+// 8-bit rows of T: the looks of each chunk first, then a copy, or a sample
+// and a mix per pixel, and Shade for the pixels handed back.
+template <class T, class Format, class Setup>
+void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& prepared, int begin, int end) {
+  using namespace LayerBytes;
+  [[maybe_unused]] CpuSources<Format> sources = prepared;
+  const FrameView out = job.out;
+  const Pixel::SampleFrame sampleA(job.a), sampleB(job.b);
+  const UnderLayer under = T::Under(f);
+  const FrameView& underFrame = under.second ? job.b : job.a;
+  float colourFloats[4];
+  Format::ToMemoryOrder(under.colour, colourFloats);
+  alignas(16) int16_t colourLanes[8] = {};
+  for (int c = 0; c < 4; ++c) colourLanes[c] = static_cast<int16_t>(Pixel::Quantize(colourFloats[c]));
+  const __m128i colour = _mm_load_si128(reinterpret_cast<const __m128i*>(colourLanes));
+  const int current = Weight(under.current);
+  const __m128i currentLanes = _mm_set1_epi16(static_cast<short>(current));
+  const __m128i colourPart = Scale(colour, _mm_set1_epi16(static_cast<short>(256 - current)));
+  const float perWidth = 1.0f / job.k.size.x;
+  const Vec2 sizeA{sampleA.widthF, sampleA.heightF}, sizeB{sampleB.widthF, sampleB.heightF};
+  const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
+  ChunkLooks w;
+  for (int row = begin; row < end; ++row) {
+    const int y = out.flipped ? out.height - 1 - row : row;
+    const float py = static_cast<float>(y);
+    const float v = (py + 0.5f) / job.k.size.y;
+    const uint8_t* currentRow = underFrame.PictureRow(y);
+    for (int first = 0; first < out.width; first += kChunk) {
+      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+      // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
+      for (int i = 0; i < count; ++i) {
+        const float px = static_cast<float>(first + i);
+        Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
+      }
+      Summarise(count, &w);
+      const uint8_t* cur = currentRow + 4 * first;
+      uint8_t* dst = out.base + row * out.span + 4 * first;
+      if (w.allUnder && w.plainUnder && !w.anyShaded && current == 256) {
+        std::memcpy(dst, cur, static_cast<std::size_t>(4 * count));
+        continue;
+      }
+      for (int i = 0; i < count; ++i) {
+        if (w.shade[i]) continue;
+        const int c = w.cover[i];
+        __m128i pixel = _mm_setzero_si128();
+        if (c < 256) {
+          __m128i u = Widen(cur + 4 * i);
+          if (current < 256) u = _mm_add_epi16(Scale(u, currentLanes), colourPart);
+          if (w.underLight[i] < 256) u = Scale(u, LightLanes<Format::kAlpha>(w.underLight[i]));
+          pixel = Scale(u, _mm_set1_epi16(static_cast<short>(256 - c)));
+        }
+        if (c > 0) {
+          const bool second = w.second[i] != 0;
+          __m128i t = SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
+          if (w.light[i] < 256) t = Scale(t, LightLanes<Format::kAlpha>(w.light[i]));
+          pixel = c == 256 ? t : _mm_add_epi16(pixel, Scale(t, _mm_set1_epi16(static_cast<short>(c))));
+        }
+        const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel));
+        std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+      }
+      if constexpr (HandsBack<T, Setup, CpuSources<Format>>) {
+        if (w.anyShaded) ShadeHandedBack<T>(f, w, y, first, count, perWidth, v, &sources, dst);
+      }
+    }
+  }
+}
+#endif
+
+template <class T, class Format>
+bool RenderLookRows(const CpuJob& job) {
+#if defined(__SSE2__)
+  if constexpr (Format::kDepth == 4) {
+    if (CanMixBytes(job)) {
+      const auto f = T::PrepareShading(job.k);
+      const CpuSources<Format> sources(job, BlurRadii{});
+      const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
+      Common::ParallelRows(job.out.height, bytesPerRow, [&job, &f, &sources](int begin, int end) {
+        LookByteRows<T, Format>(job, f, sources, begin, end);
+      });
+      return true;
+    }
+  }
+#endif
+  return RenderShadedRows<ThroughLooks<T>, Format>(job);
+}
+
+}  // namespace Transitions
