@@ -1,32 +1,38 @@
 #include "Effects/Transitions/GlslProgram.h"
 
 #include <cctype>
+#include <cstring>
+#include <utility>
 
 namespace Transitions {
 namespace {
 
 // Uniforms (all vec2, the one vector type every GL host's shader object sets):
 //   uGeo<X>0 region size, uGeo<X>1 and uGeo<X>2 the scale and offset taking
-//   a picture point (in pixels) to texture coordinates, uGeo<X>3 (unused,
-//   1 for A-first channel order) of input X;
-//   uOut0, uOut1, uOut2 the same for the output; uFrame (progress, aspect);
-//   uP0 .. uP7 the sixteen parameter numbers; uHas0 (second input, frame 0),
-//   uHas1 (frame 1, frame 2).
-constexpr const char kPrelude[] = R"(#version 120
+//   a picture point (in pixels) to texture coordinates, of input X;
+//   uOut0, uOut1, uOut2 the output's region size, region origin and (flipped,
+//   unused); uFrame (progress, aspect); uP0 .. uP7 the sixteen parameter
+//   numbers; uHas0 (second input, frame 0), uHas1 (frame 1, frame 2).
+// What ProgramOptions fixes comes as #defines, so that no read pays for a
+// run-time choice: SWAP_A, SWAP_B, SWAP_E0 .. SWAP_E2 and SWAP_OUT (held
+// A-first), CLAMP_A and CLAMP_B (clamp the reads of the fragment's own point).
+constexpr const char kPrelude[] = R"(
 uniform sampler2D uTexA;
 uniform sampler2D uTexB;
 uniform sampler2D uTexE0;
 uniform sampler2D uTexE1;
 uniform sampler2D uTexE2;
-uniform vec2 uGeoA0, uGeoA1, uGeoA2, uGeoA3;
-uniform vec2 uGeoB0, uGeoB1, uGeoB2, uGeoB3;
-uniform vec2 uGeoE00, uGeoE01, uGeoE02, uGeoE03;
-uniform vec2 uGeoE10, uGeoE11, uGeoE12, uGeoE13;
-uniform vec2 uGeoE20, uGeoE21, uGeoE22, uGeoE23;
+uniform vec2 uGeoA0, uGeoA1, uGeoA2;
+uniform vec2 uGeoB0, uGeoB1, uGeoB2;
+uniform vec2 uGeoE00, uGeoE01, uGeoE02;
+uniform vec2 uGeoE10, uGeoE11, uGeoE12;
+uniform vec2 uGeoE20, uGeoE21, uGeoE22;
 uniform vec2 uOut0, uOut1, uOut2;
 uniform vec2 uFrame;
 uniform vec2 uP0, uP1, uP2, uP3, uP4, uP5, uP6, uP7;
 uniform vec2 uHas0, uHas1;
+varying vec2 vTexA;
+varying vec2 vTexB;
 
 float progress;
 vec2 size;
@@ -43,21 +49,32 @@ const float PI = 3.14159265358979;
 // A read clamps the picture point to the centres of the region's edge texels
 // and maps it to texture coordinates with one multiply-add (the map folds in
 // the region's origin, the texture's size and the storage order); the texture
-// unit does the bilinear filtering. Channel order is one mix with a 0/1 flag.
+// unit does the bilinear filtering. The reads of the fragment's own point
+// (curA, curB) take the mapped point from the vertex stage, which interpolates
+// it exactly, and clamp it in texture coordinates only when the region is
+// smaller than the output (otherwise the clamp could change nothing).
 
-vec4 readTex(sampler2D tex, vec2 region, vec2 scale, vec2 offset, vec2 flags, vec2 point) {
-  vec4 c = texture2D(tex, clamp(point, vec2(0.5), region - 0.5) * scale + offset);
-  return mix(c, c.grab, flags.y);
+vec4 ordered(vec4 c, bool alphaFirst) { return alphaFirst ? c.grab : c; }
+vec4 readTex(sampler2D tex, vec2 region, vec2 scale, vec2 offset, bool alphaFirst, vec2 point) {
+  return ordered(texture2D(tex, clamp(point, vec2(0.5), region - 0.5) * scale + offset), alphaFirst);
 }
-vec4 curA() { return readTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, fragPx + 0.5); }
-vec4 curB() { return hasB * readTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, fragPx + 0.5); }
-vec4 sampleA(vec2 uv) { return readTex(uTexA, uGeoA0, uGeoA1, uGeoA2, uGeoA3, uv * uGeoA0); }
-vec4 sampleB(vec2 uv) { return hasB * readTex(uTexB, uGeoB0, uGeoB1, uGeoB2, uGeoB3, uv * uGeoB0); }
+vec4 readMapped(sampler2D tex, vec2 region, vec2 scale, vec2 offset, bool alphaFirst, bool clamped, vec2 mapped) {
+  if (clamped) {
+    vec2 first = 0.5 * scale + offset;
+    vec2 last = (region - 0.5) * scale + offset;
+    mapped = clamp(mapped, min(first, last), max(first, last));
+  }
+  return ordered(texture2D(tex, mapped), alphaFirst);
+}
+vec4 curA() { return readMapped(uTexA, uGeoA0, uGeoA1, uGeoA2, SWAP_A, CLAMP_A, vTexA); }
+vec4 curB() { return hasB * readMapped(uTexB, uGeoB0, uGeoB1, uGeoB2, SWAP_B, CLAMP_B, vTexB); }
+vec4 sampleA(vec2 uv) { return readTex(uTexA, uGeoA0, uGeoA1, uGeoA2, SWAP_A, uv * uGeoA0); }
+vec4 sampleB(vec2 uv) { return hasB * readTex(uTexB, uGeoB0, uGeoB1, uGeoB2, SWAP_B, uv * uGeoB0); }
 // An absent extra frame is bound as the first input, with its map, so the
 // fallback to sampleA needs no test here.
-vec4 sampleExtra0(vec2 uv) { return readTex(uTexE0, uGeoE00, uGeoE01, uGeoE02, uGeoE03, uv * uGeoE00); }
-vec4 sampleExtra1(vec2 uv) { return readTex(uTexE1, uGeoE10, uGeoE11, uGeoE12, uGeoE13, uv * uGeoE10); }
-vec4 sampleExtra2(vec2 uv) { return readTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, uGeoE23, uv * uGeoE20); }
+vec4 sampleExtra0(vec2 uv) { return readTex(uTexE0, uGeoE00, uGeoE01, uGeoE02, SWAP_E0, uv * uGeoE00); }
+vec4 sampleExtra1(vec2 uv) { return readTex(uTexE1, uGeoE10, uGeoE11, uGeoE12, SWAP_E1, uv * uGeoE10); }
+vec4 sampleExtra2(vec2 uv) { return readTex(uTexE2, uGeoE20, uGeoE21, uGeoE22, SWAP_E2, uv * uGeoE20); }
 
 // ---- Disc blur (DiscBlur.h): sixteen taps on a golden-angle spiral filling a disc
 // of `radius` pixels; below half a pixel the pixel itself.
@@ -230,7 +247,7 @@ void main() {
   hasExtra[1] = uHas1.x;
   hasExtra[2] = uHas1.y;
   vec4 c = transition((pix + 0.5) / size, pix);
-  gl_FragColor = mix(c, c.grab, uOut2.y);
+  gl_FragColor = ordered(c, SWAP_OUT);
 }
 )";
 
@@ -262,12 +279,41 @@ std::string ParamDefines(std::span<const ParamSpec> params) {
   return text;
 }
 
+// The quad is drawn in clip coordinates over the output's region; each corner
+// is the matching corner of the output picture, whose point the inputs' maps
+// take to texture coordinates for curA and curB.
 const char kTransitionVertexShader[] = R"(#version 120
-void main() { gl_Position = gl_Vertex; }
+uniform vec2 uGeoA1, uGeoA2, uGeoB1, uGeoB2;
+uniform vec2 uOut0, uOut2;
+varying vec2 vTexA;
+varying vec2 vTexB;
+void main() {
+  gl_Position = gl_Vertex;
+  vec2 corner = gl_Vertex.xy * 0.5 + 0.5;
+  vec2 point = vec2(corner.x, mix(corner.y, 1.0 - corner.y, uOut2.x)) * uOut0;
+  vTexA = point * uGeoA1 + uGeoA2;
+  vTexB = point * uGeoB1 + uGeoB2;
+}
 )";
 
-std::string BuildFragmentShader(std::span<const ParamSpec> params, const char* body) {
-  std::string text = kPrelude;
+bool ReadsOnlyTexelCentres(const char* body) {
+  if (body == nullptr) return false;
+  // Every read between texels goes through a name holding one of these words.
+  for (const char* word : {"sample", "discBlur", "readTex", "texture", "uTex"}) {
+    if (std::strstr(body, word) != nullptr) return false;
+  }
+  return true;
+}
+
+std::string BuildFragmentShader(std::span<const ParamSpec> params, const char* body, const ProgramOptions& options) {
+  const std::pair<const char*, bool> choices[] = {
+      {"SWAP_A", options.alphaFirstA},          {"SWAP_B", options.alphaFirstB},
+      {"SWAP_E0", options.alphaFirstExtra[0]}, {"SWAP_E1", options.alphaFirstExtra[1]},
+      {"SWAP_E2", options.alphaFirstExtra[2]}, {"SWAP_OUT", options.alphaFirstOut},
+      {"CLAMP_A", options.clampA},             {"CLAMP_B", options.clampB}};
+  std::string text = "#version 120\n";
+  for (const auto& [name, value] : choices) text += std::string("#define ") + name + (value ? " true\n" : " false\n");
+  text += kPrelude;
   text += ParamDefines(params);
   text += body;
   text += kMain;

@@ -51,8 +51,10 @@ class HostTextures {
 // A shader made through the host and freed through it.
 class HostShader {
  public:
-  HostShader(IVideoHostGL* host, IGLContext* ctx, const TransitionDefinition& definition) : m_host(host) {
-    const std::string fragment = BuildFragmentShader(definition.params, definition.code.glsl);
+  HostShader(IVideoHostGL* host, IGLContext* ctx, const TransitionDefinition& definition,
+             const ProgramOptions& options)
+      : m_host(host) {
+    const std::string fragment = BuildFragmentShader(definition.params, definition.code.glsl, options);
     const int vertexBytes = static_cast<int>(std::strlen(kTransitionVertexShader)) + 1;
     const int fragmentBytes = static_cast<int>(fragment.size()) + 1;
     if (!host->CreateShader(ctx, m_shader, kTransitionVertexShader, fragment.c_str(), "Transitions", vertexBytes,
@@ -79,7 +81,7 @@ bool IsUsable(const TextureParams* tex) {
          PixelFormatDepth(tex->format) != 0;
 }
 
-// Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>3. The map
+// Describes a texture to the prelude: uGeo<name>0 .. uGeo<name>2. The map
 // takes a picture point p (pixels, top row first) to p * scale + offset in
 // texture coordinates; a texture stored bottom row first runs y backwards.
 void SetGeometry(IGLShader* shader, const char* name, const TextureParams& tex) {
@@ -91,21 +93,42 @@ void SetGeometry(IGLShader* shader, const char* name, const TextureParams& tex) 
   shader->SetFloat2((base + "0").c_str(), static_cast<float>(tex.roiWidth), regionHeight);
   shader->SetFloat2((base + "1").c_str(), 1.0f / width, (tex.flipped ? -1.0f : 1.0f) / height);
   shader->SetFloat2((base + "2").c_str(), static_cast<float>(tex.roiX) / width, top / height);
-  shader->SetFloat2((base + "3").c_str(), 0.0f, IsAlphaFirstFormat(tex.format) ? 1.0f : 0.0f);
 }
 
-// Binds `tex` (or, when absent, the first input, so every sampler has a texture) to a sampler.
-void SetInput(IGLShader* shader, const char* sampler, const char* name, const TextureParams* tex,
-              const TextureParams& fallback) {
-  const TextureParams& used = tex ? *tex : fallback;
-  shader->SetTexture(sampler, used.texture);
-  SetGeometry(shader, name, used);
+// The textures a render reads, every sampler with one: an absent second input
+// or extra frame is stood in for by the first input.
+struct Inputs {
+  const TextureParams* a;
+  const TextureParams* b;
+  const TextureParams* extra[kMaxExtraFrames];
+
+  ProgramOptions Options(const TextureParams& out) const {
+    ProgramOptions options;
+    options.alphaFirstA = IsAlphaFirstFormat(a->format);
+    options.alphaFirstB = IsAlphaFirstFormat(b->format);
+    for (int i = 0; i < kMaxExtraFrames; ++i) options.alphaFirstExtra[i] = IsAlphaFirstFormat(extra[i]->format);
+    options.alphaFirstOut = IsAlphaFirstFormat(out.format);
+    options.clampA = SmallerThan(*a, out);
+    options.clampB = SmallerThan(*b, out);
+    return options;
+  }
+
+  // Whether the region of `in` is narrower or lower than that of `out`, so
+  // that points of the output fall outside it.
+  static bool SmallerThan(const TextureParams& in, const TextureParams& out) {
+    return in.roiWidth < out.roiWidth || in.roiHeight < out.roiHeight;
+  }
+};
+
+void SetInput(IGLShader* shader, const char* sampler, const char* name, const TextureParams& tex) {
+  shader->SetTexture(sampler, tex.texture);
+  SetGeometry(shader, name, tex);
 }
 
 void SetConstants(IGLShader* shader, const ShadeConstants& k, const TextureParams& out) {
   shader->SetFloat2("uOut0", static_cast<float>(out.roiWidth), static_cast<float>(out.roiHeight));
   shader->SetFloat2("uOut1", static_cast<float>(out.roiX), static_cast<float>(out.roiY));
-  shader->SetFloat2("uOut2", out.flipped ? 1.0f : 0.0f, IsAlphaFirstFormat(out.format) ? 1.0f : 0.0f);
+  shader->SetFloat2("uOut2", out.flipped ? 1.0f : 0.0f, 0.0f);
   shader->SetFloat2("uFrame", k.progress, k.aspect);
   for (int i = 0; i < kMaxParamValues / 2; ++i) {
     const std::string name = "uP" + std::to_string(i);
@@ -114,6 +137,62 @@ void SetConstants(IGLShader* shader, const ShadeConstants& k, const TextureParam
   shader->SetFloat2("uHas0", k.hasB ? 1.0f : 0.0f, k.hasExtra[0] ? 1.0f : 0.0f);
   shader->SetFloat2("uHas1", k.hasExtra[1] ? 1.0f : 0.0f, k.hasExtra[2] ? 1.0f : 0.0f);
 }
+
+// Nearest filtering on the input textures for the life of the object, for a
+// body whose reads all land on texel centres (ReadsOnlyTexelCentres): the
+// picture is the same and the rasterizer skips the bilinear weights. Each
+// texture's filters are put back afterwards, and so is the binding used to
+// reach it.
+class NearestFiltering {
+ public:
+  NearestFiltering(bool wanted, const TextureParams* first, const TextureParams* second) {
+    if (!wanted) return;
+    for (const TextureParams* tex : {first, second}) {
+      const GLuint name = tex && tex->texture ? tex->texture->GetTextureName() : 0;
+      if (name == 0 || tex->texture->GetTarget() != GL_TEXTURE_2D || (m_count == 1 && m_saved[0].name == name)) {
+        continue;
+      }
+      Saved& saved = m_saved[m_count++];
+      saved.name = name;
+      WithBound(name, [&saved] {
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &saved.minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &saved.magFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      });
+    }
+  }
+  ~NearestFiltering() {
+    for (int i = 0; i < m_count; ++i) {
+      const Saved& saved = m_saved[i];
+      WithBound(saved.name, [&saved] {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, saved.minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, saved.magFilter);
+      });
+    }
+  }
+  NearestFiltering(const NearestFiltering&) = delete;
+  NearestFiltering& operator=(const NearestFiltering&) = delete;
+
+ private:
+  struct Saved {
+    GLuint name = 0;
+    GLint minFilter = GL_LINEAR;
+    GLint magFilter = GL_LINEAR;
+  };
+
+  template <typename Work>
+  static void WithBound(GLuint name, Work work) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    work();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  }
+
+  Saved m_saved[2];
+  int m_count = 0;
+};
 
 // One quad over the whole render target, with blending, depth and the other
 // per-fragment tests off; the previous state is restored.
@@ -178,16 +257,19 @@ bool TransitionEffect::RenderOnGPU(int, IVideoHostGL* host, IGLContext* ctx, Tex
     }
   }
 
-  HostShader shader(host, ctx, m_info.definition);
+  Inputs inputs{in1, hasB ? in2 : in1, {}};
+  for (int i = 0; i < kMaxExtraFrames; ++i) inputs.extra[i] = extra[i] ? extra[i] : in1;
+  HostShader shader(host, ctx, m_info.definition, inputs.Options(*out));
   IGLShader* program = shader.Get();
   if (!program || !host->SetRenderTarget(ctx, out, 0, false, false)) return false;
   bool drawn = program->Bind();
   if (drawn) {
-    SetInput(program, "uTexA", "A", in1, *in1);
-    SetInput(program, "uTexB", "B", hasB ? in2 : nullptr, *in1);
-    SetInput(program, "uTexE0", "E0", extra[0], *in1);
-    SetInput(program, "uTexE1", "E1", extra[1], *in1);
-    SetInput(program, "uTexE2", "E2", extra[2], *in1);
+    const NearestFiltering filtering(ReadsOnlyTexelCentres(m_info.definition.code.glsl), in1, hasB ? in2 : nullptr);
+    SetInput(program, "uTexA", "A", *inputs.a);
+    SetInput(program, "uTexB", "B", *inputs.b);
+    SetInput(program, "uTexE0", "E0", *inputs.extra[0]);
+    SetInput(program, "uTexE1", "E1", *inputs.extra[1]);
+    SetInput(program, "uTexE2", "E2", *inputs.extra[2]);
     SetConstants(program, k, *out);
     DrawQuad();
   }

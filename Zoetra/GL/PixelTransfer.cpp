@@ -1,5 +1,6 @@
 #include "Zoetra/GL/PixelTransfer.h"
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -46,34 +47,54 @@ class PixelStoreScope {
   GLint m_packBuffer = 0;
 };
 
-bool SwapsRedBlue(const PixelLayout& layout) { return layout.clientFormat == GL_RGBA; }
-
-// Row length in pixels that GL can step by directly, or 0 when the rows need
-// repacking (bottom-up rows, a span that is not a whole number of pixels, or
-// pixels whose red and blue are exchanged on the way).
-int DirectRowLength(const PixelLayout& layout, int span) {
-  if (SwapsRedBlue(layout) || span <= 0 || span % layout.bytesPerPixel != 0) return 0;
-  return span / layout.bytesPerPixel;
-}
-
 size_t RowBytes(const PixelLayout& layout, int width) {
   return static_cast<size_t>(width) * static_cast<size_t>(layout.bytesPerPixel);
 }
 
-// Copies one row of `width` pixels, exchanging the first and third channel of
-// every pixel when the layout says so (the exchange undoes itself, so the same
-// copy serves both directions).
-void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
-  if (!SwapsRedBlue(layout)) {
-    std::memcpy(to, from, RowBytes(layout, width));
-    return;
-  }
-  // One float pixel is one SSE register: a shuffle exchanges its channels.
+// Copies one row of `width` float pixels, exchanging the first and third
+// channel of every pixel. One pixel is one SSE register: a shuffle exchanges
+// its channels.
+void CopyFloatRow(unsigned char* to, const unsigned char* from, int width) {
   const auto* source = reinterpret_cast<const float*>(from);
   auto* target = reinterpret_cast<float*>(to);
   for (int column = 0; column < width; ++column) {
     const __m128 pixel = _mm_loadu_ps(source + 4 * column);
     _mm_storeu_ps(target + 4 * column, _mm_shuffle_ps(pixel, pixel, _MM_SHUFFLE(3, 0, 1, 2)));
+  }
+}
+
+// The same for 8-bit pixels, four to a register: the second and fourth bytes
+// stay, the first and third change places.
+void CopyByteRow(unsigned char* to, const unsigned char* from, int width) {
+  const __m128i kept = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  int column = 0;
+  for (; column + 4 <= width; column += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * column));
+    const __m128i swapped = _mm_or_si128(
+        _mm_and_si128(pixels, kept),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(pixels, 16), low), _mm_slli_epi32(_mm_and_si128(pixels, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * column), swapped);
+  }
+  for (; column < width; ++column) {
+    const unsigned char* pixel = from + 4 * column;
+    unsigned char* target = to + 4 * column;
+    const unsigned char first = pixel[0];
+    target[0] = pixel[2];
+    target[1] = pixel[1];
+    target[2] = first;
+    target[3] = pixel[3];
+  }
+}
+
+// Copies one row of `width` pixels, exchanging the first and third channel of
+// every pixel (the exchange undoes itself, so the same copy serves both
+// directions).
+void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
+  if (layout.bytesPerChannel == 1) {
+    CopyByteRow(to, from, width);
+  } else {
+    CopyFloatRow(to, from, width);
   }
 }
 
@@ -96,7 +117,7 @@ bool LayoutForFormat(uint32_t format, PixelLayout* layout) {
   switch (format) {
     case kPixelFormatBGRA8:
     case kPixelFormatARGB8:
-      *layout = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4, 1};
+      *layout = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, 1};
       return true;
     case kPixelFormatBGRA32:
     case kPixelFormatARGB32:
@@ -111,23 +132,19 @@ bool IsSpanValid(const PixelLayout& layout, int width, int span) {
   return static_cast<size_t>(std::llabs(span)) >= RowBytes(layout, width);
 }
 
-void UploadTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
+void AllocateTexture(const PixelLayout& layout, int width, int height, bool immutable) {
+  if (immutable) {
+    glTexStorage2D(GL_TEXTURE_2D, 1, layout.internalFormat, width, height);
+    return;
+  }
   PixelStoreScope scope;
-  if (pixels == nullptr) {
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
-                 layout.type, nullptr);
-    return;
-  }
-  if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
-                 layout.type, pixels);
-    return;
-  }
-  // Rows GL cannot take as they are are repacked a band at a time into a
-  // buffer small enough to stay in cache.
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), width, height, 0, layout.clientFormat,
                layout.type, nullptr);
+}
+
+void FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
+  PixelStoreScope scope;
+  // Rows are repacked a band at a time into a buffer small enough to stay in cache.
   const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
@@ -140,13 +157,8 @@ void UploadTexture(const PixelLayout& layout, int width, int height, const void*
 
 void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
   PixelStoreScope scope;
-  if (const int rowLength = DirectRowLength(layout, span); rowLength != 0) {
-    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
-    return;
-  }
-  // Rows GL cannot write as they are are read a band at a time into a buffer
-  // small enough to stay in cache, then repacked to their places.
+  // Rows are read a band at a time into a buffer small enough to stay in
+  // cache, then repacked to their places.
   const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));

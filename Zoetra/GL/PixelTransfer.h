@@ -7,12 +7,11 @@
 // bottom-up storage; texture row k is frame row k.
 //
 // The transfers stay on the driver's copying paths (Mesa converts pixel by
-// pixel whenever the client data and the texture's storage differ in order):
-// 8-bit textures get the unsized GL_RGBA internal format, for which Mesa
-// chooses a B-first storage matching GL_BGRA bytes, so uploads and read-backs
-// are plain copies. Float storage is always R-first, so float pixels move as
-// GL_RGBA data, red and blue exchanged here a band of rows at a time in a
-// buffer that stays in cache.
+// pixel whenever the client data and the texture's storage differ in order).
+// Textures have sized internal formats (GL_RGBA8, GL_RGBA32F), so that their
+// storage can be immutable and kept for reuse (TexturePool.h); Mesa stores
+// both R-first, so pixels move as GL_RGBA data, red and blue exchanged here a
+// band of rows at a time in a buffer that stays in cache.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +22,8 @@ namespace ZoetraGL {
 
 // How one pixel format is stored in GL.
 struct PixelLayout {
-  GLenum internalFormat;  // GL_RGBA (8-bit) or GL_RGBA32F
-  GLenum clientFormat;    // GL_BGRA, or GL_RGBA for pixels whose red and blue are exchanged here
+  GLenum internalFormat;  // GL_RGBA8 or GL_RGBA32F
+  GLenum clientFormat;    // GL_RGBA: red and blue are exchanged here
   GLenum type;            // GL_UNSIGNED_BYTE or GL_FLOAT
   int bytesPerPixel;      // 4 or 16
   int bytesPerChannel;    // 1 or 4
@@ -36,9 +35,15 @@ bool LayoutForFormat(uint32_t format, PixelLayout* layout);
 // Whether `span` can address `width` pixels per row: |span| >= width * bytesPerPixel.
 bool IsSpanValid(const PixelLayout& layout, int width, int span);
 
-// Defines level 0 of the texture bound to GL_TEXTURE_2D as width x height and,
-// with non-null `pixels`, fills it from rows at `pixels` + k * `span`.
-void UploadTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span);
+// Gives the texture bound to GL_TEXTURE_2D one level of width x height in the
+// layout's internal format: immutable storage (glTexStorage2D, which texture
+// views need) or, without `immutable`, a level defined with glTexImage2D. The
+// contents are undefined.
+void AllocateTexture(const PixelLayout& layout, int width, int height, bool immutable);
+
+// Fills level 0 of the texture bound to GL_TEXTURE_2D, of at least width x
+// height, from rows at `pixels` + k * `span`.
+void FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span);
 
 // Reads the rectangle (x, y, width, height) of the bound read framebuffer into
 // rows at `pixels` + k * `span` (row k is framebuffer row y + k).

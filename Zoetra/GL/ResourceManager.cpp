@@ -61,7 +61,23 @@ void ClearTexture(GLuint framebuffer, const PixelLayout& layout, int width, int 
     return;
   }
   std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * layout.bytesPerPixel);
-  UploadTexture(layout, width, height, zeros.data(), width * layout.bytesPerPixel);
+  FillTexture(layout, width, height, zeros.data(), width * layout.bytesPerPixel);
+}
+
+// Whether the current context's driver makes texture views of immutable storage.
+bool HasTextureViews() {
+  const GLint major = Integer(GL_MAJOR_VERSION);
+  if (major > 4 || (major == 4 && Integer(GL_MINOR_VERSION) >= 3)) return true;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  return extensions != nullptr && std::strstr(extensions, "GL_ARB_texture_view") != nullptr &&
+         std::strstr(extensions, "GL_ARB_texture_storage") != nullptr;
+}
+
+// The kind of storage under `texture`.
+StorageKind KindOf(Texture& texture) {
+  PixelLayout layout{};
+  LayoutForFormat(texture.GetFormat(), &layout);
+  return {texture.MadeIn(), layout.internalFormat, texture.GetWidth(), texture.GetHeight()};
 }
 
 }  // namespace
@@ -75,11 +91,13 @@ ResourceManager::ResourceManager() {
 }
 
 ResourceManager::~ResourceManager() {
+  m_closing = true;
   for (auto& texture : m_textures.TakeAll()) DeleteTexture(texture);
   for (auto& shader : m_shaders.TakeAll()) DeleteShader(shader);
   for (auto& buffer : m_buffers.TakeAll()) DeleteBuffer(buffer);
   for (auto& query : m_queries.TakeAll()) DeleteQuery(query);
   DeleteKeptPrograms(nullptr);
+  DeleteKeptStorage(nullptr);
   // Last chance for deletions still waiting; a context that cannot be had now
   // is left with them (destroying it frees them).
   for (auto& [context, deletion] : std::exchange(m_pendingDeletions, {})) WithContext(context, deletion);
@@ -211,7 +229,10 @@ bool ResourceManager::FinishUsingExternalContext(GLContext context) {
     if (lastUse) m_externalUses.erase(it);
   }
   // The host may destroy the context once it is done with it: nothing of it is kept.
-  if (lastUse) DeleteKeptPrograms(context);
+  if (lastUse) {
+    DeleteKeptPrograms(context);
+    DeleteKeptStorage(context);
+  }
   if (Platform::GetCurrentGLContext() == context) glFinish();
   return true;
 }
@@ -256,26 +277,35 @@ TextureParams ResourceManager::MakeTexture(int width, int height, PixelFormat fo
   if (width > maxSize || height > maxSize) return {};
   if (pixels != nullptr && !IsSpanValid(layout, width, span)) return {};
 
+  const bool views = UsesTextureViews();
+  const StorageKind kind{current, layout.internalFormat, width, height};
+  const GLuint storage = views ? StorageFor(kind, layout) : 0;
+  if (views && storage == 0) return {};
+
   GLuint name = 0;
   glGenTextures(1, &name);
   bool stored = false;
   {
     TextureBindingScope scope;
+    ClearGLErrors();
+    if (views) glTextureView(name, GL_TEXTURE_2D, storage, layout.internalFormat, 0, 1, 0, 1);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    ClearGLErrors();
-    UploadTexture(layout, width, height, pixels, span);
+    if (!views) AllocateTexture(layout, width, height, false);
+    if (pixels != nullptr) FillTexture(layout, width, height, pixels, span);
     stored = NoGLErrors();
   }
   if (!stored) {
     glDeleteTextures(1, &name);
+    if (storage != 0) glDeleteTextures(1, &storage);
     return {};
   }
-  auto* texture = new Texture(name, true, width, height, format, current);
+  auto* texture = new Texture(name, true, width, height, format, current, storage);
+  // Fresh storage is undefined and kept storage holds an earlier picture.
   if (pixels == nullptr) {
     TextureBindingScope scope;
     glBindTexture(GL_TEXTURE_2D, name);
@@ -289,6 +319,39 @@ TextureParams ResourceManager::MakeTexture(int width, int height, PixelFormat fo
   result.height = result.roiHeight = height;
   SetOk(ok, true);
   return result;
+}
+
+bool ResourceManager::UsesTextureViews() {
+  std::call_once(m_viewsAsked, [this] { m_views = HasTextureViews(); });
+  return m_views;
+}
+
+GLuint ResourceManager::StorageFor(const StorageKind& kind, const PixelLayout& layout) {
+  if (GLuint kept = KeepsProgramsOf(kind.context) ? m_storage.Take(kind) : 0; kept != 0) return kept;
+  GLuint storage = 0;
+  glGenTextures(1, &storage);
+  TextureBindingScope scope;
+  glBindTexture(GL_TEXTURE_2D, storage);
+  ClearGLErrors();
+  AllocateTexture(layout, kind.width, kind.height, true);
+  if (!NoGLErrors()) {
+    glDeleteTextures(1, &storage);
+    return 0;
+  }
+  ++m_storagesAllocated;
+  return storage;
+}
+
+void ResourceManager::ReleaseStorage(Platform::GLContextRef context, const StorageKind& kind, GLuint storage) {
+  if (storage == 0) return;
+  if (!m_closing && KeepsProgramsOf(context) && m_storage.Keep(kind, storage)) return;
+  glDeleteTextures(1, &storage);
+}
+
+void ResourceManager::DeleteKeptStorage(Platform::GLContextRef context) {
+  for (auto [madeIn, storage] : m_storage.Drain(context)) {
+    DeleteIn(madeIn, [storage = storage] { glDeleteTextures(1, &storage); });
+  }
 }
 
 TextureParams ResourceManager::CreateTexture(IGLContext* ctx, const char* name, int width, int height,
@@ -338,7 +401,11 @@ void ResourceManager::DeleteTexture(const ComSmartPtr<Texture>& texture) {
   for (Platform::GLContextRef context : texture->FramebufferContexts()) {
     DeleteIn(context, [texture, context] { texture->DeleteFramebuffers(context); });
   }
-  if (texture->Owned()) DeleteIn(texture->MadeIn(), [texture] { texture->DeleteTexture(); });
+  if (!texture->Owned()) return;
+  DeleteIn(texture->MadeIn(), [this, texture] {
+    texture->DeleteTexture();
+    ReleaseStorage(texture->MadeIn(), KindOf(*texture.Get()), texture->TakeStorage());
+  });
 }
 
 // ---- render targets and read-back ----

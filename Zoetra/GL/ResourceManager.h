@@ -26,6 +26,13 @@
 // A thread's hold on the own context ends with ReleaseContext on that same
 // thread; the locks are per thread.
 //
+// Textures are views of immutable storage where the driver has texture views
+// (OpenGL 4.3): a freed texture's name is deleted at once, and its storage is
+// kept for reuse (TexturePool.h) under the same rule as programs below: when
+// it was made in the own context or in an announced external one, until the
+// manager goes or the last use of that external context finishes. An empty
+// texture reads as zeros whether its storage is fresh or reused.
+//
 // Shaders: a freed shader's program is kept for reuse (ProgramPool.h) when it
 // was made in the own context or in a host context announced with
 // StartUsingExternalContext; the next CreateShader with the same texts in that
@@ -55,6 +62,7 @@
 #include "Zoetra/GL/ProgramPool.h"
 #include "Zoetra/GL/Shader.h"
 #include "Zoetra/GL/Texture.h"
+#include "Zoetra/GL/TexturePool.h"
 
 namespace ZoetraGL {
 
@@ -108,9 +116,15 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
 
   // How many programs this manager has compiled and linked so far.
   int ProgramsBuilt() const { return m_programsBuilt.load(); }
-  // Deletes every program kept for reuse, so that only programs of live
-  // shader objects remain (what a check for leaked GL objects expects).
-  void DropKeptPrograms() { DeleteKeptPrograms(nullptr); }
+  // How many texture storages this manager has allocated so far.
+  int StoragesAllocated() const { return m_storagesAllocated.load(); }
+  // Deletes every program and texture storage kept for reuse, so that only
+  // the GL objects of live shaders and textures remain (what a check for
+  // leaked GL objects expects).
+  void DropKeptObjects() {
+    DeleteKeptPrograms(nullptr);
+    DeleteKeptStorage(nullptr);
+  }
 
  private:
   // The own context, made on first use; null when OpenGL is unavailable.
@@ -137,6 +151,15 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   void RunPendingDeletions();
 
   TextureParams MakeTexture(int width, int height, PixelFormat format, const void* pixels, int span, bool* ok);
+  // Whether textures are made as views of storage (asked of the driver once,
+  // in the current context).
+  bool UsesTextureViews();
+  // Storage of `kind` in the current context, kept or newly allocated; 0 when
+  // none can be had.
+  GLuint StorageFor(const StorageKind& kind, const PixelLayout& layout);
+  // Keeps the storage of a texture made in `context` for reuse, or deletes it;
+  // that context is current.
+  void ReleaseStorage(Platform::GLContextRef context, const StorageKind& kind, GLuint storage);
   // Binds the framebuffer of `tex`'s texture for reading and calls read()
   // when (roiX, roiY, width, height) lies inside the texture.
   template <typename Read>
@@ -149,6 +172,8 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   void DeleteQuery(const ComSmartPtr<QueryObject>& query);
   // Deletes the kept programs of `context` (of every context with null).
   void DeleteKeptPrograms(Platform::GLContextRef context);
+  // Deletes the kept texture storage of `context` (of every context with null).
+  void DeleteKeptStorage(Platform::GLContextRef context);
 
   std::mutex m_ownContextMutex;
   Platform::GLContextRef m_ownContext = nullptr;
@@ -169,6 +194,12 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
 
   ProgramPool m_programs;
   std::atomic<int> m_programsBuilt{0};
+
+  std::once_flag m_viewsAsked;
+  bool m_views = false;
+  TexturePool m_storage;
+  std::atomic<int> m_storagesAllocated{0};
+  std::atomic<bool> m_closing{false};  // set by the destructor: nothing more is kept
 };
 
 }  // namespace ZoetraGL

@@ -21,8 +21,14 @@ GLint InternalFormatOf(GLuint texture) {
 }  // namespace
 
 Texture::Texture(GLuint name, bool owned, int width, int height, PixelFormat format,
-                 Platform::GLContextRef madeIn)
-    : m_name(name), m_owned(owned), m_width(width), m_height(height), m_format(format), m_madeIn(madeIn) {
+                 Platform::GLContextRef madeIn, GLuint storage)
+    : m_name(name),
+      m_owned(owned),
+      m_width(width),
+      m_height(height),
+      m_format(format),
+      m_madeIn(madeIn),
+      m_storage(storage) {
   AnswerInterface(IID_GLTexture, static_cast<IGLTexture*>(this));
 }
 

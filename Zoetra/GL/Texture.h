@@ -1,7 +1,9 @@
 // A texture of the resource manager (IGLTexture).
 //
 // Either owns its GL texture (made by CreateTexture) or wraps a texture the
-// host owns (WrapTexture). It also keeps the framebuffers that draw into it
+// host owns (WrapTexture). An owned texture may be a view of a storage texture
+// of the manager's (TexturePool.h): its name is the view's, and the storage is
+// handed back to the manager when the view is deleted. It also keeps the framebuffers that draw into it
 // or read from it; framebuffers are not shared between contexts, so there is
 // one set per context that used the texture. The object does no GL work when
 // destroyed: the resource manager deletes the GL objects, each in the context
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Common/ComSupport.h"
@@ -20,7 +23,8 @@ namespace ZoetraGL {
 
 class Texture : public ComObject<IGLTexture> {
  public:
-  Texture(GLuint name, bool owned, int width, int height, PixelFormat format, Platform::GLContextRef madeIn);
+  Texture(GLuint name, bool owned, int width, int height, PixelFormat format, Platform::GLContextRef madeIn,
+          GLuint storage = 0);
 
   unsigned int GetTextureName() override { return m_name; }
   unsigned int GetTarget() override { return GL_TEXTURE_2D; }
@@ -49,8 +53,13 @@ class Texture : public ComObject<IGLTexture> {
   // Deletes the framebuffers that belong to `context`, which must be current.
   void DeleteFramebuffers(Platform::GLContextRef context);
 
-  // Deletes the GL texture when owned; a context of its share group must be current.
+  // Deletes the GL texture (the view, for a view) when owned; a context of its
+  // share group must be current.
   void DeleteTexture();
+
+  // The storage texture under a view, handed over to the caller; 0 for a
+  // texture that is no view or whose storage was taken already.
+  GLuint TakeStorage() { return std::exchange(m_storage, 0); }
 
  private:
   struct Targets {
@@ -68,6 +77,7 @@ class Texture : public ComObject<IGLTexture> {
   const int m_height;
   const PixelFormat m_format;
   const Platform::GLContextRef m_madeIn;
+  GLuint m_storage;
   std::map<Platform::GLContextRef, Targets> m_targets;
 };
 

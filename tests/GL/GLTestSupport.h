@@ -76,6 +76,11 @@ class Frame {
   int Span() const { return m_span; }
   int RowBytes() const { return m_width * m_bytesPerPixel; }
 
+  // Sets every pixel byte to `value`.
+  void Fill(unsigned char value) {
+    for (int y = 0; y < m_height; ++y) std::memset(Row(y), value, static_cast<size_t>(RowBytes()));
+  }
+
   // Fills every pixel byte with a pattern unique to its row, column and byte.
   void FillPattern(bool asFloat) {
     for (int y = 0; y < m_height; ++y) {

@@ -80,7 +80,7 @@ class GLHostTest : public ::testing::Test {
   void TearDown() override {
     for (TextureParams& tex : m_textures) m_host->FreeTexture(tex);
     m_textures.clear();
-    m_rm->DropKeptPrograms();
+    m_rm->DropKeptObjects();
     if (m_ctx) ExpectNothingLeft();
     if (m_host) {
       m_host->EndOpenGL(m_ctx, VideoHostGL::GLSessionInfo{}, true);

@@ -46,7 +46,7 @@ class GpuTransitions : public ::testing::Test {
     ASSERT_NE(m_ctx, nullptr) << "the resource manager gave no GL context";
   }
   void TearDown() override {
-    m_rm->DropKeptPrograms();
+    m_rm->DropKeptObjects();
     if (m_ctx) {
       for (GLuint name = 1; name < 256; ++name) {
         EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " left";
