@@ -3,6 +3,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Hosts/FxPlug/FieldLines.h"
+#include "Hosts/FxPlug/HostApplication.h"
 #include "Hosts/FxPlug/HostTexture.h"
 
 namespace FxEmulation {
@@ -18,6 +20,23 @@ const HostParam* ImageParameter(const PlugInInstance& instance) {
     if (param.kind == ParamKind::Image) return &param;
   }
   return nullptr;
+}
+
+// The pictures of one render as the editor hands them over: whole frames,
+// or on the CPU of an editor that upscales fields, the field's lines packed
+// into the rows the plug-in renders at half height.
+struct FramePictures {
+  HostPicture input;
+  std::optional<HostPicture> second;
+  int field = 3;  // the field packed (1 or 2), 3 for whole frames
+};
+
+FramePictures PicturesFor(const HostPicture& input, const std::optional<HostPicture>& second, int field,
+                          bool bottomFirst) {
+  if (field != 1 && field != 2) return FramePictures{input, second, 3};
+  FramePictures pictures{PackedField(input, field, bottomFirst), std::nullopt, field};
+  if (second) pictures.second = PackedField(*second, field, bottomFirst);
+  return pictures;
 }
 
 }  // namespace
@@ -58,12 +77,10 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
   if (filter == nullptr) return Fail(error, "the class is not a filter");
   if (request.r4fl && request.offerGPU) return Fail(error, "R4FL is a bitmap layout: the host offers no OpenGL with it");
   if (request.r4fl && !input.floating) return Fail(error, "R4FL bitmaps hold float pictures");
-  const ImageLayout layout = LayoutFor(instance.Config().application, request);
-  if (const HostParam* image = ImageParameter(instance)) {
-    instance.ParameterServices().SetImage(image->id, second, layout);
-  } else if (second) {
-    return Fail(error, "the class has no image parameter for a second picture");
-  }
+  const Application application = instance.Config().application;
+  const ImageLayout layout = LayoutFor(application, request);
+  const HostParam* image = ImageParameter(instance);
+  if (image == nullptr && second) return Fail(error, "the class has no image parameter for a second picture");
   HostGLContext* context = nullptr;
   if (request.offerGPU) {
     context = instance.GLContext();
@@ -86,8 +103,15 @@ bool RenderFrame(PlugInInstance& instance, const HostPicture& input, const std::
     return Fail(error, "the plug-in renders this frame on neither path");
   }
   const bool gpu = hardware && context;
-  const bool rendered = gpu ? RenderImages<HostTexture>(filter, input, layout, info, output)
-                            : RenderImages<HostBitmap>(filter, input, layout, info, output);
+  // Textures are always whole frames; bitmaps of a field are half height
+  // where the editor upscales fields.
+  const bool halfHeight = !gpu && DefaultAnswers(application).upscalesFields.value_or(false);
+  const FramePictures pictures =
+      PicturesFor(input, second, halfHeight ? FieldOfFrame(request.frame, request.fieldOrder) : 3, layout.bottomFirst);
+  if (image != nullptr) instance.ParameterServices().SetImage(image->id, pictures.second, layout);
+  const bool rendered = gpu ? RenderImages<HostTexture>(filter, pictures.input, layout, info, output)
+                            : RenderImages<HostBitmap>(filter, pictures.input, layout, info, output);
+  if (rendered && pictures.field != 3) *output = LineDoubledField(*output, layout.bottomFirst);
   filter->frameCleanup();
   instance.Settle();
   instance.Journal().Record("render frame " + std::to_string(static_cast<long long>(request.frame)) +

@@ -7,6 +7,8 @@
 // plug-in would rather take textures the host does not offer). Every answer
 // of the plug-in is checked: an output size other than the input's, a
 // render answered NO, or a plug-in that renders neither way is a failure.
+// A field of interlaced material, on the CPU of an editor that upscales
+// fields, is handed over as its lines and shown line-doubled (FieldLines).
 #pragma once
 
 #include <optional>

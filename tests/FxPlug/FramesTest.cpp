@@ -98,21 +98,23 @@ const FieldCase kFieldCases[] = {
 
 class DownscaledFields : public ::testing::TestWithParam<FieldCase> {};
 
-// In editors that upscale fields the effect is given the first half of the
+// In editors that upscale fields the plug-in gives the effect the first half of the
 // rows (the row bytes unchanged) and the rest of the output is left alone.
 TEST_P(DownscaledFields, AreRenderedAtHalfHeightOnlyWhereTheEditorUpscalesThem) {
   const FieldCase& c = GetParam();
   ScratchHome home;
   Opened opened = Open(TestBundle(), kCopyFilter, c.application);
   ASSERT_TRUE(opened.instance) << opened.error;
-  const HostPicture input = Coordinates(8, 6);
-  FrameRequest request;
-  request.frame = 10;
-  request.fieldOrder = c.fieldOrder;
-  HostPicture output;
-  std::string error;
-  ASSERT_TRUE(RenderFrame(*opened.instance, input, std::nullopt, request, &output, &error)) << error;
   const bool bottomFirst = ImagesBottomFirst(c.application);
+  const ImageLayout layout{bottomFirst, false};
+  std::shared_ptr<HostBitmap> in = HostBitmap::Make(Coordinates(8, 6), layout);
+  std::shared_ptr<HostBitmap> out = HostBitmap::Make(BlankPicture(8, 6, false), layout);
+  FxRenderInfo info;
+  info.frame = 10;
+  info.fieldOrder = c.fieldOrder;
+  info.scaleX = info.scaleY = 1;
+  ASSERT_TRUE(opened.instance->Effect()->asFilter()->renderOutput(out.get(), in.get(), info));
+  const HostPicture output = out->Read();
   for (int row = 0; row < 6; ++row) {
     const int y = bottomFirst ? 5 - row : row;  // the picture row of memory row `row`
     const uint8_t* shown = PixelAt(output, 3, y);

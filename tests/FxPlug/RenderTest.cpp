@@ -2,6 +2,7 @@
 // same picture as the transitions command renders on the CPU of the same
 // effect, pictures and progress, in editors with and without flipped images; the progress at the ends of the
 // effect; an id with no effect behind it.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +104,88 @@ TEST_P(Agreement, FxhostRendersWhatTheTransitionsCommandRenders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, Agreement, ::testing::ValuesIn(kAgreementCases), CaseName<AgreementCase>);
+
+// Inverts every odd line of the picture in `path`, so that its two fields differ.
+void StripeLines(const std::string& path) {
+  Tools::Picture picture = Read(path);
+  for (int y = 1; y < picture.Height(); y += 2) {
+    uint8_t* row = picture.Row(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = static_cast<uint8_t>(255 - row[x * 4 + c]);
+    }
+  }
+  Tools::Status status = Tools::WritePng(path, picture);
+  ASSERT_TRUE(status.ok()) << status.message();
+}
+
+// What an editor shows of the field of `frame` whose first line is line
+// `firstLine`: each of its height / 2 lines twice.
+Tools::Picture LineDoubled(const Tools::Picture& frame, int firstLine) {
+  Tools::Picture doubled(frame.Width(), frame.Height(), frame.IsFloat());
+  const int lines = frame.Height() / 2;
+  for (int y = 0; y < frame.Height(); ++y) {
+    const int line = firstLine + 2 * std::min(y / 2, lines - 1);
+    std::memcpy(doubled.Row(y), frame.Row(line), static_cast<size_t>(frame.Span()));
+  }
+  return doubled;
+}
+
+struct FieldAgreementCase {
+  const char* name;
+  const char* app;
+  const char* field;  // upper or lower
+  const char* size;
+  bool lineDoubled;             // the editor renders the field at half height and line-doubles it
+  const char* path = nullptr;   // "--gpu" or "--r4fl"
+};
+void PrintTo(const FieldAgreementCase& c, std::ostream* os) { *os << c.name; }
+
+const FieldAgreementCase kFieldAgreementCases[] = {
+    {"fcp7_upper", "fcp7", "upper", "160x90", true},
+    {"fcp7_lower", "fcp7", "lower", "160x90", true},
+    {"fce_lower_odd_height", "fce", "lower", "160x91", true},
+    {"fce_upper_odd_height", "fce", "upper", "160x91", true},
+    {"fcp7_upper_r4fl", "fcp7", "upper", "160x90", true, "--r4fl"},
+    // Textures hold whole frames.
+    {"fcp7_lower_gpu_is_whole", "fcp7", "lower", "160x90", false, "--gpu"},
+    {"fcpx_upper_is_whole", "fcpx", "upper", "160x90", false},
+    {"motion_lower_is_whole", "motion", "lower", "160x90", false},
+};
+
+class FieldAgreement : public ::testing::TestWithParam<FieldAgreementCase> {};
+
+// A field render in an editor that upscales fields shows the field's lines
+// of the whole frame's render, line-doubled; other editors and textures show
+// the whole frame. The pictures' fields differ line by line, so a wrong
+// field, a wrong line or a half-filled frame falls far below 40 dB.
+TEST_P(FieldAgreement, FxhostShowsTheFieldOfTheTransitionsCommandsFrame) {
+  const FieldAgreementCase& c = GetParam();
+  ScratchHome home(BuildRoot());
+  const auto file = [&home](const char* name) { return home.Folder().File(name); };
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("a.png"), "--pattern", "rings", "--size", c.size}));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "sample", "--out", file("b.png"), "--pattern", "bars", "--size", c.size}));
+  StripeLines(file("a.png"));
+  StripeLines(file("b.png"));
+  ASSERT_TRUE(RunsCleanly({TransitionsProgram(), "render", "--effect", "Cross Dissolve", "--from", file("a.png"), "--to",
+                           file("b.png"), "--out", file("expected.png"), "--progress", "0.3", "--mode", "cpu", "--quiet"}));
+  std::vector<std::string> fxhost = {FxHostProgram(), "render", "--app", c.app, "--class",
+                                     "CCorvaneTransitionsCrossDissolve", "--bundle", RealBundle(), "--from", file("a.png"),
+                                     "--to", file("b.png"), "--out", file("fx.png"), "--progress", "0.3", "--field",
+                                     c.field};
+  if (c.path != nullptr) fxhost.push_back(c.path);
+  ASSERT_TRUE(RunsCleanly(fxhost));
+  const Tools::Picture frame = Read(file("expected.png"));
+  const Tools::Picture rendered = Read(file("fx.png"));
+  ASSERT_TRUE(frame.SameSize(rendered));
+  const int firstLine = std::string(c.field) == "upper" ? 0 : 1;
+  const Tools::Picture shown = c.lineDoubled ? LineDoubled(frame, firstLine) : frame;
+  EXPECT_GE(Psnr(shown, rendered), 40.0);
+  if (c.lineDoubled) {
+    EXPECT_LT(Psnr(LineDoubled(frame, 1 - firstLine), rendered), 40.0) << "the other field";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, FieldAgreement, ::testing::ValuesIn(kFieldAgreementCases), CaseName<FieldAgreementCase>);
 
 struct ClipCase {
   const char* name;
