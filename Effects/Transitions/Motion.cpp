@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Effects/Transitions/Layers.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/ShiftedLayers.h"
 #include "Effects/Transitions/Travel.h"
@@ -345,7 +346,7 @@ struct Swap {
   static float Cover(Vec2 q, float scale, Vec2 size) {
     const float inX = Min(q.x, 1.0f - q.x) * size.x * scale;
     const float inY = Min(q.y, 1.0f - q.y) * size.y * scale;
-    return Edge(Min(inX, inY), 1.0f);
+    return Soft(Min(inX, inY));  // Edge(d, 1)
   }
   // What every pixel of one render shares.
   struct Setup {

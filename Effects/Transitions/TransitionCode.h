@@ -295,8 +295,8 @@ inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
 
 // A transition whose every pixel is A a + B b + C colour, with C one opaque
 // colour and the three weights one set for the whole frame, says so with
-// `static UniformWeights Weights(const ShadeConstants&)`. Sums above 1 are
-// allowed: like every 8-bit result they saturate.
+// `static UniformWeights Weights(const ShadeConstants&)`. The weights add up
+// to at most 2: like every 8-bit result, sums above 1 saturate.
 struct UniformWeights {
   float a = 0.0f, b = 0.0f, colour = 0.0f;
   Vec4 tint;  // C, opaque
@@ -308,30 +308,49 @@ concept UniformBlend = requires(const ShadeConstants& k) {
 };
 
 // The integer form for 8-bit frames: each byte becomes the smaller of 255 and
-// (a wa + b wb + c wc + 128) / 256 with the weights in 256ths, exact where
-// one input's weight is 1 and the others' 0. Like MixByteRows it needs both
-// inputs to cover the output.
-template <class Format>
-void BlendByteRows(const CpuJob& job, const UniformWeights& weights, int begin, int end) {
-  const int wa = static_cast<int>(Clamp(weights.a, 0.0f, 1.0f) * 256.0f + 0.5f);
-  const int wb = static_cast<int>(Clamp(weights.b, 0.0f, 1.0f) * 256.0f + 0.5f);
-  const int wc = static_cast<int>(Clamp(weights.colour, 0.0f, 1.0f) * 256.0f + 0.5f);
-  float tint[4];
-  Format::ToMemoryOrder(weights.tint, tint);
-  int constant[4];  // the colour's share of each channel, with the rounding
-  for (int c = 0; c < 4; ++c) constant[c] = Pixel::Quantize(tint[c]) * wc + 128;
-  const int width = job.out.width;
+// (a wa + b wb + c wc) / 256, rounded, with the weights in 256ths, exact where
+// one input's weight is 1 and the others' 0. When the weights add up to more
+// than 1 they are taken in 128ths, so that every sum fits the 16-bit lanes
+// the loop runs in. Like MixByteRows it needs both inputs to cover the output.
+//
+// BlendByteRowsIn does rows [begin, end) with the weights in 2^Shift ths;
+// `constant` holds the colour's share of each byte of four pixels with the
+// rounding, so that a block of 16 bytes is one vector.
+template <int Shift>
+void BlendByteRowsIn(const CpuJob& job, int wa, int wb, const uint16_t* constant, int begin, int end) {
+  const auto blend = [wa, wb](uint8_t a, uint8_t b, uint16_t c) {
+    const uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(a * wa + b * wb + c) >> Shift);
+    return static_cast<uint8_t>(v < 255 ? v : 255);
+  };
+  const int bytes = 4 * job.out.width, blocks = bytes / 16 * 16;
   for (int row = begin; row < end; ++row) {
     const int y = job.out.flipped ? job.out.height - 1 - row : row;
     const uint8_t* a = job.a.PictureRow(y);
     const uint8_t* b = job.b.PictureRow(y);
     uint8_t* dst = job.out.base + row * job.out.span;
-    for (int i = 0; i < 4 * width; i += 4) {
-      for (int c = 0; c < 4; ++c) {
-        const int v = (a[i + c] * wa + b[i + c] * wb + constant[c]) >> 8;
-        dst[i + c] = static_cast<uint8_t>(v < 255 ? v : 255);
-      }
+    for (int i = 0; i < blocks; i += 16) {
+      for (int j = 0; j < 16; ++j) dst[i + j] = blend(a[i + j], b[i + j], constant[j]);
     }
+    for (int i = blocks; i < bytes; ++i) dst[i] = blend(a[i], b[i], constant[i & 15]);
+  }
+}
+
+template <class Format>
+void BlendByteRows(const CpuJob& job, const UniformWeights& weights, int begin, int end) {
+  const auto scaled = [](float w, float unit) { return static_cast<int>(Clamp(w, 0.0f, 1.0f) * unit + 0.5f); };
+  const bool halved = scaled(weights.a, 256.0f) + scaled(weights.b, 256.0f) + scaled(weights.colour, 256.0f) > 256;
+  const float unit = halved ? 128.0f : 256.0f;
+  const int wa = scaled(weights.a, unit), wb = scaled(weights.b, unit), wc = scaled(weights.colour, unit);
+  float tint[4];
+  Format::ToMemoryOrder(weights.tint, tint);
+  uint16_t constant[16];
+  for (int i = 0; i < 16; ++i) {
+    constant[i] = static_cast<uint16_t>(Pixel::Quantize(tint[i & 3]) * wc + (halved ? 64 : 128));
+  }
+  if (halved) {
+    BlendByteRowsIn<7>(job, wa, wb, constant, begin, end);
+  } else {
+    BlendByteRowsIn<8>(job, wa, wb, constant, begin, end);
   }
 }
 

@@ -50,28 +50,35 @@ inline void MixFloatRows(const CpuJob& job, float t, int begin, int end) {
   }
 }
 
+// Rows of output taken together: a warp that turns the picture reads a
+// source row for each few output pixels, so a tile of a chunk of columns
+// across a few rows reuses what its first row brought into the cache.
+inline constexpr int kTileRows = 8;
+
 template <class T, class Setup, class Format>
 void WarpRows(const CpuJob& job, const Setup& f, const Pixel::SampleFrame& mixed, int begin, int end) {
   const FrameView out = job.out;
   const float perWidth = 1.0f / job.k.size.x;
   float qx[kChunk], qy[kChunk];
   float values[4 * kChunk];
-  for (int row = begin; row < end; ++row) {
-    const int y = out.flipped ? out.height - 1 - row : row;
-    const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-    uint8_t* dst = out.base + row * out.span;
+  for (int top = begin; top < end; top += kTileRows) {
+    const int bottom = top + kTileRows < end ? top + kTileRows : end;
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
-      for (int i = 0; i < count; ++i) {
-        const Vec2 q = T::Warp(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
-        qx[i] = q.x;
-        qy[i] = q.y;
+      for (int row = top; row < bottom; ++row) {
+        const int y = out.flipped ? out.height - 1 - row : row;
+        const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+        for (int i = 0; i < count; ++i) {
+          const Vec2 q = T::Warp(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
+          qx[i] = q.x;
+          qy[i] = q.y;
+        }
+        for (int i = 0; i < count; ++i) {
+          const Pixel::Float4 sample = Pixel::SampleStored<Format>(mixed, Vec2{qx[i], qy[i]});
+          for (int c = 0; c < 4; ++c) values[4 * i + c] = sample[c];
+        }
+        Format::StoreRow(values, count, out.base + row * out.span + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
       }
-      for (int i = 0; i < count; ++i) {
-        const Pixel::Float4 sample = Pixel::SampleStored<Format>(mixed, Vec2{qx[i], qy[i]});
-        for (int c = 0; c < 4; ++c) values[4 * i + c] = sample[c];
-      }
-      Format::StoreRow(values, count, dst + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
     }
   }
 }
