@@ -478,13 +478,15 @@ inline void WeighChunk(const float* incoming, const float* band, int count, Chun
 
 // Each byte of `count` pixels becomes (a (256 - band) + colour (band -
 // incoming) + b incoming + 128) / 256: exact where a pixel is wholly one input.
+// The three weights add up to 256, so every sum fits the 16-bit lanes the
+// loop runs in.
 inline void MixChunk(const uint8_t* a, const uint8_t* b, const int colour[4], const ChunkWeights& w, int count,
                      uint8_t* dst) {
   for (int i = 0; i < count; ++i) {
     const int keep = 256 - w.band[i], stripe = w.band[i] - w.incoming[i];
     for (int c = 0; c < 4; ++c) {
-      dst[4 * i + c] =
-          static_cast<uint8_t>((a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128) >> 8);
+      const int sum = a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128;
+      dst[4 * i + c] = static_cast<uint8_t>(static_cast<uint16_t>(sum) >> 8);
     }
   }
 }
