@@ -45,13 +45,28 @@ struct DipToColor {
       {"Long Black Hold", {{"Hold", 0.5f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
+  // Out from the first picture, the colour alone, or in to the second one.
+  static UniformWeights Weights(const ShadeConstants& k) {
     const Vec4 colour = k.OpaqueColor(SlotOf(kParams, "Color"));
     const float halfTime = 0.5f * (1.0f - k.prm[SlotOf(kParams, "Hold")]);
     const float p = k.progress;
-    if (p < halfTime) return Mix(s.A(), colour, Clamp(p / halfTime, 0.0f, 1.0f));
-    if (p > 1.0f - halfTime) return Mix(colour, s.B(), Clamp((p - (1.0f - halfTime)) / halfTime, 0.0f, 1.0f));
-    return colour;
+    if (p < halfTime) {
+      const float t = Clamp(p / halfTime, 0.0f, 1.0f);
+      return {1.0f - t, 0.0f, t, colour};
+    }
+    if (p > 1.0f - halfTime) {
+      const float t = Clamp((p - (1.0f - halfTime)) / halfTime, 0.0f, 1.0f);
+      return {0.0f, t, 1.0f - t, colour};
+    }
+    return {0.0f, 0.0f, 1.0f, colour};
+  }
+  static UniformWeights PrepareShading(const ShadeConstants& k) { return Weights(k); }
+  // An input without a share is not read.
+  static Vec4 Shade(const UniformWeights& w, Vec2, Vec2, const auto& s) {
+    Vec4 sum = w.tint * w.colour;
+    if (w.a > 0.0f) sum = s.A() * w.a + sum;
+    if (w.b > 0.0f) sum = sum + s.B() * w.b;
+    return sum;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -76,11 +91,13 @@ struct AdditiveDissolve {
       {"Gentle", {{"Overlap", 0.5f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
+  static UniformWeights Weights(const ShadeConstants& k) {
     const float reach = 1.0f - 0.5f * k.prm[SlotOf(kParams, "Overlap")];
-    const float weightA = Clamp((1.0f - k.progress) / reach, 0.0f, 1.0f);
-    const float weightB = Clamp(k.progress / reach, 0.0f, 1.0f);
-    const Vec4 sum = s.A() * weightA + s.B() * weightB;
+    return {Clamp((1.0f - k.progress) / reach, 0.0f, 1.0f), Clamp(k.progress / reach, 0.0f, 1.0f), 0.0f, {}};
+  }
+  static UniformWeights PrepareShading(const ShadeConstants& k) { return Weights(k); }
+  static Vec4 Shade(const UniformWeights& w, Vec2, Vec2, const auto& s) {
+    const Vec4 sum = s.A() * w.a + s.B() * w.b;
     return {sum.r, sum.g, sum.b, Min(sum.a, 1.0f)};
   }
   static constexpr const char* kGlsl = R"(

@@ -4,8 +4,11 @@
 #include "Effects/Transitions/Distortions.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/WarpedMix.h"
 
 namespace Transitions {
 namespace {
@@ -63,13 +66,22 @@ struct Ripple {
             Vec2{amplitude, amplitude} / stretch,
             Ramp(0.2f, 0.8f, k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // Where both pictures are sampled for the pixel at uv.
+  [[gnu::always_inline]] static Vec2 Warp(const Setup& f, Vec2 uv) {
     const Vec2 v = (uv - f.centre) * f.stretch;
     const float r = Length(v);
-    const Vec2 outward = r > 1e-6f ? v * (1.0f / r) : Vec2{};
+    const float perR = r > 1e-6f ? 1.0f / r : 0.0f;
     const float wave = FastSinCos(2.0f * kPi * (f.waves * r - f.phase)).sin;
-    const Vec2 q = uv + outward * f.amplitude * wave;
+    return uv + v * perR * f.amplitude * wave;
+  }
+  static float WarpMix(const Setup& f) { return f.t; }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 q = Warp(f, uv);
     return Mix(s.A(q), s.B(q), f.t);
+  }
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    return RenderWarpedMix<Ripple, Format>(job);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -110,14 +122,27 @@ struct Swirl {
     return {Vec2{k.aspect, 1.0f}, k.Point(SlotOf(kParams, "Center")), 1.0f / k.prm[SlotOf(kParams, "Radius")],
             k.prm[SlotOf(kParams, "Twist")] * Bump(k.progress), Ramp(0.3f, 0.7f, k.progress)};
   }
+  // 1 at the centre, 0 from the swirl's reach on.
+  [[gnu::always_inline]] static float Falloff(const Setup& f, Vec2 v) {
+    return Clamp(1.0f - Length(v) * f.perRadius, 0.0f, 1.0f);
+  }
+  // Where both pictures are sampled for the pixel at uv.
+  [[gnu::always_inline]] static Vec2 Warp(const Setup& f, Vec2 uv) {
+    const Vec2 v = (uv - f.centre) * f.stretch;
+    const float falloff = Falloff(f, v);
+    const SinCos turn = FastSinCos(f.twist * falloff * falloff);
+    return f.centre + Vec2{turn.cos * v.x - turn.sin * v.y, turn.sin * v.x + turn.cos * v.y} / f.stretch;
+  }
+  static float WarpMix(const Setup& f) { return f.t; }
   // Outside the swirl's reach both pictures are where they are.
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    const Vec2 v = (uv - f.centre) * f.stretch;
-    const float falloff = Clamp(1.0f - Length(v) * f.perRadius, 0.0f, 1.0f);
-    if (falloff <= 0.0f) return Mix(s.A(), s.B(), f.t);
-    const SinCos turn = FastSinCos(f.twist * falloff * falloff);
-    const Vec2 q = f.centre + Vec2{turn.cos * v.x - turn.sin * v.y, turn.sin * v.x + turn.cos * v.y} / f.stretch;
+    if (Falloff(f, (uv - f.centre) * f.stretch) <= 0.0f) return Mix(s.A(), s.B(), f.t);
+    const Vec2 q = Warp(f, uv);
     return Mix(s.A(q), s.B(q), f.t);
+  }
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    return RenderWarpedMix<Swirl, Format>(job);
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -162,6 +187,37 @@ struct Pixelate {
     if (f.t <= 0.0f) return s.A(q);
     if (f.t >= 1.0f) return s.B(q);
     return Mix(s.A(q), s.B(q), f.t);
+  }
+  // Every block is one colour: the top row of each row of blocks is shaded
+  // once a block, and the rows below it are copies of it.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    if (!(f.block >= 1.0f && f.block <= 65536.0f)) return false;
+    const int block = static_cast<int>(f.block);
+    const FrameView out = job.out;
+    const CpuSources<Format> sources(job, BlurRadii{});
+    const std::size_t rowBytes = static_cast<std::size_t>(out.width) * Format::kDepth;
+    const int blockRows = (out.height - 1) / block + 1;
+    Common::ParallelRows(blockRows, rowBytes * static_cast<std::size_t>(block), [&](int begin, int end) {
+      for (int cellRow = begin; cellRow < end; ++cellRow) {
+        const int top = cellRow * block, bottom = top + block < out.height ? top + block : out.height;
+        uint8_t* first = out.PictureRow(top);
+        for (int left = 0; left < out.width; left += block) {
+          float colour[4];
+          Format::ToMemoryOrder(Shade(f, Vec2{}, Vec2{static_cast<float>(left), static_cast<float>(top)}, sources),
+                                colour);
+          Format::StoreRow(colour, 1, first + static_cast<std::ptrdiff_t>(left) * Format::kDepth);
+          const int right = left + block < out.width ? left + block : out.width;
+          for (int x = left + 1; x < right; ++x) {
+            std::memcpy(first + static_cast<std::ptrdiff_t>(x) * Format::kDepth,
+                        first + static_cast<std::ptrdiff_t>(left) * Format::kDepth, Format::kDepth);
+          }
+        }
+        for (int y = top + 1; y < bottom; ++y) std::memcpy(out.PictureRow(y), first, rowBytes);
+      }
+    });
+    return true;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

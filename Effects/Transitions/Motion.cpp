@@ -8,7 +8,9 @@
 
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/ScaledRows.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/ShiftedLayers.h"
 #include "Effects/Transitions/Travel.h"
 
 namespace Transitions {
@@ -41,11 +43,33 @@ struct Push {
     return {DirectionVector(k.prm[SlotOf(kParams, "Direction")]),
             Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]), k.size};
   }
+  // How much of the pixel at uv the outgoing picture covers.
+  static float CoverOfA(const Setup& f, Vec2 uv) {
+    return Edge(InsideTrailing(uv - f.direction * f.travel, f.direction, f.size), 1.0f);
+  }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     const Vec2 inA = uv - f.direction * f.travel;
     const Vec2 inB = inA + f.direction;
-    return Layer([&] { return s.B(inB); }, [&] { return s.A(inA); },
-                 Edge(InsideTrailing(inA, f.direction, f.size), 1.0f));
+    return Layer([&] { return s.B(inB); }, [&] { return s.A(inA); }, CoverOfA(f, uv));
+  }
+  // Both pictures move by one offset: rows copied, and one column or row mixed at the seam.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if (!CanShiftLayers(job)) return false;
+    const Setup f = PrepareShading(job.k);
+    ShiftedLayers layers;
+    layers.acrossRows = f.direction.y != 0.0f;
+    layers.count = 2;
+    const Vec2 offsetA = f.direction * f.size * -f.travel;
+    layers.layer[0] = {false, offsetA};
+    layers.layer[1] = {true, offsetA + f.direction * f.size};
+    layers.Fill(f.size, [&f](Vec2 uv, float* colour, float* alpha) {
+      const float cover = CoverOfA(f, uv);
+      colour[0] = alpha[0] = cover;
+      colour[1] = alpha[1] = 1.0f - cover;
+    });
+    RenderShiftedLayers<Format>(job, layers);
+    return true;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -84,11 +108,39 @@ struct Slide {
             Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]) - 1.0f, k.size, 0.04f * k.size.y,
             k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, k.progress)};
   }
+  // At uv: how much of the pixel the incoming picture covers, and what the
+  // shadow leaves of the outgoing picture's colour.
+  struct Weights {
+    float cover, light;
+  };
+  static Weights WeightsAt(const Setup& f, Vec2 uv) {
+    const float inside = InsideLeading(uv - f.direction * f.lag, f.direction, f.size);
+    const float shadow = f.shadow * (1.0f - Ramp(0.0f, f.shadowWidth, -inside));
+    return {Edge(inside, 1.0f), 1.0f - 0.6f * shadow};
+  }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     const Vec2 inB = uv - f.direction * f.lag;
-    const float inside = InsideLeading(inB, f.direction, f.size);
-    const float shadow = f.shadow * (1.0f - Ramp(0.0f, f.shadowWidth, -inside));
-    return Layer([&] { return ScaleRgb(s.A(), 1.0f - 0.6f * shadow); }, [&] { return s.B(inB); }, Edge(inside, 1.0f));
+    const Weights w = WeightsAt(f, uv);
+    return Layer([&] { return ScaleRgb(s.A(), w.light); }, [&] { return s.B(inB); }, w.cover);
+  }
+  // The incoming picture moves by one offset over the still outgoing one.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if (!CanShiftLayers(job)) return false;
+    const Setup f = PrepareShading(job.k);
+    ShiftedLayers layers;
+    layers.acrossRows = f.direction.y != 0.0f;
+    layers.count = 2;
+    layers.layer[0] = {false, Vec2{}};
+    layers.layer[1] = {true, f.direction * f.size * -f.lag};
+    layers.Fill(f.size, [&f](Vec2 uv, float* colour, float* alpha) {
+      const Weights w = WeightsAt(f, uv);
+      colour[0] = (1.0f - w.cover) * w.light;
+      alpha[0] = 1.0f - w.cover;
+      colour[1] = alpha[1] = w.cover;
+    });
+    RenderShiftedLayers<Format>(job, layers);
+    return true;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -129,17 +181,45 @@ struct Split {
     return {close, down ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f}, down ? k.size.y : k.size.x,
             0.5f * Ease(close ? 1.0f - k.progress : k.progress, k.prm[SlotOf(kParams, "Curve")])};
   }
+  // How much of the pixel at uv each moving half covers.
+  struct Covers {
+    float low, high;
+  };
+  static Covers CoversAt(const Setup& f, Vec2 uv) {
+    const float along = Dot(uv, f.axis);
+    return {Edge((0.5f - f.open - along) * f.extent, 1.0f), Edge((along - 0.5f - f.open) * f.extent, 1.0f)};
+  }
   // Each half is sampled only where it shows.
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    const float along = Dot(uv, f.axis);
-    const float coverLow = Edge((0.5f - f.open - along) * f.extent, 1.0f);
-    const float coverHigh = Edge((along - 0.5f - f.open) * f.extent, 1.0f);
-    const auto half = [&](Vec2 q, float cover) {
-      return cover <= 0.0f ? Vec4{} : (f.close ? s.B(q) : s.A(q)) * cover;
+    const Covers cover = CoversAt(f, uv);
+    const auto half = [&](Vec2 q, float share) {
+      return share <= 0.0f ? Vec4{} : (f.close ? s.B(q) : s.A(q)) * share;
     };
-    const Vec4 halves = half(uv + f.axis * f.open, coverLow) + half(uv - f.axis * f.open, coverHigh);
-    const float rest = 1.0f - coverLow - coverHigh;
+    const Vec4 halves = half(uv + f.axis * f.open, cover.low) + half(uv - f.axis * f.open, cover.high);
+    const float rest = 1.0f - cover.low - cover.high;
     return rest <= 0.0f ? halves : halves + (f.close ? s.A() : s.B()) * rest;
+  }
+  // The halves move by one offset each over the still picture.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if (!CanShiftLayers(job)) return false;
+    const Setup f = PrepareShading(job.k);
+    ShiftedLayers layers;
+    layers.acrossRows = f.axis.y != 0.0f;
+    layers.count = 3;
+    const Vec2 shift = f.axis * job.k.size * f.open;
+    layers.layer[0] = {f.close, shift};
+    layers.layer[1] = {f.close, Vec2{} - shift};
+    layers.layer[2] = {!f.close, Vec2{}};
+    layers.Fill(job.k.size, [&f](Vec2 uv, float* colour, float* alpha) {
+      const Covers cover = CoversAt(f, uv);
+      const float rest = 1.0f - cover.low - cover.high;
+      colour[0] = alpha[0] = cover.low;
+      colour[1] = alpha[1] = cover.high;
+      colour[2] = alpha[2] = rest <= 0.0f ? 0.0f : rest;
+    });
+    RenderShiftedLayers<Format>(job, layers);
+    return true;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -332,19 +412,31 @@ struct Swap {
   static float Cover(Vec2 q, float scale, Vec2 size) {
     const float inX = Min(q.x, 1.0f - q.x) * size.x * scale;
     const float inY = Min(q.y, 1.0f - q.y) * size.y * scale;
-    return Edge(Min(inX, inY), 1.0f);
+    return Soft(Min(inX, inY));  // Edge(d, 1)
   }
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
+  // What every pixel of one render shares.
+  struct Setup {
+    float scale;
+    Vec2 offset;  // of the second picture; the first moves the other way
+    Vec4 background;
+    Vec2 size;
+    bool firstOnTop;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
     const float m = Bump(k.progress);
-    const float scale = 1.0f - k.prm[SlotOf(kParams, "Shrink")] * m;
     const Vec2 axis = k.prm[SlotOf(kParams, "Direction")] > 0.5f ? Vec2{0.0f, 1.0f} : Vec2{1.0f, 0.0f};
-    const Vec2 offset = axis * (0.55f * m);
-    const Vec2 inA = Place(uv, Vec2{} - offset, scale), inB = Place(uv, offset, scale);
-    const Vec4 a = s.A(inA), b = s.B(inB);
-    const Vec4 background = Background<Swap>(k);
-    if (k.progress < 0.5f)
-      return Mix(Mix(background, b, Cover(inB, scale, k.size)), a, Cover(inA, scale, k.size));
-    return Mix(Mix(background, a, Cover(inA, scale, k.size)), b, Cover(inB, scale, k.size));
+    return {1.0f - k.prm[SlotOf(kParams, "Shrink")] * m, axis * (0.55f * m), Background<Swap>(k), k.size,
+            k.progress < 0.5f};
+  }
+  // Each picture is sampled only where it shows.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Vec2 inA = Place(uv, Vec2{} - f.offset, f.scale), inB = Place(uv, f.offset, f.scale);
+    const float coverA = Cover(inA, f.scale, f.size), coverB = Cover(inB, f.scale, f.size);
+    const auto a = [&] { return s.A(inA); };
+    const auto b = [&] { return s.B(inB); };
+    const auto background = [&f] { return f.background; };
+    if (f.firstOnTop) return Layer([&] { return Layer(background, b, coverB); }, a, coverA);
+    return Layer([&] { return Layer(background, a, coverA); }, b, coverB);
   }
   static constexpr const char* kGlsl = R"(
 vec2 place(vec2 uv, vec2 offset, float scale) {

@@ -16,6 +16,7 @@
 // plumbing for the four pixel formats.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
@@ -306,6 +307,76 @@ inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
   }
 }
 
+// A transition whose every pixel is A a + B b + C colour, with C one opaque
+// colour and the three weights one set for the whole frame, says so with
+// `static UniformWeights Weights(const ShadeConstants&)`. The weights add up
+// to at most 2: like every 8-bit result, sums above 1 saturate.
+struct UniformWeights {
+  float a = 0.0f, b = 0.0f, colour = 0.0f;
+  Vec4 tint;  // C, opaque
+};
+
+template <class T>
+concept UniformBlend = requires(const ShadeConstants& k) {
+  { T::Weights(k) } -> std::same_as<UniformWeights>;
+};
+
+// The integer form for 8-bit frames: each byte becomes the smaller of 255 and
+// (a wa + b wb + c wc) / 256, rounded, with the weights in 256ths, exact where
+// one input's weight is 1 and the others' 0. When the weights add up to more
+// than 1 they are taken in 128ths, so that every sum fits the 16-bit lanes
+// the loop runs in. Like MixByteRows it needs both inputs to cover the output.
+//
+// BlendByteRowsIn does rows [begin, end) with the weights in 2^Shift ths;
+// `constant` holds the colour's share of each byte of four pixels with the
+// rounding, so that a block of 16 bytes is one vector.
+template <int Shift>
+void BlendByteRowsIn(const CpuJob& job, int wa, int wb, const uint16_t* constant, int begin, int end) {
+  const auto blend = [wa, wb](uint8_t a, uint8_t b, uint16_t c) {
+    const uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(a * wa + b * wb + c) >> Shift);
+    return static_cast<uint8_t>(v < 255 ? v : 255);
+  };
+  const int bytes = 4 * job.out.width, blocks = bytes / 16 * 16;
+  for (int row = begin; row < end; ++row) {
+    const int y = job.out.flipped ? job.out.height - 1 - row : row;
+    const uint8_t* a = job.a.PictureRow(y);
+    const uint8_t* b = job.b.PictureRow(y);
+    uint8_t* dst = job.out.base + row * job.out.span;
+    for (int i = 0; i < blocks; i += 16) {
+      for (int j = 0; j < 16; ++j) dst[i + j] = blend(a[i + j], b[i + j], constant[j]);
+    }
+    for (int i = blocks; i < bytes; ++i) dst[i] = blend(a[i], b[i], constant[i & 15]);
+  }
+}
+
+template <class Format>
+void BlendByteRows(const CpuJob& job, const UniformWeights& weights, int begin, int end) {
+  const auto scaled = [](float w, float unit) { return static_cast<int>(Clamp(w, 0.0f, 1.0f) * unit + 0.5f); };
+  const bool halved = scaled(weights.a, 256.0f) + scaled(weights.b, 256.0f) + scaled(weights.colour, 256.0f) > 256;
+  const float unit = halved ? 128.0f : 256.0f;
+  const int wa = scaled(weights.a, unit), wb = scaled(weights.b, unit), wc = scaled(weights.colour, unit);
+  float tint[4];
+  Format::ToMemoryOrder(weights.tint, tint);
+  uint16_t constant[16];
+  for (int i = 0; i < 16; ++i) {
+    constant[i] = static_cast<uint16_t>(Pixel::Quantize(tint[i & 3]) * wc + (halved ? 64 : 128));
+  }
+  if (halved) {
+    BlendByteRowsIn<7>(job, wa, wb, constant, begin, end);
+  } else {
+    BlendByteRowsIn<8>(job, wa, wb, constant, begin, end);
+  }
+}
+
+// A transition with a faster way to write some renders whole (a picture
+// moved by one offset for the whole frame is rows copied, not pixels shaded)
+// says so with `template <class Format> static bool RenderWhole(const CpuJob&)`,
+// which answers false for a render it leaves to the per-pixel plumbing.
+template <class T, class Format>
+concept RendersWhole = requires(const CpuJob& job) {
+  { T::template RenderWhole<Format>(job) } -> std::same_as<bool>;
+};
+
 // A transition whose every pixel mixes the inputs with one weight for the
 // whole frame, colour in a space of its own, says so with
 //   static ChannelMix Mixing(const ShadeConstants&);
@@ -421,21 +492,75 @@ inline void WeighChunk(const float* incoming, const float* band, int count, Chun
 
 // Each byte of `count` pixels becomes (a (256 - band) + colour (band -
 // incoming) + b incoming + 128) / 256: exact where a pixel is wholly one input.
+// The three weights add up to 256, so every sum fits the 16-bit lanes the
+// loop runs in.
 inline void MixChunk(const uint8_t* a, const uint8_t* b, const int colour[4], const ChunkWeights& w, int count,
                      uint8_t* dst) {
   for (int i = 0; i < count; ++i) {
     const int keep = 256 - w.band[i], stripe = w.band[i] - w.incoming[i];
     for (int c = 0; c < 4; ++c) {
-      dst[4 * i + c] =
-          static_cast<uint8_t>((a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128) >> 8);
+      const int sum = a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128;
+      dst[4 * i + c] = static_cast<uint8_t>(static_cast<uint16_t>(sum) >> 8);
     }
   }
 }
 
+// A stretch of a row, in normalised picture coordinates.
+struct RowSpan {
+  float first = 0.0f, last = 0.0f;
+};
+inline constexpr int kMaxEdgeSpans = 4;
+// What a transition adds to the edge of its spans against rounding, in
+// picture heights: about a pixel of a 1080-line frame.
+inline constexpr float kSpanSlack = 1e-3f;
+
+// A coverage transition whose coverage along a row changes only near its
+// edges says where with
+//   static int EdgeSpans(const Plan& plan, float v, RowSpan spans[kMaxEdgeSpans]);
+// which gives, for the row at normalised height v, how many spans it wrote
+// (in any order; they may overlap). Between and beside them every pixel of
+// a stretch has the same coverage, and Cover hands no pixel back; the spans
+// may be generous, the plumbing widens them by a pixel or two more.
+template <class T>
+concept HasEdgeSpans = requires(const decltype(T::Prepare(ShadeConstants{}))& plan, RowSpan* spans) {
+  { T::EdgeSpans(plan, 0.5f, spans) } -> std::same_as<int>;
+};
+
+// The spans of one row as sorted, disjoint column ranges [first, last) of a
+// row `width` pixels wide; answers how many.
+struct ColumnRange {
+  int first = 0, last = 0;
+};
+inline int EdgeColumns(const RowSpan* spans, int count, int width, ColumnRange* columns) {
+  const float w = static_cast<float>(width);
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    // Pixel x has its centre at (x + 0.5) / width.
+    const float first = Clamp(std::floor(spans[i].first * w - 0.5f) - 2.0f, 0.0f, w);
+    const float last = Clamp(std::ceil(spans[i].last * w - 0.5f) + 3.0f, 0.0f, w);
+    if (!(first < last)) continue;
+    ColumnRange range{static_cast<int>(first), static_cast<int>(last)};
+    int at = kept++;
+    for (; at > 0 && columns[at - 1].first > range.first; --at) columns[at] = columns[at - 1];
+    columns[at] = range;
+  }
+  int merged = 0;
+  for (int i = 0; i < kept; ++i) {
+    if (merged > 0 && columns[i].first <= columns[merged - 1].last) {
+      if (columns[i].last > columns[merged - 1].last) columns[merged - 1].last = columns[i].last;
+    } else {
+      columns[merged++] = columns[i];
+    }
+  }
+  return merged;
+}
+
 // The integer form of a coverage mix for 8-bit frames: the coverages of a
 // chunk of a row come first, then its weights; a chunk wholly of one input is
-// copied, any other mixed, and the pixels Cover handed back are shaded. Like
-// MixByteRows it needs both inputs to cover the output.
+// copied, any other mixed, and the pixels Cover handed back are shaded. A
+// transition with edge spans has only the spans worked out pixel by pixel;
+// each stretch beside them is weighed by one pixel and, wholly one input,
+// copied. Like MixByteRows it needs both inputs to cover the output.
 template <class T, class Format>
 void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}))& plan,
                    const CpuSources<Format>& prepared, int begin, int end) {
@@ -453,8 +578,11 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
     const int y = out.flipped ? out.height - 1 - row : row;
     const float py = static_cast<float>(y);
     const float v = (py + 0.5f) / k.size.y;
-    for (int first = 0; first < out.width; first += kChunk) {
-      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+    const uint8_t* rowA = job.a.PictureRow(y);
+    const uint8_t* rowB = job.b.PictureRow(y);
+    uint8_t* rowOut = out.base + row * out.span;
+    // Weighs pixels [first, first + count), at most a chunk; true when they are all of one input and copied.
+    const auto weigh = [&](int first, int count) {
       // A loop of its own, which the compiler runs on vectors when Cover has no branches.
       for (int i = 0; i < count; ++i) {
         const float px = static_cast<float>(first + i);
@@ -463,29 +591,56 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
         coverBand[i] = cover.band;
       }
       WeighChunk(coverIncoming, coverBand, count, &weights);
-      const uint8_t* a = job.a.PictureRow(y) + 4 * first;
-      const uint8_t* b = job.b.PictureRow(y) + 4 * first;
-      uint8_t* dst = out.base + row * out.span + 4 * first;
-      if ((weights.allA || weights.allB) && !weights.anyShaded) {
-        std::memcpy(dst, weights.allA ? a : b, static_cast<std::size_t>(4 * count));
-        continue;
-      }
-      MixChunk(a, b, colour, weights, count, dst);
-      if (!weights.anyShaded) continue;
-      sources.LoadChunk(y, first, count);
-      for (int i = 0; i < count; ++i) {
-        if (!weights.shade[i]) continue;
-        sources.SetColumn(i);
-        const Vec2 px{static_cast<float>(first + i), py};
-        const Vec2 uv{(px.x + 0.5f) * perWidth, v};
-        float shaded[4];
-        if constexpr (requires { T::Shade(plan, k, uv, px, sources); }) {
-          Format::ToMemoryOrder(T::Shade(plan, k, uv, px, sources), shaded);
-        } else {
-          Format::ToMemoryOrder(T::Shade(k, uv, px, sources), shaded);
+      return (weights.allA || weights.allB) && !weights.anyShaded;
+    };
+    const auto mixRange = [&](int from, int to) {
+      for (int first = from; first < to; first += kChunk) {
+        const int count = to - first < kChunk ? to - first : kChunk;
+        const uint8_t* a = rowA + 4 * first;
+        const uint8_t* b = rowB + 4 * first;
+        uint8_t* dst = rowOut + 4 * first;
+        if (weigh(first, count)) {
+          std::memcpy(dst, weights.allA ? a : b, static_cast<std::size_t>(4 * count));
+          continue;
         }
-        Format::StoreRow(shaded, 1, dst + 4 * i);
+        MixChunk(a, b, colour, weights, count, dst);
+        if (!weights.anyShaded) continue;
+        sources.LoadChunk(y, first, count);
+        for (int i = 0; i < count; ++i) {
+          if (!weights.shade[i]) continue;
+          sources.SetColumn(i);
+          const Vec2 px{static_cast<float>(first + i), py};
+          const Vec2 uv{(px.x + 0.5f) * perWidth, v};
+          float shaded[4];
+          if constexpr (requires { T::Shade(plan, k, uv, px, sources); }) {
+            Format::ToMemoryOrder(T::Shade(plan, k, uv, px, sources), shaded);
+          } else {
+            Format::ToMemoryOrder(T::Shade(k, uv, px, sources), shaded);
+          }
+          Format::StoreRow(shaded, 1, dst + 4 * i);
+        }
       }
+    };
+    if constexpr (HasEdgeSpans<T>) {
+      RowSpan spans[kMaxEdgeSpans];
+      ColumnRange columns[kMaxEdgeSpans + 1];
+      const int count = EdgeColumns(spans, T::EdgeSpans(plan, v, spans), out.width, columns);
+      columns[count] = {out.width, out.width};
+      int done = 0;
+      for (int i = 0; i <= count; ++i) {
+        if (done < columns[i].first) {
+          if (weigh(done, 1)) {
+            std::memcpy(rowOut + 4 * done, weights.allA ? rowA + 4 * done : rowB + 4 * done,
+                        static_cast<std::size_t>(4 * (columns[i].first - done)));
+          } else {
+            mixRange(done, columns[i].first);
+          }
+        }
+        mixRange(columns[i].first, columns[i].last);
+        done = columns[i].last;
+      }
+    } else {
+      mixRange(0, out.width);
     }
   }
 }
@@ -513,6 +668,18 @@ bool RenderLookRows(const CpuJob& job);
 template <class T, class Format>
 bool RenderShadedRows(const CpuJob& job) {
   const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
+  if constexpr (RendersWhole<T, Format>) {
+    if (T::template RenderWhole<Format>(job)) return true;
+  }
+  if constexpr (UniformBlend<T> && Format::kDepth == 4) {
+    if (CanMixBytes(job)) {
+      const UniformWeights weights = T::Weights(job.k);
+      Common::ParallelRows(job.out.height, bytesPerRow, [&job, &weights](int begin, int end) {
+        BlendByteRows<Format>(job, weights, begin, end);
+      });
+      return true;
+    }
+  }
   if constexpr (UniformMix<T> && Format::kDepth == 4) {
     if (CanMixBytes(job)) {
       const float weight = T::UniformWeight(job.k);

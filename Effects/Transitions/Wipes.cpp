@@ -57,6 +57,23 @@ struct LinearWipe : MixesInPlace<LinearWipe> {
     const float along = Dot((uv - Vec2{0.5f, 0.5f}) * f.stretch, f.direction);
     return {Soft((f.front - along) * f.perEdge), Soft((f.front + f.border - along) * f.perEdge)};
   }
+  // Along a row the position along the direction grows linearly with x: the
+  // coverage changes only where it is within half an edge width of the front
+  // or of the band's far side.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const float halfEdge = 0.5f / f.perEdge + kSpanSlack;
+    const float lo = f.front - halfEdge, hi = f.front + f.border + halfEdge;
+    const float across = (v - 0.5f) * f.stretch.y * f.direction.y;
+    const float slope = f.stretch.x * f.direction.x;  // along = across + (u - 0.5) slope
+    if (Abs(slope) < 1e-6f) {
+      const bool touches = across + 0.5f * Abs(slope) >= lo && across - 0.5f * Abs(slope) <= hi;
+      spans[0] = {0.0f, 1.0f};
+      return touches ? 1 : 0;
+    }
+    const float first = 0.5f + (lo - across) / slope, last = 0.5f + (hi - across) / slope;
+    spans[0] = {Min(first, last), Max(first, last)};
+    return 1;
+  }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -97,19 +114,53 @@ struct ClockWipe : MixesInPlace<ClockWipe> {
     float width, shift;
     float base, cover;
     float arcPerEdge;  // 2 pi / the width of the soft edge
+    Vec2 rays[2];      // directions of the sector's sides (picture heights)
+    float disc;        // radius within which the sector is too narrow to cover a pixel fully
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float p = k.progress;
     const bool first = p <= 0.5f;
-    return {k.Point(SlotOf(kParams, "Center")),
-            Vec2{k.aspect, 1.0f},
-            k.prm[SlotOf(kParams, "Start Angle")] / (2.0f * kPi),
-            k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 1.0f : -1.0f,
-            first ? p : 1.0f - p,
-            first ? 0.0f : p,
-            first ? 0.0f : 1.0f,
-            first ? 1.0f : -1.0f,
-            2.0f * kPi / Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y)};
+    Plan plan{k.Point(SlotOf(kParams, "Center")),
+              Vec2{k.aspect, 1.0f},
+              k.prm[SlotOf(kParams, "Start Angle")] / (2.0f * kPi),
+              k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 1.0f : -1.0f,
+              first ? p : 1.0f - p,
+              first ? 0.0f : p,
+              first ? 0.0f : 1.0f,
+              first ? 1.0f : -1.0f,
+              2.0f * kPi / Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y),
+              {},
+              0.0f};
+    const float sides[2] = {plan.start + plan.sign * plan.shift, plan.start + plan.sign * (plan.shift + plan.width)};
+    for (int i = 0; i < 2; ++i) {
+      plan.rays[i] = {std::sin(2.0f * kPi * sides[i]), -std::cos(2.0f * kPi * sides[i])};
+    }
+    plan.disc = plan.width * plan.arcPerEdge > 1e-6f ? 1.0f / (plan.width * plan.arcPerEdge) : 1e6f;
+    return plan;
+  }
+  // The coverage changes only within half an edge width of the sector's two
+  // sides (here: of the lines through them) and within the disc round the
+  // centre where the sector is narrower than the edge.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const float y = v - f.centre.y;
+    const float halfEdge = kPi / f.arcPerEdge + kSpanSlack;
+    const float perAspect = 1.0f / f.stretch.x;
+    int count = 0;
+    for (const Vec2 d : f.rays) {
+      // |x d.y - y d.x| < halfEdge: the row's crossing of the strip round the line.
+      if (Abs(d.y) > 1e-6f) {
+        const float a = (y * d.x - halfEdge) / d.y, b = (y * d.x + halfEdge) / d.y;
+        spans[count++] = {f.centre.x + Min(a, b) * perAspect, f.centre.x + Max(a, b) * perAspect};
+      } else if (Abs(y) < halfEdge) {
+        spans[count++] = {0.0f, 1.0f};
+      }
+    }
+    const float reach = f.disc + kSpanSlack;
+    if (Abs(y) < reach) {
+      const float x = std::sqrt(reach * reach - y * y) * perAspect;
+      spans[count++] = {f.centre.x - x, f.centre.x + x};
+    }
+    return count;
   }
   // Coverage of the angular interval [0, width) (fractions of a turn) at
   // position `turn`, where one turn is `arc` edge widths long.
@@ -198,6 +249,44 @@ struct Iris : MixesInPlace<Iris> {
             Mix(-border - 0.5f * w, Farthest(centre, shape, k.aspect) + 0.5f * w, p),
             border,     1.0f / w,
             close};
+  }
+  // The offsets |x| (picture heights) from the centre, on a row `y` from it,
+  // where the gauge lies in [g0, g1]: one interval for the convex shapes,
+  // false for the star (whose points the row crosses anywhere).
+  static bool GaugeBand(float shape, float aspect, float y, float g0, float g1, float* lo, float* hi) {
+    const float ay = Abs(y);
+    if (shape < 1.5f) {
+      // The circle, and the oval as a circle stretched across by the aspect.
+      const float across = shape < 0.5f ? 1.0f : aspect, scale = shape < 0.5f ? 1.0f : Min(aspect, 1.0f);
+      const float r0 = g0 / scale, r1 = g1 / scale;
+      *lo = r0 > ay ? across * std::sqrt(r0 * r0 - ay * ay) : 0.0f;
+      *hi = r1 > ay ? across * std::sqrt(r1 * r1 - ay * ay) : -1.0f;
+    } else if (shape < 2.5f) {
+      *lo = Max(g0 * 1.41421356f - ay, 0.0f);
+      *hi = g1 * 1.41421356f - ay;
+    } else if (shape < 3.5f) {
+      *lo = ay >= g0 ? 0.0f : g0;
+      *hi = ay > g1 ? -1.0f : g1;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  // The coverage changes only where the gauge is within half an edge width
+  // of the radius or of the band's far side: on each row, an interval of
+  // offsets either side of the centre.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const float halfEdge = 0.5f / f.perEdge + kSpanSlack;
+    float lo = 0.0f, hi = 0.0f;
+    if (!GaugeBand(f.shape, f.aspect, v - f.centre.y, f.radius - halfEdge, f.radius + f.border + halfEdge, &lo, &hi)) {
+      spans[0] = {0.0f, 1.0f};
+      return 1;
+    }
+    if (hi < 0.0f) return 0;
+    const float perAspect = 1.0f / f.aspect;
+    spans[0] = {f.centre.x - hi * perAspect, f.centre.x - lo * perAspect};
+    spans[1] = {f.centre.x + lo * perAspect, f.centre.x + hi * perAspect};
+    return 2;
   }
   static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const float g = Gauge((uv - f.centre) * f.stretch, f.shape, f.aspect);

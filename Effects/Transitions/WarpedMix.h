@@ -1,0 +1,115 @@
+// The CPU form of the transitions that sample both inputs at one moved point
+// and mix the two samples with one weight for the whole frame (Ripple and
+// Swirl, Distortions.cpp). Bilinear sampling is linear, so such a pixel is
+// the sample at that point of the two inputs mixed beforehand: a render mixes
+// the frames once, at memory speed, and then samples the mix once a pixel
+// instead of each input.
+//
+// The transition says so with
+//   static Vec2 Warp(const Setup& f, Vec2 uv);  // the point both inputs are sampled at
+//   static float WarpMix(const Setup& f);       // the second input's share
+// where Setup is what its PrepareShading gives; Warp runs for every pixel and
+// is written without branches, so its loop runs on vectors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Effects/Transitions/TransitionCode.h"
+
+namespace Transitions {
+
+namespace Warped {
+
+// The mix of the two inputs, held by the calling thread between renders so
+// that a render does not fault in a fresh frame's pages.
+inline FrameView MixFrame(const CpuJob& job, int depth) {
+  thread_local std::vector<uint8_t> storage;
+  const std::size_t span = static_cast<std::size_t>(job.out.width) * static_cast<std::size_t>(depth);
+  const std::size_t bytes = span * static_cast<std::size_t>(job.out.height);
+  if (storage.size() < bytes) storage.resize(bytes);
+  FrameView view;
+  view.base = storage.data();
+  view.width = job.out.width;
+  view.height = job.out.height;
+  view.span = static_cast<std::ptrdiff_t>(span);
+  return view;
+}
+
+// Rows [begin, end) of the mix, for float frames (8-bit ones use MixByteRows).
+inline void MixFloatRows(const CpuJob& job, float t, int begin, int end) {
+  const int count = job.out.width * 4;
+  for (int y = begin; y < end; ++y) {
+    const uint8_t* a = job.a.PictureRow(y);
+    const uint8_t* b = job.b.PictureRow(y);
+    uint8_t* dst = job.out.PictureRow(y);
+    for (int i = 0; i < count; ++i) {
+      Pixel::StoreFloat(dst + 4 * i, Mix(Pixel::LoadFloat(a + 4 * i), Pixel::LoadFloat(b + 4 * i), t));
+    }
+  }
+}
+
+// Rows of output taken together: a warp that turns the picture reads a
+// source row for each few output pixels, so a tile of a chunk of columns
+// across a few rows reuses what its first row brought into the cache.
+inline constexpr int kTileRows = 8;
+
+template <class T, class Setup, class Format>
+void WarpRows(const CpuJob& job, const Setup& f, const Pixel::SampleFrame& mixed, int begin, int end) {
+  const FrameView out = job.out;
+  const float perWidth = 1.0f / job.k.size.x;
+  float qx[kChunk], qy[kChunk];
+  float values[4 * kChunk];
+  for (int top = begin; top < end; top += kTileRows) {
+    const int bottom = top + kTileRows < end ? top + kTileRows : end;
+    for (int first = 0; first < out.width; first += kChunk) {
+      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+      for (int row = top; row < bottom; ++row) {
+        const int y = out.flipped ? out.height - 1 - row : row;
+        const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+        for (int i = 0; i < count; ++i) {
+          const Vec2 q = T::Warp(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
+          qx[i] = q.x;
+          qy[i] = q.y;
+        }
+        for (int i = 0; i < count; ++i) {
+          const Pixel::Float4 sample = Pixel::SampleStored<Format>(mixed, Vec2{qx[i], qy[i]});
+          for (int c = 0; c < 4; ++c) values[4 * i + c] = sample[c];
+        }
+        Format::StoreRow(values, count, out.base + row * out.span + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
+      }
+    }
+  }
+}
+
+}  // namespace Warped
+
+// Renders T over the whole output of `job` as the sample of the mixed
+// inputs; false (nothing written) unless both inputs have the output's size.
+template <class T, class Format>
+bool RenderWarpedMix(const CpuJob& job) {
+  if (job.b.Empty() || job.a.width != job.out.width || job.a.height != job.out.height ||
+      job.b.width != job.out.width || job.b.height != job.out.height) {
+    return false;
+  }
+  const auto f = T::PrepareShading(job.k);
+  const float t = T::WarpMix(f);
+  CpuJob mixing = job;
+  mixing.out = Warped::MixFrame(job, Format::kDepth);
+  const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * Format::kDepth * 3;
+  Common::ParallelRows(job.out.height, bytesPerRow, [&mixing, t](int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      MixByteRows(mixing, t, begin, end);
+    } else {
+      Warped::MixFloatRows(mixing, t, begin, end);
+    }
+  });
+  const Pixel::SampleFrame mixed(mixing.out);
+  Common::ParallelRows(job.out.height, bytesPerRow, [&job, &f, &mixed](int begin, int end) {
+    Warped::WarpRows<T, decltype(f), Format>(job, f, mixed, begin, end);
+  });
+  return true;
+}
+
+}  // namespace Transitions

@@ -1,0 +1,172 @@
+// The CPU shortcuts of some transitions against what they stand for: wipes
+// that work out only the spans round their edges (8-bit frames) against the
+// float path, which works out every pixel; pictures moved as whole rows
+// against bilinear samples of the inputs worked out here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/Transitions/TransitionTestSupport.h"
+
+namespace TransitionTest {
+namespace {
+
+using Transitions::AllTransitions;
+using Transitions::TransitionInfo;
+
+const TransitionInfo& Named(const char* name) {
+  for (const TransitionInfo& info : AllTransitions()) {
+    if (std::strcmp(info.name, name) == 0) return info;
+  }
+  ADD_FAILURE() << "no transition " << name;
+  return AllTransitions()[0];
+}
+
+unsigned int ParamIndex(const TransitionInfo& info, const char* name) {
+  for (unsigned int i = 0; i < info.definition.params.size(); ++i) {
+    if (std::strcmp(info.definition.params[i].name, name) == 0) return i;
+  }
+  ADD_FAILURE() << info.name << " has no parameter " << name;
+  return 0;
+}
+
+// Renders `info` with the values of preset `preset` in `format`, as 8-bit logical RGBA.
+std::vector<uint8_t> RenderPreset(const TransitionInfo& info, unsigned int preset, int width, int height,
+                                  uint32_t format, double progress) {
+  auto effect = MakeEffect(info);
+  TestHost* host = new TestHost();
+  ComSmartPtr<IVideoHost> owner(host);
+  for (unsigned int i = 0; i < info.definition.params.size(); ++i) {
+    EffectParam value{};
+    EXPECT_TRUE(effect->EnumPresetData(preset, i, &value));
+    host->SetValue(i, value);
+  }
+  TestFrame a(width, height, format), b(width, height, format), out(width, height, format);
+  a.Fill([](float u, float v) { return PictureA(u, v, true); });
+  b.Fill([](float u, float v) { return PictureB(u, v, true); });
+  RenderInfo render = MakeRenderInfo(progress);
+  EXPECT_TRUE(effect->Render(host, a.Params(), b.Params(), out.Params(), &render));
+  return out.Picture8();
+}
+
+// How many pixels of two pictures differ by more than two levels in some channel.
+int PixelsApart(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q) {
+  if (p.size() != q.size()) return static_cast<int>(p.size() / 4);
+  int apart = 0;
+  for (size_t i = 0; i < p.size(); i += 4) {
+    bool far = false;
+    for (size_t c = i; c < i + 4; ++c) far = far || std::abs(p[c] - q[c]) > 2;
+    apart += far ? 1 : 0;
+  }
+  return apart;
+}
+
+// A pixel left out of an edge span would be copied from one input where it
+// should be mixed, many levels off, and so would its neighbours along the
+// edge; the weights in 256ths of the 8-bit path stay within a level or two.
+// (The star's points, shaded everywhere, may leave a pixel or two at the
+// centre, where rounding decides between directions.)
+TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
+  const int sizes[][2] = {{192, 108}, {61, 97}};
+  for (const char* name : {"Linear Wipe", "Clock Wipe", "Iris"}) {
+    const TransitionInfo& info = Named(name);
+    for (unsigned int preset = 0; preset < info.definition.presets.size(); ++preset) {
+      for (const auto& size : sizes) {
+        for (double progress : {0.03, 0.3, 0.5, 0.77, 0.98}) {
+          const auto bytes = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA8, progress);
+          const auto floats = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA32, progress);
+          EXPECT_LE(PixelsApart(bytes, floats), 2)
+              << name << ", preset " << info.definition.presets[preset].name << ", " << size[0] << "x" << size[1]
+              << ", progress " << progress;
+        }
+      }
+    }
+  }
+}
+
+// The bilinear sample of a test frame at texel coordinates (x, y), the edge texels repeating.
+Rgba Bilinear(TestFrame& frame, double x, double y) {
+  x = std::fmin(std::fmax(x, 0.0), frame.Width() - 1.0);
+  y = std::fmin(std::fmax(y, 0.0), frame.Height() - 1.0);
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, frame.Width() - 1), y1 = std::min(y0 + 1, frame.Height() - 1);
+  const double tx = x - x0, ty = y - y0;
+  const Rgba c[4] = {frame.Get(x0, y0), frame.Get(x1, y0), frame.Get(x0, y1), frame.Get(x1, y1)};
+  auto mix = [&](float Rgba::*channel) {
+    const double top = c[0].*channel * (1.0 - tx) + c[1].*channel * tx;
+    const double bottom = c[2].*channel * (1.0 - tx) + c[3].*channel * tx;
+    return static_cast<float>(top * (1.0 - ty) + bottom * ty);
+  };
+  return {mix(&Rgba::r), mix(&Rgba::g), mix(&Rgba::b), mix(&Rgba::a)};
+}
+
+// Whether texel coordinates lie inside a frame, a pixel and a half from its
+// edges, or well outside it, beyond the pixel over which its edge is blended.
+bool WellInside(const TestFrame& frame, double x, double y) {
+  return x >= 1.5 && y >= 1.5 && x <= frame.Width() - 2.5 && y <= frame.Height() - 2.5;
+}
+bool WellOutside(const TestFrame& frame, double x, double y) {
+  return x < -1.5 || y < -1.5 || x > frame.Width() + 0.5 || y > frame.Height() + 0.5;
+}
+
+// Which pictures a transition moves: the incoming one always; the outgoing
+// one too, or it stays where it is under the incoming one.
+struct Motion {
+  const char* effect;
+  bool movesA;
+};
+
+// Push moves both pictures; Slide (with no shadow) moves the incoming one
+// over the still outgoing one. Each direction, at a progress that does not
+// land on whole pixels; pixels at the seam, where the pictures mix, are left out.
+TEST(MovedRows, PushAndSlideShowBilinearSamplesOfTheMovedInputs) {
+  const Motion motions[] = {{"Push", true}, {"Slide", false}};
+  const double directions[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const Motion& motion : motions) {
+    const TransitionInfo& info = Named(motion.effect);
+    for (uint32_t format : {kPixelFormatBGRA8, kPixelFormatBGRA32}) {
+      for (int direction = 0; direction < 4; ++direction) {
+        TestHost* host = new TestHost();
+        ComSmartPtr<IVideoHost> owner(host);
+        host->SetValue(ParamIndex(info, "Direction"), MakeIntParam(kParamPopup, direction));
+        host->SetValue(ParamIndex(info, "Curve"), MakeIntParam(kParamPopup, 0));
+        if (!motion.movesA) host->SetValue(ParamIndex(info, "Shadow"), MakeSliderParam(0.0f));
+        TestFrame a(50, 30, format), b(50, 30, format), out(50, 30, format);
+        a.Fill([](float u, float v) { return PictureA(u, v, true); });
+        b.Fill([](float u, float v) { return PictureB(u, v, true); });
+        const double progress = 0.3137;
+        auto effect = MakeEffect(info);
+        RenderInfo render = MakeRenderInfo(progress);
+        ASSERT_TRUE(effect->Render(host, a.Params(), b.Params(), out.Params(), &render));
+        const double dx = directions[direction][0] * a.Width(), dy = directions[direction][1] * a.Height();
+        // Each input is read at the output position less the direction x size x its travel.
+        const double travelA = motion.movesA ? progress : 0.0, travelB = progress - 1.0;
+        int checked = 0;
+        for (int y = 0; y < out.Height(); ++y) {
+          for (int x = 0; x < out.Width(); ++x) {
+            const double ax = x - dx * travelA, ay = y - dy * travelA, bx = x - dx * travelB, by = y - dy * travelB;
+            Rgba expected;
+            if (WellInside(b, bx, by)) {
+              expected = Bilinear(b, bx, by);
+            } else if (motion.movesA ? WellInside(a, ax, ay) : WellOutside(b, bx, by)) {
+              expected = Bilinear(a, ax, ay);
+            } else {
+              continue;
+            }
+            const Rgba got = out.Get(x, y);
+            EXPECT_NEAR(got.r, expected.r, 1.5 / 255) << motion.effect << " " << direction << " at " << x << "," << y;
+            EXPECT_NEAR(got.a, expected.a, 1.5 / 255) << motion.effect << " " << direction << " at " << x << "," << y;
+            ++checked;
+          }
+        }
+        EXPECT_GT(checked, out.Width() * out.Height() / 2) << motion.effect << " " << direction;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace TransitionTest
