@@ -4,11 +4,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Contract/EffectRecords.h"
+#include "Zoetra/GL/PixelTransferAvx2.h"
 
 namespace ZoetraGL {
 namespace {
@@ -87,15 +89,19 @@ void CopyByteRow(unsigned char* to, const unsigned char* from, int width) {
   }
 }
 
+std::atomic<bool> g_avx2Swap{Avx2::HasAvx2()};
+
 // Copies one row of `width` pixels, exchanging the first and third channel of
 // every pixel (the exchange undoes itself, so the same copy serves both
-// directions).
+// directions). The AVX2 loop, when on, does the row's whole blocks and the
+// SSE loop the rest.
 void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
-  if (layout.bytesPerChannel == 1) {
-    CopyByteRow(to, from, width);
-  } else {
-    CopyFloatRow(to, from, width);
-  }
+  const bool avx2 = g_avx2Swap.load(std::memory_order_relaxed);
+  const auto avx2Loop = layout.bytesPerChannel == 1 ? Avx2::SwapRedBlue8 : Avx2::SwapRedBlueFloat;
+  const auto sseLoop = layout.bytesPerChannel == 1 ? CopyByteRow : CopyFloatRow;
+  const int done = avx2 ? avx2Loop(to, from, width) : 0;
+  const size_t skipped = static_cast<size_t>(done) * static_cast<size_t>(layout.bytesPerPixel);
+  sseLoop(to + skipped, from + skipped, width - done);
 }
 
 // Rows per band of a repacking buffer of about 256 KiB (at least one row).
@@ -112,6 +118,10 @@ unsigned char* RowAt(void* pixels, int span, int row) {
 }
 
 }  // namespace
+
+bool Avx2SwapEnabled() { return g_avx2Swap.load(); }
+
+void EnableAvx2Swap(bool on) { g_avx2Swap.store(on && Avx2::HasAvx2()); }
 
 bool LayoutForFormat(uint32_t format, PixelLayout* layout) {
   switch (format) {

@@ -29,6 +29,12 @@ struct PixelLayout {
   int bytesPerChannel;    // 1 or 4
 };
 
+// Whether red and blue are exchanged by the AVX2 loops (on by default when
+// the processor has AVX2). Turning them off, for tests and benchmarks, leaves
+// the SSE loops; turning them on has no effect without AVX2.
+bool Avx2SwapEnabled();
+void EnableAvx2Swap(bool on);
+
 // The layout of `format`; false for formats that have no texture storage here.
 bool LayoutForFormat(uint32_t format, PixelLayout* layout);
 
