@@ -93,7 +93,8 @@ std::atomic<bool> g_avx2Swap{Avx2::HasAvx2()};
 
 // Copies one row of `width` pixels, exchanging the first and third channel of
 // every pixel (the exchange undoes itself, so the same copy serves both
-// directions). The AVX2 loop, when on, does the row's whole blocks and the
+// directions; `to` may be `from`, each block being loaded before it is
+// stored). The AVX2 loop, when on, does the row's whole blocks and the
 // SSE loop the rest.
 void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
   const bool avx2 = g_avx2Swap.load(std::memory_order_relaxed);
@@ -108,6 +109,12 @@ void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* 
 int BandRows(size_t rowBytes, int height) {
   constexpr size_t kBandBytes = 256 * 1024;
   return static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(height)));
+}
+
+// Whether a read-back can go straight into the destination's rows: float
+// pixels in top-down rows whose span is a whole number of pixels.
+bool ReadsInPlace(const PixelLayout& layout, int span) {
+  return layout.bytesPerChannel == 4 && span > 0 && span % layout.bytesPerPixel == 0;
 }
 
 const unsigned char* RowAt(const void* pixels, int span, int row) {
@@ -167,9 +174,17 @@ void FillTexture(const PixelLayout& layout, int width, int height, const void* p
 
 void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
   PixelStoreScope scope;
+  const size_t rowBytes = RowBytes(layout, width);
+  if (ReadsInPlace(layout, span)) {
+    // Float pixels come out faster in one read into their places, exchanged
+    // there afterwards, than a band at a time (measured at 1080p).
+    glPixelStorei(GL_PACK_ROW_LENGTH, span / layout.bytesPerPixel);
+    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
+    for (int row = 0; row < height; ++row) CopyRow(layout, RowAt(pixels, span, row), RowAt(pixels, span, row), width);
+    return;
+  }
   // Rows are read a band at a time into a buffer small enough to stay in
   // cache, then repacked to their places.
-  const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
   for (int first = 0; first < height; first += bandRows) {

@@ -11,7 +11,8 @@
 // Textures have sized internal formats (GL_RGBA8, GL_RGBA32F), so that their
 // storage can be immutable and kept for reuse (TexturePool.h); Mesa stores
 // both R-first, so pixels move as GL_RGBA data, red and blue exchanged here a
-// band of rows at a time in a buffer that stays in cache.
+// band of rows at a time in a buffer that stays in cache (float read-backs
+// into top-down rows are read in place and exchanged there).
 #pragma once
 
 #include <cstdint>
