@@ -111,10 +111,12 @@ int BandRows(size_t rowBytes, int height) {
   return static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(height)));
 }
 
-// Whether a read-back can go straight into the destination's rows: float
-// pixels in top-down rows whose span is a whole number of pixels.
+// Whether a read-back goes straight into the destination's rows: float
+// pixels in rows whose span is a whole number of pixels. Float pixels come out
+// faster this way, exchanged in place afterwards, than a band at a time
+// through a buffer in cache (measured at 1080p); 8-bit pixels do not.
 bool ReadsInPlace(const PixelLayout& layout, int span) {
-  return layout.bytesPerChannel == 4 && span > 0 && span % layout.bytesPerPixel == 0;
+  return layout.bytesPerChannel == 4 && span % layout.bytesPerPixel == 0;
 }
 
 const unsigned char* RowAt(const void* pixels, int span, int row) {
@@ -122,6 +124,20 @@ const unsigned char* RowAt(const void* pixels, int span, int row) {
 }
 unsigned char* RowAt(void* pixels, int span, int row) {
   return static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(row) * span;
+}
+
+// Reads as ReadPixels does straight into the destination's rows (see
+// ReadsInPlace): top-down rows in one read, bottom-up rows one read each.
+void ReadInPlace(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
+  if (span > 0) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, span / layout.bytesPerPixel);
+    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
+  }
+  for (int row = 0; row < height; ++row) {
+    unsigned char* target = RowAt(pixels, span, row);
+    if (span < 0) glReadPixels(x, y + row, width, 1, layout.clientFormat, layout.type, target);
+    CopyRow(layout, target, target, width);
+  }
 }
 
 }  // namespace
@@ -176,11 +192,7 @@ void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, 
   PixelStoreScope scope;
   const size_t rowBytes = RowBytes(layout, width);
   if (ReadsInPlace(layout, span)) {
-    // Float pixels come out faster in one read into their places, exchanged
-    // there afterwards, than a band at a time (measured at 1080p).
-    glPixelStorei(GL_PACK_ROW_LENGTH, span / layout.bytesPerPixel);
-    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
-    for (int row = 0; row < height; ++row) CopyRow(layout, RowAt(pixels, span, row), RowAt(pixels, span, row), width);
+    ReadInPlace(layout, x, y, width, height, pixels, span);
     return;
   }
   // Rows are read a band at a time into a buffer small enough to stay in

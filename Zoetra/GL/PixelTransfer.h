@@ -12,7 +12,7 @@
 // storage can be immutable and kept for reuse (TexturePool.h); Mesa stores
 // both R-first, so pixels move as GL_RGBA data, red and blue exchanged here a
 // band of rows at a time in a buffer that stays in cache (float read-backs
-// into top-down rows are read in place and exchanged there).
+// are read into their rows and exchanged there, which measured faster).
 #pragma once
 
 #include <cstdint>

@@ -83,18 +83,22 @@ INSTANTIATE_TEST_SUITE_P(AllFormatsAndSpans, TextureTransferTest,
 using TextureTest = ContextTest;
 
 TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
-  Frame source(kWidth, kHeight, 4, kWidth * 4);
-  source.FillPattern(false);
-  TextureParams tex = Create(kWidth, kHeight, kPixelFormatBGRA8, source.Row0(), source.Span());
-  TextureParams region = tex;
-  region.roiX = 2;
-  region.roiY = 1;
-  Frame back(3, 2, 4, -12);
-  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, region, 3, 2, back.Span(), back.Row0()));
-  for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 8, 12), 0) << y;
-  // A rectangle reaching past the texture is refused.
-  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, region, kWidth, 2, back.Span(), back.Row0()));
-  m_manager->FreeTexture(tex);
+  for (PixelFormat format : {kPixelFormatBGRA8, kPixelFormatBGRA32}) {
+    SCOPED_TRACE(format);
+    const int bpp = PixelFormatDepth(format);
+    Frame source(kWidth, kHeight, bpp, kWidth * bpp);
+    source.FillPattern(IsFloatFormat(format));
+    TextureParams tex = Create(kWidth, kHeight, format, source.Row0(), source.Span());
+    TextureParams region = tex;
+    region.roiX = 2;
+    region.roiY = 1;
+    Frame back(3, 2, bpp, -3 * bpp);
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, region, 3, 2, back.Span(), back.Row0()));
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 2 * bpp, 3 * bpp), 0) << y;
+    // A rectangle reaching past the texture is refused.
+    EXPECT_FALSE(m_manager->DumpTexture(m_ctx, region, kWidth, 2, back.Span(), back.Row0()));
+    m_manager->FreeTexture(tex);
+  }
 }
 
 // Sets whether red and blue are exchanged by the AVX2 loops for the life of
