@@ -4,11 +4,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Contract/EffectRecords.h"
+#include "Zoetra/GL/PixelTransferAvx2.h"
 
 namespace ZoetraGL {
 namespace {
@@ -87,21 +89,34 @@ void CopyByteRow(unsigned char* to, const unsigned char* from, int width) {
   }
 }
 
+std::atomic<bool> g_avx2Swap{Avx2::HasAvx2()};
+
 // Copies one row of `width` pixels, exchanging the first and third channel of
 // every pixel (the exchange undoes itself, so the same copy serves both
-// directions).
+// directions; `to` may be `from`, each block being loaded before it is
+// stored). The AVX2 loop, when on, does the row's whole blocks and the
+// SSE loop the rest.
 void CopyRow(const PixelLayout& layout, unsigned char* to, const unsigned char* from, int width) {
-  if (layout.bytesPerChannel == 1) {
-    CopyByteRow(to, from, width);
-  } else {
-    CopyFloatRow(to, from, width);
-  }
+  const bool avx2 = g_avx2Swap.load(std::memory_order_relaxed);
+  const auto avx2Loop = layout.bytesPerChannel == 1 ? Avx2::SwapRedBlue8 : Avx2::SwapRedBlueFloat;
+  const auto sseLoop = layout.bytesPerChannel == 1 ? CopyByteRow : CopyFloatRow;
+  const int done = avx2 ? avx2Loop(to, from, width) : 0;
+  const size_t skipped = static_cast<size_t>(done) * static_cast<size_t>(layout.bytesPerPixel);
+  sseLoop(to + skipped, from + skipped, width - done);
 }
 
 // Rows per band of a repacking buffer of about 256 KiB (at least one row).
 int BandRows(size_t rowBytes, int height) {
   constexpr size_t kBandBytes = 256 * 1024;
   return static_cast<int>(std::clamp<size_t>(kBandBytes / rowBytes, 1, static_cast<size_t>(height)));
+}
+
+// Whether a read-back goes straight into the destination's rows: float
+// pixels in rows whose span is a whole number of pixels. Float pixels come out
+// faster this way, exchanged in place afterwards, than a band at a time
+// through a buffer in cache (measured at 1080p); 8-bit pixels do not.
+bool ReadsInPlace(const PixelLayout& layout, int span) {
+  return layout.bytesPerChannel == 4 && span % layout.bytesPerPixel == 0;
 }
 
 const unsigned char* RowAt(const void* pixels, int span, int row) {
@@ -111,7 +126,25 @@ unsigned char* RowAt(void* pixels, int span, int row) {
   return static_cast<unsigned char*>(pixels) + static_cast<ptrdiff_t>(row) * span;
 }
 
+// Reads as ReadPixels does straight into the destination's rows (see
+// ReadsInPlace): top-down rows in one read, bottom-up rows one read each.
+void ReadInPlace(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
+  if (span > 0) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, span / layout.bytesPerPixel);
+    glReadPixels(x, y, width, height, layout.clientFormat, layout.type, pixels);
+  }
+  for (int row = 0; row < height; ++row) {
+    unsigned char* target = RowAt(pixels, span, row);
+    if (span < 0) glReadPixels(x, y + row, width, 1, layout.clientFormat, layout.type, target);
+    CopyRow(layout, target, target, width);
+  }
+}
+
 }  // namespace
+
+bool Avx2SwapEnabled() { return g_avx2Swap.load(); }
+
+void EnableAvx2Swap(bool on) { g_avx2Swap.store(on && Avx2::HasAvx2()); }
 
 bool LayoutForFormat(uint32_t format, PixelLayout* layout) {
   switch (format) {
@@ -157,9 +190,13 @@ void FillTexture(const PixelLayout& layout, int width, int height, const void* p
 
 void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
   PixelStoreScope scope;
+  const size_t rowBytes = RowBytes(layout, width);
+  if (ReadsInPlace(layout, span)) {
+    ReadInPlace(layout, x, y, width, height, pixels, span);
+    return;
+  }
   // Rows are read a band at a time into a buffer small enough to stay in
   // cache, then repacked to their places.
-  const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
   for (int first = 0; first < height; first += bandRows) {

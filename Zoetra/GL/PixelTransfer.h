@@ -11,7 +11,8 @@
 // Textures have sized internal formats (GL_RGBA8, GL_RGBA32F), so that their
 // storage can be immutable and kept for reuse (TexturePool.h); Mesa stores
 // both R-first, so pixels move as GL_RGBA data, red and blue exchanged here a
-// band of rows at a time in a buffer that stays in cache.
+// band of rows at a time in a buffer that stays in cache (float read-backs
+// are read into their rows and exchanged there, which measured faster).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,12 @@ struct PixelLayout {
   int bytesPerPixel;      // 4 or 16
   int bytesPerChannel;    // 1 or 4
 };
+
+// Whether red and blue are exchanged by the AVX2 loops (on by default when
+// the processor has AVX2). Turning them off, for tests and benchmarks, leaves
+// the SSE loops; turning them on has no effect without AVX2.
+bool Avx2SwapEnabled();
+void EnableAvx2Swap(bool on);
 
 // The layout of `format`; false for formats that have no texture storage here.
 bool LayoutForFormat(uint32_t format, PixelLayout* layout);

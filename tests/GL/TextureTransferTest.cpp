@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "GLTestSupport.h"
+#include "Zoetra/GL/PixelTransfer.h"
 
 namespace ZoetraGL::ResourceManagerTest {
 namespace {
@@ -82,49 +83,79 @@ INSTANTIATE_TEST_SUITE_P(AllFormatsAndSpans, TextureTransferTest,
 using TextureTest = ContextTest;
 
 TEST_F(TextureTest, ReadBackStartsAtTheRegionOfInterest) {
-  Frame source(kWidth, kHeight, 4, kWidth * 4);
-  source.FillPattern(false);
-  TextureParams tex = Create(kWidth, kHeight, kPixelFormatBGRA8, source.Row0(), source.Span());
-  TextureParams region = tex;
-  region.roiX = 2;
-  region.roiY = 1;
-  Frame back(3, 2, 4, -12);
-  ASSERT_TRUE(m_manager->DumpTexture(m_ctx, region, 3, 2, back.Span(), back.Row0()));
-  for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 8, 12), 0) << y;
-  // A rectangle reaching past the texture is refused.
-  EXPECT_FALSE(m_manager->DumpTexture(m_ctx, region, kWidth, 2, back.Span(), back.Row0()));
-  m_manager->FreeTexture(tex);
+  for (PixelFormat format : {kPixelFormatBGRA8, kPixelFormatBGRA32}) {
+    SCOPED_TRACE(format);
+    const int bpp = PixelFormatDepth(format);
+    Frame source(kWidth, kHeight, bpp, kWidth * bpp);
+    source.FillPattern(IsFloatFormat(format));
+    TextureParams tex = Create(kWidth, kHeight, format, source.Row0(), source.Span());
+    TextureParams region = tex;
+    region.roiX = 2;
+    region.roiY = 1;
+    Frame back(3, 2, bpp, -3 * bpp);
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, region, 3, 2, back.Span(), back.Row0()));
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.Row(y), source.Row(y + 1) + 2 * bpp, 3 * bpp), 0) << y;
+    // A rectangle reaching past the texture is refused.
+    EXPECT_FALSE(m_manager->DumpTexture(m_ctx, region, kWidth, 2, back.Span(), back.Row0()));
+    m_manager->FreeTexture(tex);
+  }
 }
+
+// Sets whether red and blue are exchanged by the AVX2 loops for the life of
+// the object, then restores the setting.
+class Avx2Setting {
+ public:
+  explicit Avx2Setting(bool on) : m_before(Avx2SwapEnabled()) { EnableAvx2Swap(on); }
+  ~Avx2Setting() { EnableAvx2Swap(m_before); }
+  Avx2Setting(const Avx2Setting&) = delete;
+  Avx2Setting& operator=(const Avx2Setting&) = delete;
+
+ private:
+  bool m_before;
+};
 
 // Shaders see a texture's channels as GL_BGRA data defines them, whatever way
 // the pixels travelled: the third channel in memory is red, the first blue.
+// The row is long enough for the AVX2 loops' whole blocks and a remainder
+// for the SSE loops, and every pixel is checked with the AVX2 loops on and off.
 TEST_F(TextureTest, ChannelsAreWhatBgraDataDefines) {
-  const unsigned char bytes[4] = {10, 20, 30, 40};
-  const float floats[4] = {0.25f, -0.5f, 1.5f, 2.0f};
+  constexpr int kRowPixels = 37;
   struct Case {
     PixelFormat format;
-    const void* pixel;
     float scale;  // from a memory channel to the value GL reports
-    float memory[4];
+    bool avx2;
   };
   const Case cases[] = {
-      {kPixelFormatBGRA8, bytes, 1.0f / 255, {10, 20, 30, 40}},
-      {kPixelFormatARGB8, bytes, 1.0f / 255, {10, 20, 30, 40}},
-      {kPixelFormatBGRA32, floats, 1.0f, {0.25f, -0.5f, 1.5f, 2.0f}},
-      {kPixelFormatARGB32, floats, 1.0f, {0.25f, -0.5f, 1.5f, 2.0f}},
+      {kPixelFormatBGRA8, 1.0f / 255, true},  {kPixelFormatARGB8, 1.0f / 255, true},
+      {kPixelFormatBGRA32, 1.0f, true},       {kPixelFormatARGB32, 1.0f, true},
+      {kPixelFormatBGRA8, 1.0f / 255, false}, {kPixelFormatARGB8, 1.0f / 255, false},
+      {kPixelFormatBGRA32, 1.0f, false},      {kPixelFormatARGB32, 1.0f, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
-    TextureParams tex = Create(1, 1, c.format, c.pixel, PixelFormatDepth(c.format));
+    SCOPED_TRACE(::testing::Message() << "format " << c.format << (c.avx2 ? " AVX2" : " SSE"));
+    const Avx2Setting setting(c.avx2);
+    const bool isFloat = IsFloatFormat(c.format);
+    const int bpp = PixelFormatDepth(c.format);
+    Frame source(kRowPixels, 1, bpp, kRowPixels * bpp);
+    source.FillPattern(isFloat);
+    TextureParams tex = Create(kRowPixels, 1, c.format, source.Row0(), source.Span());
     ASSERT_NE(tex.texture, nullptr);
-    float rgba[4] = {};
+    std::vector<float> rgba(4 * kRowPixels);
     glBindTexture(GL_TEXTURE_2D, tex.texture->GetTextureName());
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     const int memoryChannelOf[4] = {2, 1, 0, 3};
-    for (int channel = 0; channel < 4; ++channel) {
-      EXPECT_FLOAT_EQ(rgba[channel], c.memory[memoryChannelOf[channel]] * c.scale) << "channel " << channel;
+    for (int pixel = 0; pixel < kRowPixels; ++pixel) {
+      for (int channel = 0; channel < 4; ++channel) {
+        const int byte = pixel * bpp + memoryChannelOf[channel] * (isFloat ? 4 : 1);
+        float memory = source.Row(0)[byte];
+        if (isFloat) std::memcpy(&memory, source.Row(0) + byte, 4);
+        EXPECT_FLOAT_EQ(rgba[4 * pixel + channel], memory * c.scale) << "pixel " << pixel << " channel " << channel;
+      }
     }
+    Frame back(kRowPixels, 1, bpp, kRowPixels * bpp);
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kRowPixels, 1, back.Span(), back.Row0()));
+    EXPECT_TRUE(back.SamePicture(source));
     m_manager->FreeTexture(tex);
   }
 }
