@@ -22,12 +22,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Our effects that ffmpeg's xfade filter also has, by match key.
+// Our effects that ffmpeg's xfade filter also has in kind, by match key.
 struct XfadeMatch {
   const char* effectKey;
   const char* transition;
 };
-constexpr XfadeMatch kXfadeMatches[] = {{"crossdissolve", "fade"}, {"linearwipe", "wipeleft"}};
+constexpr XfadeMatch kXfadeMatches[] = {
+    {"crossdissolve", "fade"},   {"diptocolor", "fadeblack"}, {"linearwipe", "wipeleft"}, {"iris", "circleopen"},
+    {"push", "slideleft"},       {"pixelate", "pixelize"},    {"zoom", "zoomin"},         {"clockwipe", "radial"},
+};
 constexpr double kBenchFps = 30.0;
 
 const char* XfadeFor(const EffectDescription& effect) {
@@ -57,6 +60,19 @@ Status TimeRenderer(Renderer& renderer, Picture& a, Picture& b, int count, doubl
   return Status::Ok();
 }
 
+// ffmpeg's own planar format for pictures with alpha, so that xfade's time
+// counts no conversion.
+constexpr const char* kXfadeFormat = "gbrap";
+
+std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Converts the raw BGRA frame `from` into ffmpeg's planar format in `to`.
+bool ConvertForXfade(const std::string& from, const std::string& to, int width, int height) {
+  return Platform::RunCommand({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                               "-pix_fmt", "bgra", "-s", SizeText(width, height), "-i", "file:" + from, "-f",
+                               "rawvideo", "-pix_fmt", kXfadeFormat, "file:" + to});
+}
+
 // A folder for the raw frames ffmpeg reads, removed with its files at the end.
 class ScratchFolder {
  public:
@@ -69,6 +85,17 @@ class ScratchFolder {
     if (!m_path.empty()) rmdir(m_path.c_str());
   }
   bool Ok() const { return !m_path.empty(); }
+  // Writes `picture` as ffmpeg's planar raw frame `name`; its path, or empty
+  // when writing or converting failed.
+  std::string ForXfade(const std::string& name, const Picture& picture) {
+    const std::string packed = Write(name + ".bgra", picture);
+    if (packed.empty()) return std::string();
+    const std::string planar = m_path + "/" + name + "." + kXfadeFormat;
+    m_files.push_back(planar);
+    return ConvertForXfade(packed, planar, picture.Width(), picture.Height()) ? planar : std::string();
+  }
+
+ private:
   std::string Write(const std::string& name, const Picture& picture) {
     const std::string path = m_path + "/" + name;
     std::ofstream file(path, std::ios::binary);
@@ -77,24 +104,19 @@ class ScratchFolder {
     return file ? path : std::string();
   }
 
- private:
   std::string m_path;
   std::vector<std::string> m_files;
 };
 
-// Wall time of ffmpeg producing `count` frames of `transition` from the two
+// Wall time of ffmpeg running `filter` over `count` frames of the two
 // one-frame raw files looped; nothing when ffmpeg fails.
-std::optional<double> TimeXfade(const std::string& first, const std::string& second, int width, int height,
-                                const char* transition, int count) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+std::optional<double> TimeFfmpeg(const std::string& first, const std::string& second, int width, int height,
+                                 const std::string& filter, int count) {
   const std::string loops = std::to_string(count - 1);
-  char filter[160];
-  std::snprintf(filter, sizeof filter, "[0][1]xfade=transition=%s:duration=%.6f:offset=0", transition,
-                count / kBenchFps);
   std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error"};
   for (const std::string& input : {first, second}) {
-    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-framerate", "30", "-stream_loop",
-                             loops, "-i", "file:" + input});
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", kXfadeFormat, "-s", SizeText(width, height), "-framerate",
+                             "30", "-stream_loop", loops, "-i", "file:" + input});
   }
   argv.insert(argv.end(), {"-filter_complex", filter, "-frames:v", std::to_string(count), "-f", "null", "-"});
   const Clock::time_point start = Clock::now();
@@ -102,14 +124,27 @@ std::optional<double> TimeXfade(const std::string& first, const std::string& sec
   return Seconds(Clock::now() - start);
 }
 
-// ffmpeg's frames per second: the time of 2N frames less that of N, so that
-// start-up and opening cost nothing.
+// The faster of two runs, which keeps a busy moment of the machine out.
+std::optional<double> BestOfTwo(const std::string& first, const std::string& second, int width, int height,
+                                const std::string& filter, int count) {
+  std::optional<double> one = TimeFfmpeg(first, second, width, height, filter, count);
+  std::optional<double> two = TimeFfmpeg(first, second, width, height, filter, count);
+  if (!one || !two) return std::nullopt;
+  return std::min(*one, *two);
+}
+
+// xfade's frames per second: the time of a run with the transition less that
+// of the same run passing the first input through, so that ffmpeg's start-up,
+// reading and writing cost nothing.
 std::optional<double> XfadeFps(const std::string& first, const std::string& second, int width, int height,
                                const char* transition, int count) {
-  std::optional<double> shortRun = TimeXfade(first, second, width, height, transition, count);
-  std::optional<double> longRun = TimeXfade(first, second, width, height, transition, 2 * count);
-  if (!shortRun || !longRun || *longRun <= *shortRun) return std::nullopt;
-  return count / (*longRun - *shortRun);
+  char xfade[160];
+  std::snprintf(xfade, sizeof xfade, "[0][1]xfade=transition=%s:duration=%.6f:offset=0", transition,
+                count / kBenchFps);
+  std::optional<double> withXfade = BestOfTwo(first, second, width, height, xfade, count);
+  std::optional<double> passThrough = BestOfTwo(first, second, width, height, "[1]nullsink;[0]null", count);
+  if (!withXfade || !passThrough || *withXfade <= *passThrough) return std::nullopt;
+  return count / (*withXfade - *passThrough);
 }
 
 std::vector<EffectDescription> ChosenEffects(const Options& options, const EffectCatalog& catalog, Status& status) {
@@ -142,8 +177,8 @@ Status RunBench(const Options& options, CLibLink& link) {
   Picture b = DrawPattern(PatternKind::kRings, options.width, options.height);
   ScratchFolder scratch;
   const bool ffmpeg = HaveFfmpeg() && scratch.Ok();
-  const std::string rawA = ffmpeg ? scratch.Write("a.bgra", a) : std::string();
-  const std::string rawB = ffmpeg ? scratch.Write("b.bgra", b) : std::string();
+  const std::string rawA = ffmpeg ? scratch.ForXfade("a", a) : std::string();
+  const std::string rawB = ffmpeg ? scratch.ForXfade("b", b) : std::string();
 
   std::printf("bench: %dx%d, %d frames per run, 8-bit BGRA\n", options.width, options.height, options.benchFrames);
   const bool hasAuto = std::find(options.modes.begin(), options.modes.end(), RenderMode::kAuto) != options.modes.end();

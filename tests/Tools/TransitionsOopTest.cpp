@@ -177,8 +177,10 @@ TEST_F(TransitionsOutOfProcess, AServersRefusalIsPrintedAndTheFramesAreRenderedI
 // finish the output when its input ends), and its servers end soon after.
 TEST_F(TransitionsOutOfProcess, ASignalLeavesNoSegmentAndNoTemporaryOutput) {
   if (!ToolTest::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 64, 48, 10, 4));
-  ASSERT_TRUE(ToolTest::MakeClip(dir.File("b.mp4"), "testsrc2", 64, 48, 10, 4));
+  // Clips large enough that the render lasts well past the test's 50 ms polls,
+  // however fast the renderer gets.
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("a.mp4"), "testsrc", 320, 240, 30, 4));
+  ASSERT_TRUE(ToolTest::MakeClip(dir.File("b.mp4"), "testsrc2", 320, 240, 30, 4));
   const std::vector<std::string> inputs = dir.Files();
   struct Interruption {
     const char* name;
