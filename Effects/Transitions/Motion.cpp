@@ -256,6 +256,7 @@ struct Zoom {
   };
 
   static constexpr int kBlurTaps = 5;
+  static_assert(kBlurTaps <= ScaledRows<Pixel::Bgra8>::kMaxTaps);
 
   // The zoom of one picture: the reciprocal scale of each of its taps (one
   // tap when the zoom is sharp).
@@ -345,13 +346,15 @@ struct Zoom {
     }
     // The samples of the row at v, summed over the taps.
     void Sample(float v) {
-      std::fill(m_sums.begin(), m_sums.end(), typename Sums::Sum{});
+      typename Sums::RowPair pairs[kBlurTaps];
       for (int i = 0; i < m_zoom.taps; ++i) {
         const float texel =
             Pixel::ClampTexel((m_centre.y + (v - m_centre.y) * m_zoom.inverse[i]) * m_frame.heightF - 0.5f, m_frame.heightF - 1.0f);
-        const AxisTap row = Sums::TapAt(texel, m_frame.height);
-        Sums::AddBetween(Across(i, row.before), Across(i, row.after), row, 4 * m_width, m_sums.data());
+        pairs[i].row = Sums::TapAt(texel, m_frame.height);
+        pairs[i].upper = Across(i, pairs[i].row.before);
+        pairs[i].lower = Across(i, pairs[i].row.after);
       }
+      Sums::SumBetween(pairs, m_zoom.taps, 4 * m_width, m_sums.data());
     }
     // The row's sums in memory order (zero until sampled), and what one is worth as a mean of the taps.
     const typename Sums::Sum* Row() const { return m_sums.data(); }

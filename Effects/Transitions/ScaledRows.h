@@ -9,6 +9,7 @@
 // floats), added into a row of sums in memory order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -29,6 +30,8 @@ struct AxisTap {
 
 template <class Format>
 struct ScaledRows {
+  // The most taps SumBetween adds up.
+  static constexpr int kMaxTaps = 8;
   static constexpr bool kBytes = Format::kDepth == 4;
   using Sum = std::conditional_t<kBytes, int32_t, float>;
   // What a sum of one sample is worth as a 0..1 channel value.
@@ -101,27 +104,48 @@ struct ScaledRows {
   }
 #endif
 
-  // Adds the mix at `row` of two sampled rows, `upper` (row.before) and
-  // `lower` (row.after), to `sum`; `count` values each.
-  static void AddBetween(const Blend* upper, const Blend* lower, const AxisTap& row, int count, Sum* sum) {
+  // The sampled rows a tap mixes at its picture row `row`: `upper` at
+  // row.before and `lower` at row.after.
+  struct RowPair {
+    const Blend* upper = nullptr;
+    const Blend* lower = nullptr;
+    AxisTap row;
+  };
+
+  // Writes to `sum` the mixes of `pairs[0 .. taps)` added up; `count` values
+  // each (the taps are summed in registers, a stretch of values at a time).
+  static void SumBetween(const RowPair* pairs, int taps, int count, Sum* sum) {
     int i = 0;
     if constexpr (kBytes) {
 #if defined(__SSE2__)
-      // Each sum is one multiply-add of an (upper, lower) pair of 16-bit lanes.
-      const __m128i weights = _mm_set1_epi32((row.weight << 16) | (256 - row.weight));
+      // Each mix is one multiply-add of an (upper, lower) pair of 16-bit lanes.
+      __m128i weights[kMaxTaps] = {};
+      for (int t = 0; t < taps; ++t) weights[t] = _mm_set1_epi32((pairs[t].row.weight << 16) | (256 - pairs[t].row.weight));
       for (; i + 8 <= count; i += 8) {
-        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
-        __m128i* out = reinterpret_cast<__m128i*>(sum + i);
-        _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), _mm_madd_epi16(_mm_unpacklo_epi16(up, low), weights)));
-        _mm_storeu_si128(out + 1,
-                         _mm_add_epi32(_mm_loadu_si128(out + 1), _mm_madd_epi16(_mm_unpackhi_epi16(up, low), weights)));
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        for (int t = 0; t < taps; ++t) {
+          const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[t].upper + i));
+          const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[t].lower + i));
+          low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(up, down), weights[t]));
+          high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(up, down), weights[t]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i + 4), high);
       }
 #endif
-      for (; i < count; ++i) sum[i] += upper[i] * (256 - row.weight) + lower[i] * row.weight;
-    } else {
-      const float share = row.share;
-      for (; i < count; ++i) sum[i] += upper[i] + (lower[i] - upper[i]) * share;
+    }
+    // The rest a tap at a time, in loops along the row that vectorise.
+    std::fill(sum + i, sum + count, Sum{});
+    for (int t = 0; t < taps; ++t) {
+      const RowPair& p = pairs[t];
+      for (int j = i; j < count; ++j) {
+        if constexpr (kBytes) {
+          sum[j] += p.upper[j] * (256 - p.row.weight) + p.lower[j] * p.row.weight;
+        } else {
+          sum[j] += p.upper[j] + (p.lower[j] - p.upper[j]) * p.row.share;
+        }
+      }
     }
   }
 };
