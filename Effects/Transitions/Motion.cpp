@@ -256,6 +256,7 @@ struct Zoom {
   };
 
   static constexpr int kBlurTaps = 5;
+  static_assert(kBlurTaps <= ScaledRows<Pixel::Bgra8>::kMaxTaps);
 
   // The zoom of one picture: the reciprocal scale of each of its taps (one
   // tap when the zoom is sharp).
@@ -306,18 +307,24 @@ struct Zoom {
     const Pixel::SampleFrame a(job.a), b(job.b);
     ZoomedRows<Format> rowsA(a, f.centre, f.a, job.k.size), rowsB(b, f.centre, f.b, job.k.size);
     std::vector<float> mixed(4 * static_cast<std::size_t>(width));
+    // What a sum of each picture is worth in the mix.
+    const float shareA = f.t >= 1.0f ? 0.0f : (1.0f - std::max(f.t, 0.0f)) * rowsA.Unit();
+    const float shareB = f.t <= 0.0f ? 0.0f : std::min(f.t, 1.0f) * rowsB.Unit();
     for (int row = begin; row < end; ++row) {
       const int y = job.out.flipped ? job.out.height - 1 - row : row;
       const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-      if (f.t < 1.0f) rowsA.Sample(v);
-      if (f.t > 0.0f) rowsB.Sample(v);
+      if (shareA > 0.0f) rowsA.Sample(v);
+      if (shareB > 0.0f) rowsB.Sample(v);
+      const auto* sumsA = rowsA.Row();
+      const auto* sumsB = rowsB.Row();
       for (int i = 0; i < 4 * width; ++i) {
-        mixed[i] = f.t <= 0.0f ? rowsA.At(i) : (f.t >= 1.0f ? rowsB.At(i) : Mix(rowsA.At(i), rowsB.At(i), f.t));
+        mixed[i] = static_cast<float>(sumsA[i]) * shareA + static_cast<float>(sumsB[i]) * shareB;
       }
       Format::StoreRow(mixed.data(), width, job.out.base + row * job.out.span);
     }
   }
-  // The zoomed samples of one picture along a row: its taps' columns, worked out once.
+  // The zoomed samples of one picture along a row: its taps' columns, worked
+  // out once, and the picture rows each tap last sampled along them.
   template <class Format>
   class ZoomedRows {
    public:
@@ -325,39 +332,56 @@ struct Zoom {
     ZoomedRows(const Pixel::SampleFrame& f, Vec2 centre, const PictureZoom& z, Vec2 size)
         : m_frame(f), m_centre(centre), m_zoom(z), m_width(static_cast<int>(size.x)),
           m_columns(static_cast<std::size_t>(z.taps * m_width)),
-          m_blended(4 * static_cast<std::size_t>(f.width)),
+          m_across(2 * 4 * static_cast<std::size_t>(z.taps * m_width)),
           m_sums(4 * static_cast<std::size_t>(m_width)) {
+      std::fill(std::begin(m_rowIn), std::end(m_rowIn), -1);
       for (int i = 0; i < z.taps; ++i) {
-        AxisTap* columns = m_columns.data() + static_cast<std::size_t>(i) * m_width;
+        AxisTap* columns = ColumnsOf(i);
         for (int x = 0; x < m_width; ++x) {
           const float u = (static_cast<float>(x) + 0.5f) / size.x;
           const float texel = Pixel::ClampTexel((centre.x + (u - centre.x) * z.inverse[i]) * f.widthF - 0.5f, f.widthF - 1.0f);
           columns[x] = Sums::TapAt(texel, f.width);
         }
-        m_spans[i] = Sums::SpanOf(columns, m_width);
       }
     }
     // The samples of the row at v, summed over the taps.
     void Sample(float v) {
-      std::fill(m_sums.begin(), m_sums.end(), typename Sums::Sum{});
+      typename Sums::RowPair pairs[kBlurTaps];
       for (int i = 0; i < m_zoom.taps; ++i) {
         const float texel =
             Pixel::ClampTexel((m_centre.y + (v - m_centre.y) * m_zoom.inverse[i]) * m_frame.heightF - 0.5f, m_frame.heightF - 1.0f);
-        Sums::Add(m_frame, Sums::TapAt(texel, m_frame.height), m_columns.data() + static_cast<std::size_t>(i) * m_width,
-                  m_spans[i], m_width, m_blended.data(), m_sums.data());
+        pairs[i].row = Sums::TapAt(texel, m_frame.height);
+        pairs[i].upper = Across(i, pairs[i].row.before);
+        pairs[i].lower = Across(i, pairs[i].row.after);
       }
+      Sums::SumBetween(pairs, m_zoom.taps, 4 * m_width, m_sums.data());
     }
-    // Channel i (memory order) of the row, as a mean of the taps.
-    float At(int i) const { return static_cast<float>(m_sums[i]) * (Sums::kUnit * (m_zoom.taps == 1 ? 1.0f : 0.2f)); }
+    // The row's sums in memory order (zero until sampled), and what one is worth as a mean of the taps.
+    const typename Sums::Sum* Row() const { return m_sums.data(); }
+    float Unit() const { return Sums::kUnit * (m_zoom.taps == 1 ? 1.0f : 0.2f); }
 
    private:
+    AxisTap* ColumnsOf(int tap) { return m_columns.data() + static_cast<std::size_t>(tap) * m_width; }
+    // Picture row `row` sampled along tap `tap`'s columns; a tap keeps the
+    // last two rows it read, in the slot of the row's parity (the rows it mixes
+    // are neighbours, and they move one way down the picture).
+    const typename Sums::Blend* Across(int tap, int row) {
+      const int slot = 2 * tap + (row & 1);
+      typename Sums::Blend* across = m_across.data() + static_cast<std::size_t>(slot) * 4 * m_width;
+      if (m_rowIn[slot] != row) {
+        Sums::Across(m_frame, row, ColumnsOf(tap), m_width, across);
+        m_rowIn[slot] = row;
+      }
+      return across;
+    }
+
     const Pixel::SampleFrame& m_frame;
     const Vec2 m_centre;
     const PictureZoom m_zoom;
     const int m_width;
     std::vector<AxisTap> m_columns;  // of tap i at [i * width, (i + 1) * width)
-    typename Sums::ColumnSpan m_spans[kBlurTaps];  // the columns each tap reads
-    std::vector<typename Sums::Blend> m_blended;   // a tap's two rows, mixed
+    std::vector<typename Sums::Blend> m_across;  // two sampled rows a tap, 4 values a column
+    int m_rowIn[2 * kBlurTaps];  // the picture row in each slot, -1 when empty
     std::vector<typename Sums::Sum> m_sums;
   };
   static constexpr const char* kGlsl = R"(

@@ -2,11 +2,16 @@
 // a time: the sample point's x depends on the output column alone and its y
 // on the output row alone, so the texels and weights of every column are
 // worked out once for a band of rows and those of a row once for the row.
-// The samples are those of FrameAccess.h (fixed point for bytes, floats for
+// A picture row is sampled along its columns once and kept while the output
+// rows that lie between it and its neighbour are mixed from the two (a scale
+// that magnifies reads each picture row for several output rows). The
+// samples are those of FrameAccess.h (fixed point for bytes, floats for
 // floats), added into a row of sums in memory order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Effects/Transitions/FrameAccess.h"
@@ -25,6 +30,8 @@ struct AxisTap {
 
 template <class Format>
 struct ScaledRows {
+  // The most taps SumBetween adds up.
+  static constexpr int kMaxTaps = 8;
   static constexpr bool kBytes = Format::kDepth == 4;
   using Sum = std::conditional_t<kBytes, int32_t, float>;
   // What a sum of one sample is worth as a 0..1 channel value.
@@ -56,45 +63,87 @@ struct ScaledRows {
     }
   }
 
-  // The two picture rows of a tap mixed first, then the columns, as the samples mix them.
+  // A picture row sampled at a tap's columns, kept for the output rows that
+  // read it (for bytes, 15 bits a channel: the mix in 256ths, halved).
   using Blend = std::conditional_t<kBytes, uint16_t, float>;
 
-  // The columns [first, last] that taps at `columns[0 .. width)` read.
-  struct ColumnSpan {
-    int first = 0;
-    int last = 0;
-  };
-  static ColumnSpan SpanOf(const AxisTap* columns, int width) {
-    ColumnSpan span{columns[0].before, columns[0].after};
-    for (int x = 1; x < width; ++x) {
-      span.first = columns[x].before < span.first ? columns[x].before : span.first;
-      span.last = columns[x].after > span.last ? columns[x].after : span.last;
+  // Samples picture row `row` of `f` at `columns[0 .. width)` into `across` (4 values a column).
+  static void Across(const Pixel::SampleFrame& f, int row, const AxisTap* columns, int width, Blend* across) {
+    const uint8_t* line = f.top + row * f.rowStep;
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (kBytes) {
+      for (; x < width; ++x) _mm_storel_epi64(reinterpret_cast<__m128i*>(across + 4 * x), BytesAt(line, columns[x]));
     }
-    return span;
-  }
-
-  // Adds the samples of `f` at picture row `row` and columns `columns[0 ..
-  // width)`, which read `span`; `blended` holds 4 values a column of `f`.
-  static void Add(const Pixel::SampleFrame& f, const AxisTap& row, const AxisTap* columns, ColumnSpan span, int width,
-                  Blend* blended, Sum* sum) {
-    const uint8_t* upper = f.top + row.before * f.rowStep;
-    const uint8_t* lower = f.top + row.after * f.rowStep;
-    for (int i = 4 * span.first; i < 4 * (span.last + 1); ++i) {
-      if constexpr (kBytes) {
-        blended[i] = static_cast<uint16_t>((upper[i] * (256 - row.weight) + lower[i] * row.weight + 1) >> 1);
-      } else {
-        blended[i] = Pixel::LoadFloat(upper + 4 * i) * (1.0f - row.share) + Pixel::LoadFloat(lower + 4 * i) * row.share;
-      }
-    }
-    for (int x = 0; x < width; ++x) {
+#endif
+    for (; x < width; ++x) {
       const AxisTap& c = columns[x];
-      const Blend* left = blended + 4 * c.before;
-      const Blend* right = blended + 4 * c.after;
       for (int ch = 0; ch < 4; ++ch) {
         if constexpr (kBytes) {
-          sum[4 * x + ch] += left[ch] * (256 - c.weight) + right[ch] * c.weight;
+          across[4 * x + ch] =
+              static_cast<uint16_t>((line[4 * c.before + ch] * (256 - c.weight) + line[4 * c.after + ch] * c.weight + 1) >> 1);
         } else {
-          sum[4 * x + ch] += left[ch] * (1.0f - c.share) + right[ch] * c.share;
+          across[4 * x + ch] = Mix(Pixel::LoadFloat(line + 16 * c.before + 4 * ch),
+                                   Pixel::LoadFloat(line + 16 * c.after + 4 * ch), c.share);
+        }
+      }
+    }
+  }
+#if defined(__SSE2__)
+  // The byte pixel of `line` at `c`, as the 4 halved 16-bit mixes of Across in the low half.
+  static __m128i BytesAt(const uint8_t* line, const AxisTap& c) {
+    int32_t before = 0;
+    int32_t after = 0;
+    std::memcpy(&before, line + 4 * c.before, 4);
+    std::memcpy(&after, line + 4 * c.after, 4);
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(before), _mm_cvtsi32_si128(after)),
+                                            _mm_setzero_si128());
+    const __m128i mixed = _mm_madd_epi16(pairs, _mm_set1_epi32((c.weight << 16) | (256 - c.weight)));
+    const __m128i halved = _mm_srli_epi32(_mm_add_epi32(mixed, _mm_set1_epi32(1)), 1);
+    return _mm_packs_epi32(halved, halved);
+  }
+#endif
+
+  // The sampled rows a tap mixes at its picture row `row`: `upper` at
+  // row.before and `lower` at row.after.
+  struct RowPair {
+    const Blend* upper = nullptr;
+    const Blend* lower = nullptr;
+    AxisTap row;
+  };
+
+  // Writes to `sum` the mixes of `pairs[0 .. taps)` added up; `count` values
+  // each (the taps are summed in registers, a stretch of values at a time).
+  static void SumBetween(const RowPair* pairs, int taps, int count, Sum* sum) {
+    int i = 0;
+    if constexpr (kBytes) {
+#if defined(__SSE2__)
+      // Each mix is one multiply-add of an (upper, lower) pair of 16-bit lanes.
+      __m128i weights[kMaxTaps] = {};
+      for (int t = 0; t < taps; ++t) weights[t] = _mm_set1_epi32((pairs[t].row.weight << 16) | (256 - pairs[t].row.weight));
+      for (; i + 8 <= count; i += 8) {
+        __m128i low = _mm_setzero_si128();
+        __m128i high = _mm_setzero_si128();
+        for (int t = 0; t < taps; ++t) {
+          const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[t].upper + i));
+          const __m128i down = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[t].lower + i));
+          low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(up, down), weights[t]));
+          high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(up, down), weights[t]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i + 4), high);
+      }
+#endif
+    }
+    // The rest a tap at a time, in loops along the row that vectorise.
+    std::fill(sum + i, sum + count, Sum{});
+    for (int t = 0; t < taps; ++t) {
+      const RowPair& p = pairs[t];
+      for (int j = i; j < count; ++j) {
+        if constexpr (kBytes) {
+          sum[j] += p.upper[j] * (256 - p.row.weight) + p.lower[j] * p.row.weight;
+        } else {
+          sum[j] += p.upper[j] + (p.lower[j] - p.upper[j]) * p.row.share;
         }
       }
     }
