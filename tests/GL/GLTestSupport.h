@@ -27,6 +27,32 @@ class ManagerTest : public ::testing::Test {
   ResourceManager* m_manager = nullptr;
 };
 
+// A host context of its own, current on the test's thread and announced to
+// the manager (m_ctx) while the test uses it. A test may release the manager
+// itself and set m_manager to null.
+class HostContextTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    ManagerTest::SetUp();
+    m_context = Platform::CreateGLContext();
+    ASSERT_NE(m_context, nullptr);
+    ASSERT_TRUE(Platform::SetCurrentGLContext(m_context));
+    m_ctx = m_manager->GetContext(m_context);
+    ASSERT_NE(m_ctx, nullptr);
+  }
+  void TearDown() override {
+    if (m_manager != nullptr) m_manager->ReleaseContext(m_ctx);
+    Platform::SetCurrentGLContext(nullptr);
+    if (m_manager != nullptr) m_manager->Release();
+    m_manager = nullptr;
+    Platform::DestroyGLContext(m_context);
+    ManagerTest::TearDown();
+  }
+
+  Platform::GLContextRef m_context = nullptr;
+  IGLContext* m_ctx = nullptr;
+};
+
 // A manager with its own context current on the test's thread.
 class ContextTest : public ManagerTest {
  protected:

@@ -92,32 +92,13 @@ TEST_F(ProgramPoolTest, LiveShadersNeverShareAProgram) {
   m_manager->FreeShader(fourth);
 }
 
-// A host context of its own, announced to the manager while the test uses it.
-class ExternalContextPoolTest : public ManagerTest {
+// Pooling in a context the host made.
+class ExternalContextPoolTest : public HostContextTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    m_context = Platform::CreateGLContext();
-    ASSERT_NE(m_context, nullptr);
-    ASSERT_TRUE(Platform::SetCurrentGLContext(m_context));
-    m_ctx = m_manager->GetContext(m_context);
-    ASSERT_NE(m_ctx, nullptr);
-  }
-  void TearDown() override {
-    m_manager->ReleaseContext(m_ctx);
-    Platform::SetCurrentGLContext(nullptr);
-    m_manager->Release();
-    m_manager = nullptr;
-    Platform::DestroyGLContext(m_context);
-    ManagerTest::TearDown();
-  }
   IGLShader* Make() {
     return m_manager->CreateShader(m_ctx, nullptr, kOtherFragment, nullptr, 0,
                                   static_cast<int>(sizeof kOtherFragment), 0, 0, 0, 0, 0, 0, 0, nullptr, -1);
   }
-
-  Platform::GLContextRef m_context = nullptr;
-  IGLContext* m_ctx = nullptr;
 };
 
 TEST_F(ExternalContextPoolTest, AnUnannouncedContextKeepsNothing) {

@@ -88,32 +88,15 @@ TEST_P(TexturePoolTest, TexturesAliveAtOnceHaveStorageEach) {
 INSTANTIATE_TEST_SUITE_P(EightBitAndFloat, TexturePoolTest,
                          ::testing::Values(kPixelFormatBGRA8, kPixelFormatARGB32));
 
-// A host context of its own, current on the test's thread.
-class HostContextPoolTest : public ManagerTest {
+// Pooling in a context the host made.
+class HostContextPoolTest : public HostContextTest {
  protected:
-  void SetUp() override {
-    ManagerTest::SetUp();
-    m_context = Platform::CreateGLContext();
-    ASSERT_NE(m_context, nullptr);
-    ASSERT_TRUE(Platform::SetCurrentGLContext(m_context));
-    m_ctx = m_manager->GetContext(m_context);
-    ASSERT_NE(m_ctx, nullptr);
-  }
-  void TearDown() override {
-    if (m_manager != nullptr) m_manager->ReleaseContext(m_ctx);
-    Platform::SetCurrentGLContext(nullptr);
-    Platform::DestroyGLContext(m_context);
-    ManagerTest::TearDown();
-  }
   void MakeAndFree() {
     bool ok = false;
     TextureParams tex = m_manager->CreateTexture(m_ctx, "test", kWidth, kHeight, kPixelFormatBGRA8, nullptr, 0, 0, &ok);
     ASSERT_TRUE(ok);
     m_manager->FreeTexture(tex);
   }
-
-  Platform::GLContextRef m_context = nullptr;
-  IGLContext* m_ctx = nullptr;
 };
 
 TEST_F(HostContextPoolTest, AnUnannouncedContextKeepsNothing) {
