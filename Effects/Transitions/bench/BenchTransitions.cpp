@@ -4,9 +4,9 @@
 //
 //   bench_transitions --benchmark_filter='Memcpy|Cpu/Cross|CpuFloat/Cross'
 //
-// The GPU figures include compiling the effect's shader, which every render
-// does (hosts create the effect afresh for each render); they exclude moving
-// the frames to and from the GPU, and end with glFinish.
+// The GPU figures take the effect's program from the resource manager's
+// cache after the first render, as a host's later renders do; they exclude
+// moving the frames to and from the GPU, and end with glFinish.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
