@@ -122,7 +122,7 @@ struct Squeeze {
     const float cover = Edge((along - f.seam) * f.extent, 1.0f);
     const bool onA = cover >= 1.0f;
     return {onA ? a.x : b.x, onA ? a.y : b.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
-            onA | (cover <= 0.0f) ? 1.0f : -1.0f, 1.0f};
+            (onA | (cover <= 0.0f)) ? 1.0f : -1.0f, 1.0f};
   }
   static UnderLayer Under(const Setup&) { return {}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {

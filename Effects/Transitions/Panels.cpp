@@ -72,7 +72,7 @@ struct Swing {
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
     const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
     const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, (facing > 0.0f) & (t > 0.0f) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
+    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, ((facing > 0.0f) & (t > 0.0f)) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
   static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out}; }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
