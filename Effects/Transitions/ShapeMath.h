@@ -9,6 +9,8 @@
 // divided by the edge width, and angles come from a polynomial.
 #pragma once
 
+#include <cmath>
+
 #include "Effects/Transitions/BorderParams.h"
 #include "Effects/Transitions/ShadingMath.h"
 #include "Effects/Transitions/TransitionCode.h"
@@ -106,6 +108,61 @@ inline float FarthestCorner(Vec2 centre, float aspect) {
   const float dy = Max(centre.y, 1.0f - centre.y);
   return Length(Vec2{dx, dy});
 }
+
+// Edge spans (TransitionCode.h) of shapes whose edges follow lines.
+//
+// A position that grows linearly along a row: at + (u - 0.5) slope, u the
+// row's normalised horizontal coordinate.
+struct RowLine {
+  float at = 0.0f, slope = 0.0f;
+  float Low() const { return at - 0.5f * Abs(slope); }
+  float High() const { return at + 0.5f * Abs(slope); }
+};
+
+// Adds the stretch of the row where the position lies within `half` of `centre`.
+inline void AddBand(EdgeSpanList* list, RowLine line, float centre, float half) {
+  if (Abs(line.slope) < 1e-6f) {
+    if (Abs(centre - line.at) <= half + 1e-6f) list->AddWholeRow();
+    return;
+  }
+  const float a = 0.5f + (centre - half - line.at) / line.slope, b = 0.5f + (centre + half - line.at) / line.slope;
+  if (Max(a, b) >= 0.0f && Min(a, b) <= 1.0f) list->Add(Min(a, b), Max(a, b));
+}
+
+// AddBand for every centre offset + k period (k whole) the row's positions come near.
+inline void AddPeriodicBands(EdgeSpanList* list, RowLine line, float offset, float period, float half) {
+  const float first = FloorOf((line.Low() - half - offset) / period);
+  const float last = FloorOf((line.High() + half - offset) / period) + 1.0f;
+  if (last - first > static_cast<float>(kMaxEdgeSpans)) {
+    list->AddWholeRow();
+    return;
+  }
+  for (float k = first; k <= last; k += 1.0f) AddBand(list, line, offset + k * period, half);
+}
+
+// Adds the stretch of the row `y` picture heights below `centre` (normalised
+// coordinates) that lies within `half` of the line through the centre along
+// `direction` (picture heights, a unit vector); `perAspect` is 1 / the aspect.
+inline void AddLineStrip(EdgeSpanList* list, Vec2 centre, float perAspect, Vec2 direction, float y, float half) {
+  // |x d.y - y d.x| < half: the row's crossing of the strip round the line.
+  if (Abs(direction.y) > 1e-6f) {
+    const float a = (y * direction.x - half) / direction.y, b = (y * direction.x + half) / direction.y;
+    list->Add(centre.x + Min(a, b) * perAspect, centre.x + Max(a, b) * perAspect);
+  } else if (Abs(y) < half) {
+    list->AddWholeRow();
+  }
+}
+
+// Adds the stretch of the row `y` picture heights below `centre` that lies
+// within `radius` of it.
+inline void AddDisc(EdgeSpanList* list, Vec2 centre, float perAspect, float y, float radius) {
+  if (Abs(y) >= radius) return;
+  const float x = std::sqrt(radius * radius - y * y) * perAspect;
+  list->Add(centre.x - x, centre.x + x);
+}
+
+// The direction of `turn` (turns clockwise from twelve o'clock, y down).
+inline Vec2 TurnDirection(float turn) { return {std::sin(2.0f * kPi * turn), -std::cos(2.0f * kPi * turn)}; }
 
 // The orders in which tiles take their turn: the pop-up "Order" of the tiles.
 inline constexpr const char* kTileOrders[] = {"Left to Right", "Top to Bottom", "Diagonal", "From Center", "Random"};

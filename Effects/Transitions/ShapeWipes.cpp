@@ -256,6 +256,7 @@ struct MultiHandClock : MixesInPlace<MultiHandClock> {
       Popup("Direction", 0, kTurnWays, "The way the hands turn."),
       Slider("Softness", 0.01f, 0.0f, 0.3f, kEdgeTip),
   };
+  static constexpr int kMaxHands = 12;  // the slider's top
   static constexpr PresetSpec kPresets[] = {
       {"Four Hands", {}},
       {"Two Hands", {{"Hands", 2.0f}}},
@@ -269,6 +270,8 @@ struct MultiHandClock : MixesInPlace<MultiHandClock> {
     float arcInEdges;    // a sector's arc per unit of radius, in edge widths
     float counter;       // 0 or 1
     float progress;
+    Vec2 rays[2 * kMaxHands];  // the directions of each sector's start and of its hand
+    float disc;  // radius within which a sector's swept part is too narrow to cover a pixel fully
   };
   static Plan Prepare(const ShadeConstants& k) {
     Plan plan;
@@ -280,7 +283,27 @@ struct MultiHandClock : MixesInPlace<MultiHandClock> {
     plan.arcInEdges = 2.0f * kPi / (plan.hands * w);
     plan.counter = k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 0.0f : 1.0f;
     plan.progress = k.progress;
+    const float hand = Mix(plan.progress, 1.0f - plan.progress, plan.counter);
+    for (int i = 0; i < 2 * kMaxHands; ++i) {
+      const float sector = static_cast<float>(i / 2);
+      plan.rays[i] = TurnDirection(plan.start + (sector + (i % 2 == 0 ? 0.0f : hand)) / plan.hands);
+    }
+    // The swept part of a sector [0, progress (arc + 1)) edge widths covers a
+    // pixel fully once it is a width wide, and the sector once it is two.
+    plan.disc = Max(1.0f / Max(plan.progress, 1e-3f) - 1.0f, 2.0f) / plan.arcInEdges;
     return plan;
+  }
+  // Away from the disc, the coverage changes only within an edge width (of
+  // arc) of each sector's start and of its hand: here, of the lines through them.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    EdgeSpanList list(spans);
+    const float y = v - f.centre.y, perAspect = 1.0f / f.stretch.x;
+    const float halfEdge = 2.0f * kPi / (f.hands * f.arcInEdges) + kSpanSlack;
+    if (f.hands > static_cast<float>(kMaxHands)) list.AddWholeRow();
+    const int rays = 2 * static_cast<int>(Min(f.hands, static_cast<float>(kMaxHands)));
+    for (int i = 0; i < rays; ++i) AddLineStrip(&list, f.centre, perAspect, f.rays[i], y, halfEdge);
+    AddDisc(&list, f.centre, perAspect, y, f.disc + kSpanSlack);
+    return list.Count();
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const Vec2 v = (uv - f.centre) * f.stretch;
@@ -358,6 +381,27 @@ struct VenetianGaps : MixesInPlace<VenetianGaps> {
     return Plain(Min(SoftInterval(local, -own, own) + SoftInterval(local + f.slat, -before, before) +
                          SoftInterval(local - f.slat, -after, after),
                      1.0f));
+  }
+  // Along a row the position grows linearly: the coverage changes only round
+  // the seams between slats and the two edges of each slat's opening.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    EdgeSpanList list(spans);
+    const RowLine line{((v - 0.5f) * f.stretch.y * f.direction.y + f.reach) * f.inEdges,
+                       f.stretch.x * f.direction.x * f.inEdges};
+    const float half = 0.5f + kSpanSlack * f.inEdges;
+    const float first = FloorOf((line.Low() - half) * f.perSlat) - 1.0f;
+    const float last = FloorOf((line.High() + half) * f.perSlat) + 1.0f;
+    if (3.0f * (last - first + 1.0f) > static_cast<float>(kMaxEdgeSpans)) {
+      list.AddWholeRow();
+      return list.Count();
+    }
+    for (float index = first; index <= last; index += 1.0f) {
+      const float centre = (index + 0.5f) * f.slat, own = Opening(f, index);
+      AddBand(&list, line, index * f.slat, half);
+      AddBand(&list, line, centre - own, half);
+      AddBand(&list, line, centre + own, half);
+    }
+    return list.Count();
   }
   static constexpr const char* kGlsl = R"(
 float opening(float index, float slats, float halfSlat) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <emmintrin.h>
 #include <vector>
 
 #include "Common/ParallelRows.h"
@@ -490,37 +491,116 @@ inline void WeighChunk(const float* incoming, const float* band, int count, Chun
   w->anyShaded = shaded > 0;
 }
 
-// Each byte of `count` pixels becomes (a (256 - band) + colour (band -
-// incoming) + b incoming + 128) / 256: exact where a pixel is wholly one input.
-// The three weights add up to 256, so every sum fits the 16-bit lanes the
-// loop runs in.
+// Each byte of a pixel becomes (a (256 - band) + colour (band - incoming) +
+// b incoming + 128) / 256: exact where a pixel is wholly one input. The three
+// weights add up to 256, so every sum fits the 16-bit lanes the mixing runs in.
+inline void MixPixel(const uint8_t* a, const uint8_t* b, const int colour[4], int band, int incoming, uint8_t* dst) {
+  const int keep = 256 - band, stripe = band - incoming;
+  for (int c = 0; c < 4; ++c) {
+    const int sum = a[c] * keep + colour[c] * stripe + b[c] * incoming + 128;
+    dst[c] = static_cast<uint8_t>(static_cast<uint16_t>(sum) >> 8);
+  }
+}
+
+// MixPixel for four pixels at once, in SSE2 16-bit lanes (two pixels a
+// register). `colours` holds the colour twice; the weights hold each pixel's
+// weight in its four lanes, `low` for the first two pixels, `high` for the others.
+struct PixelWeights {
+  __m128i low, high;
+};
+inline void MixFourPixels(const uint8_t* a, const uint8_t* b, __m128i colours, PixelWeights band,
+                          PixelWeights incoming, uint8_t* dst) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+  const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const auto mix = [&](__m128i pa, __m128i pb, __m128i withBand, __m128i in) {
+    const __m128i fromA = _mm_mullo_epi16(pa, _mm_sub_epi16(full, withBand));
+    const __m128i fromColour = _mm_mullo_epi16(colours, _mm_sub_epi16(withBand, in));
+    const __m128i fromB = _mm_mullo_epi16(pb, in);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(fromA, fromColour), _mm_add_epi16(fromB, half)), 8);
+  };
+  const __m128i low = mix(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), band.low, incoming.low);
+  const __m128i high = mix(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), band.high, incoming.high);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
+}
+inline __m128i ColourLanes(const int colour[4]) {
+  return _mm_setr_epi16(static_cast<int16_t>(colour[0]), static_cast<int16_t>(colour[1]),
+                        static_cast<int16_t>(colour[2]), static_cast<int16_t>(colour[3]),
+                        static_cast<int16_t>(colour[0]), static_cast<int16_t>(colour[1]),
+                        static_cast<int16_t>(colour[2]), static_cast<int16_t>(colour[3]));
+}
+// The weights of four pixels, each repeated over its four lanes.
+inline PixelWeights SpreadWeights(const int* weights) {
+  const __m128i words = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)), _mm_setzero_si128());
+  const __m128i pairs = _mm_unpacklo_epi16(words, words);
+  return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
+}
+
+// Mixes `count` pixels, each with its own weights.
 inline void MixChunk(const uint8_t* a, const uint8_t* b, const int colour[4], const ChunkWeights& w, int count,
                      uint8_t* dst) {
-  for (int i = 0; i < count; ++i) {
-    const int keep = 256 - w.band[i], stripe = w.band[i] - w.incoming[i];
-    for (int c = 0; c < 4; ++c) {
-      const int sum = a[4 * i + c] * keep + colour[c] * stripe + b[4 * i + c] * w.incoming[i] + 128;
-      dst[4 * i + c] = static_cast<uint8_t>(static_cast<uint16_t>(sum) >> 8);
-    }
+  const __m128i colours = ColourLanes(colour);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    MixFourPixels(a + 4 * i, b + 4 * i, colours, SpreadWeights(w.band + i), SpreadWeights(w.incoming + i), dst + 4 * i);
   }
+  for (; i < count; ++i) MixPixel(a + 4 * i, b + 4 * i, colour, w.band[i], w.incoming[i], dst + 4 * i);
+}
+
+// Mixes `count` pixels that share one set of weights.
+inline void MixStretch(const uint8_t* a, const uint8_t* b, const int colour[4], int band, int incoming, int count,
+                       uint8_t* dst) {
+  const __m128i colours = ColourLanes(colour);
+  const __m128i bandLanes = _mm_set1_epi16(static_cast<int16_t>(band));
+  const __m128i incomingLanes = _mm_set1_epi16(static_cast<int16_t>(incoming));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    MixFourPixels(a + 4 * i, b + 4 * i, colours, {bandLanes, bandLanes}, {incomingLanes, incomingLanes}, dst + 4 * i);
+  }
+  for (; i < count; ++i) MixPixel(a + 4 * i, b + 4 * i, colour, band, incoming, dst + 4 * i);
 }
 
 // A stretch of a row, in normalised picture coordinates.
 struct RowSpan {
   float first = 0.0f, last = 0.0f;
 };
-inline constexpr int kMaxEdgeSpans = 4;
+// Enough for an edge and a seam in each of the slats or cells a row crosses.
+inline constexpr int kMaxEdgeSpans = 192;
 // What a transition adds to the edge of its spans against rounding, in
 // picture heights: about a pixel of a 1080-line frame.
 inline constexpr float kSpanSlack = 1e-3f;
+
+// Collects the edge spans of one row into an array of kMaxEdgeSpans; a row
+// with more than that is given whole, as one span.
+class EdgeSpanList {
+ public:
+  explicit EdgeSpanList(RowSpan* spans) : m_spans(spans) {}
+  void Add(float first, float last) {
+    if (m_count < kMaxEdgeSpans) m_spans[m_count] = {first, last};
+    ++m_count;
+  }
+  void AddWholeRow() { m_count = kMaxEdgeSpans + 1; }
+  // How many spans the array holds.
+  int Count() const {
+    if (m_count <= kMaxEdgeSpans) return m_count;
+    m_spans[0] = {0.0f, 1.0f};
+    return 1;
+  }
+
+ private:
+  RowSpan* m_spans;
+  int m_count = 0;
+};
 
 // A coverage transition whose coverage along a row changes only near its
 // edges says where with
 //   static int EdgeSpans(const Plan& plan, float v, RowSpan spans[kMaxEdgeSpans]);
 // which gives, for the row at normalised height v, how many spans it wrote
-// (in any order; they may overlap). Between and beside them every pixel of
-// a stretch has the same coverage, and Cover hands no pixel back; the spans
-// may be generous, the plumbing widens them by a pixel or two more.
+// (in any order; they may overlap; at most kMaxEdgeSpans, or the whole row
+// as one span). Between and beside them every pixel of a stretch has the
+// same coverage, and Cover hands no pixel back; the spans may be generous,
+// the plumbing widens them by a pixel or two more. A stretch that is not
+// wholly one input is mixed with the weights of its first pixel.
 template <class T>
 concept HasEdgeSpans = requires(const decltype(T::Prepare(ShadeConstants{}))& plan, RowSpan* spans) {
   { T::EdgeSpans(plan, 0.5f, spans) } -> std::same_as<int>;
@@ -560,7 +640,8 @@ inline int EdgeColumns(const RowSpan* spans, int count, int width, ColumnRange* 
 // copied, any other mixed, and the pixels Cover handed back are shaded. A
 // transition with edge spans has only the spans worked out pixel by pixel;
 // each stretch beside them is weighed by one pixel and, wholly one input,
-// copied. Like MixByteRows it needs both inputs to cover the output.
+// copied, or else mixed with that pixel's weights. Like MixByteRows it needs
+// both inputs to cover the output.
 template <class T, class Format>
 void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}))& plan,
                    const CpuSources<Format>& prepared, int begin, int end) {
@@ -571,7 +652,10 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
   Format::ToMemoryOrder(T::BandColor(k), colourFloats);
   int colour[4];
   for (int c = 0; c < 4; ++c) colour[c] = Pixel::Quantize(colourFloats[c]);
-  const float perWidth = 1.0f / k.size.x;
+  // Horizontal positions are divided out as ShadeRows does, so that a pixel's
+  // coverage is the float path's to the bit (a coverage with a seam in its
+  // angle, say, then falls on the same side of it).
+  const float width = k.size.x;
   float coverIncoming[kChunk], coverBand[kChunk];
   ChunkWeights weights;
   for (int row = begin; row < end; ++row) {
@@ -586,7 +670,7 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
       // A loop of its own, which the compiler runs on vectors when Cover has no branches.
       for (int i = 0; i < count; ++i) {
         const float px = static_cast<float>(first + i);
-        const Coverage cover = T::Cover(plan, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py});
+        const Coverage cover = T::Cover(plan, Vec2{(px + 0.5f) / width, v}, Vec2{px, py});
         coverIncoming[i] = cover.incoming;
         coverBand[i] = cover.band;
       }
@@ -610,7 +694,7 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
           if (!weights.shade[i]) continue;
           sources.SetColumn(i);
           const Vec2 px{static_cast<float>(first + i), py};
-          const Vec2 uv{(px.x + 0.5f) * perWidth, v};
+          const Vec2 uv{(px.x + 0.5f) / width, v};
           float shaded[4];
           if constexpr (requires { T::Shade(plan, k, uv, px, sources); }) {
             Format::ToMemoryOrder(T::Shade(plan, k, uv, px, sources), shaded);
@@ -632,6 +716,9 @@ void CoverByteRows(const CpuJob& job, const decltype(T::Prepare(ShadeConstants{}
           if (weigh(done, 1)) {
             std::memcpy(rowOut + 4 * done, weights.allA ? rowA + 4 * done : rowB + 4 * done,
                         static_cast<std::size_t>(4 * (columns[i].first - done)));
+          } else if (!weights.anyShaded) {
+            MixStretch(rowA + 4 * done, rowB + 4 * done, colour, weights.band[0], weights.incoming[0],
+                       columns[i].first - done, rowOut + 4 * done);
           } else {
             mixRange(done, columns[i].first);
           }

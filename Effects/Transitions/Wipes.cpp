@@ -133,7 +133,7 @@ struct ClockWipe : MixesInPlace<ClockWipe> {
               0.0f};
     const float sides[2] = {plan.start + plan.sign * plan.shift, plan.start + plan.sign * (plan.shift + plan.width)};
     for (int i = 0; i < 2; ++i) {
-      plan.rays[i] = {std::sin(2.0f * kPi * sides[i]), -std::cos(2.0f * kPi * sides[i])};
+      plan.rays[i] = TurnDirection(sides[i]);
     }
     plan.disc = plan.width * plan.arcPerEdge > 1e-6f ? 1.0f / (plan.width * plan.arcPerEdge) : 1e6f;
     return plan;
@@ -142,25 +142,11 @@ struct ClockWipe : MixesInPlace<ClockWipe> {
   // sides (here: of the lines through them) and within the disc round the
   // centre where the sector is narrower than the edge.
   static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
-    const float y = v - f.centre.y;
-    const float halfEdge = kPi / f.arcPerEdge + kSpanSlack;
-    const float perAspect = 1.0f / f.stretch.x;
-    int count = 0;
-    for (const Vec2 d : f.rays) {
-      // |x d.y - y d.x| < halfEdge: the row's crossing of the strip round the line.
-      if (Abs(d.y) > 1e-6f) {
-        const float a = (y * d.x - halfEdge) / d.y, b = (y * d.x + halfEdge) / d.y;
-        spans[count++] = {f.centre.x + Min(a, b) * perAspect, f.centre.x + Max(a, b) * perAspect};
-      } else if (Abs(y) < halfEdge) {
-        spans[count++] = {0.0f, 1.0f};
-      }
-    }
-    const float reach = f.disc + kSpanSlack;
-    if (Abs(y) < reach) {
-      const float x = std::sqrt(reach * reach - y * y) * perAspect;
-      spans[count++] = {f.centre.x - x, f.centre.x + x};
-    }
-    return count;
+    EdgeSpanList list(spans);
+    const float y = v - f.centre.y, perAspect = 1.0f / f.stretch.x;
+    for (const Vec2 d : f.rays) AddLineStrip(&list, f.centre, perAspect, d, y, kPi / f.arcPerEdge + kSpanSlack);
+    AddDisc(&list, f.centre, perAspect, y, f.disc + kSpanSlack);
+    return list.Count();
   }
   // Coverage of the angular interval [0, width) (fractions of a turn) at
   // position `turn`, where one turn is `arc` edge widths long.
@@ -373,6 +359,20 @@ struct Checkerboard : MixesInPlace<Checkerboard> {
     const float position = Mix(px.x + 0.5f - cell.x * f.length, px.y + 0.5f - cell.y * f.length, f.down);
     return Plain(Soft((front - position) * f.perEdge));
   }
+  // Along a row the coverage changes at the seams between squares and, when
+  // the squares are wiped across, round each square's front.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    EdgeSpanList list(spans);
+    const float row = CellOf(FloorOf(v / f.perSize.y), f.count.y, f.perSize.y);
+    const float halfEdge = 0.5f / f.perEdge + 1.0f;  // pixels
+    for (float column = 0.0f; column < f.count.x; column += 1.0f) {
+      list.Add(column / f.count.x, column / f.count.x);
+      const float front = FractOf((column + row) * 0.5f) > 0.25f ? f.front[1] : f.front[0];
+      const float edge = column * f.length + front;  // where px + 0.5 meets the front
+      if (f.down < 0.5f) list.Add((edge - halfEdge) * f.perSize.x, (edge + halfEdge) * f.perSize.x);
+    }
+    return list.Count();
+  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   float columns = max(floor(SQUARES + 0.5), 1.0);
@@ -427,6 +427,16 @@ struct Blinds : MixesInPlace<Blinds> {
     return Plain(Min(SoftInterval(local, 0.0f, f.front) + SoftInterval(local, f.slat, f.slat + f.front) +
                          SoftInterval(local, -f.slat, f.front - f.slat),
                      1.0f));
+  }
+  // Along a row the position grows linearly: the coverage changes only round
+  // the start and the front of each slat.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    EdgeSpanList list(spans);
+    const RowLine line{(v - 0.5f) * f.stretch.y * f.direction.y + f.reach, f.stretch.x * f.direction.x};
+    const float half = 0.5f + kSpanSlack * Length(f.direction);
+    AddPeriodicBands(&list, line, 0.0f, f.slat, half);
+    AddPeriodicBands(&list, line, f.front, f.slat, half);
+    return list.Count();
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -483,6 +493,12 @@ struct RandomBlocks : MixesInPlace<RandomBlocks> {
   static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
     const float column = CellOf(px.x, f.count.x, f.perSize.x), row = CellOf(px.y, f.count.y, f.perSize.y);
     return Plain(f.cover[static_cast<std::size_t>(row * f.count.x + column)]);
+  }
+  // Along a row the coverage changes only at the seams between blocks.
+  static int EdgeSpans(const Plan& f, float, RowSpan* spans) {
+    EdgeSpanList list(spans);
+    for (float column = 1.0f; column < f.count.x; column += 1.0f) list.Add(column / f.count.x, column / f.count.x);
+    return list.Count();
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
