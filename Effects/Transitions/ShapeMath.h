@@ -119,12 +119,12 @@ struct RowLine {
   float High() const { return at + 0.5f * Abs(slope); }
 };
 
-// Adds the stretch of the row where the position lies within `half` of `centre`.
+// Adds the stretch of the row where the position lies within `half` of
+// `centre`. Positions are in edge widths: a row along which the position
+// moves by under a thousandth of one has one coverage to within half a
+// level, and needs no span.
 inline void AddBand(EdgeSpanList* list, RowLine line, float centre, float half) {
-  if (Abs(line.slope) < 1e-6f) {
-    if (Abs(centre - line.at) <= half + 1e-6f) list->AddWholeRow();
-    return;
-  }
+  if (Abs(line.slope) < 1e-3f) return;
   const float a = 0.5f + (centre - half - line.at) / line.slope, b = 0.5f + (centre + half - line.at) / line.slope;
   if (Max(a, b) >= 0.0f && Min(a, b) <= 1.0f) list->Add(Min(a, b), Max(a, b));
 }
@@ -160,6 +160,49 @@ inline void AddDisc(EdgeSpanList* list, Vec2 centre, float perAspect, float y, f
   const float x = std::sqrt(radius * radius - y * y) * perAspect;
   list->Add(centre.x - x, centre.x + x);
 }
+
+// A row cut into `count` equal pieces, seen from a centre, for shapes whose
+// edges curve round it: the middle of each piece and bounds on how far its
+// pixels lie from the centre and how far their direction turns from the
+// middle's. A piece whose bounds keep it clear of every edge is wholly one input.
+struct RowPieces {
+  Vec2 centre;       // normalised picture coordinates
+  float aspect;
+  float y;           // the row's offset from the centre, picture heights
+  float count;
+  float halfLength;  // half a piece, picture heights
+
+  RowPieces(Vec2 middle, float pictureAspect, float v, float pieces)
+      : centre(middle), aspect(pictureAspect), y(v - middle.y), count(pieces), halfLength(0.5f * pictureAspect / pieces) {}
+  // The offset of piece i's middle from the centre (picture heights).
+  Vec2 Middle(float i) const { return {((i + 0.5f) / count - centre.x) * aspect, y}; }
+  // A bound below the distance from the centre of every pixel of a piece whose middle is `r` from it.
+  float Nearest(float r) const { return Max(Max(r - halfLength, Abs(y)), 1e-6f); }
+  // A bound on how far (in turns) the direction of a pixel of such a piece is from the middle's.
+  float Turning(float nearest) const { return halfLength / (2.0f * kPi * nearest) + 1e-4f; }
+  // The piece i as a span, first to last.
+  RowSpan Span(int i) const { return {static_cast<float>(i) / count, static_cast<float>(i + 1) / count}; }
+};
+
+// Spans for a row of pieces of which each is wholly outgoing (kind 0), wholly
+// incoming (1) or not known to be either (0.5): every unknown piece, and a
+// seam where a wholly outgoing piece meets a wholly incoming one.
+inline int PieceSpans(const RowPieces& row, const float* kinds, RowSpan* spans) {
+  EdgeSpanList list(spans);
+  const int count = static_cast<int>(row.count);
+  for (int i = 0; i < count; ++i) {
+    const RowSpan piece = row.Span(i);
+    if (kinds[i] == 0.5f) {
+      list.Add(piece.first, piece.last);
+    } else if (i > 0 && kinds[i - 1] != 0.5f && kinds[i] != kinds[i - 1]) {
+      list.Add(piece.first, piece.first);
+    }
+  }
+  return list.Count();
+}
+// How many pieces of about 16 pixels a row `width` pixels wide is cut into, at most kMaxPieces.
+inline constexpr int kMaxPieces = 128;
+inline float PiecesAcross(float width) { return Clamp(FloorOf(width / 16.0f), 1.0f, static_cast<float>(kMaxPieces)); }
 
 // The direction of `turn` (turns clockwise from twelve o'clock, y down).
 inline Vec2 TurnDirection(float turn) { return {std::sin(2.0f * kPi * turn), -std::cos(2.0f * kPi * turn)}; }

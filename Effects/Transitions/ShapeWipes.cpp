@@ -127,6 +127,7 @@ struct SpiralWipe : MixesInPlace<SpiralWipe> {
     float perPitch, pitchInEdges, w, turnInEdges;  // turnInEdges: 2 pi / w
     float ring, fraction;                          // T's ring and its fraction of a turn
     float counter, inward;                         // 0 or 1
+    float pieces;                                  // a row is cut into for its spans
   };
   static Plan Prepare(const ShadeConstants& k) {
     Plan plan;
@@ -143,7 +144,34 @@ struct SpiralWipe : MixesInPlace<SpiralWipe> {
     const float t = Mix(-1.25f, turns + 0.25f, Mix(k.progress, 1.0f - k.progress, plan.inward));
     plan.ring = FloorOf(t);
     plan.fraction = t - plan.ring;
+    plan.pieces = PiecesAcross(k.size.x);
     return plan;
+  }
+  // The spiral's sides and the hand are curves. Along a row, the distance and
+  // the turn of a piece's pixels stay within bounds of its middle's: a piece
+  // whose bounds keep it inside the uncovered rings (or before the hand on
+  // its ring), or outside them (or past the hand), is wholly one input. A
+  // piece across the turn where the angle starts again is not known.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const RowPieces row(f.centre, f.stretch.x, v, f.pieces);
+    float kinds[kMaxPieces];
+    const float edge = 0.5f / f.pitchInEdges + 1e-3f;  // half a soft edge across the rings
+    for (int i = 0; i < static_cast<int>(f.pieces); ++i) {
+      const Vec2 m = row.Middle(static_cast<float>(i));
+      const float r = Length(m), nearest = row.Nearest(r);
+      const float turn = TurnOf(m), drift = row.Turning(nearest) + 1e-3f;
+      const float a = Mix(turn, FractOf(-turn), f.counter);
+      const float aLow = a - drift, aHigh = a + drift;
+      const float rhoLow = nearest * f.perPitch - aHigh, rhoHigh = (r + row.halfLength) * f.perPitch - aLow;
+      const float handScale = f.turnInEdges * Max(nearest, f.w);
+      const bool handPassed = (f.fraction - aHigh) * handScale >= 0.501f;
+      const bool handShort = (f.fraction - aLow) * handScale <= -0.501f;
+      const bool covered = rhoHigh <= f.ring - edge || (rhoHigh <= f.ring + 1.0f - edge && handPassed);
+      const bool clear = rhoLow >= f.ring + edge && (rhoLow >= f.ring + 1.0f + edge || handShort);
+      const bool known = aLow >= 0.0f && aHigh < 1.0f && (covered || clear);
+      kinds[i] = known ? Mix(covered ? 1.0f : 0.0f, covered ? 0.0f : 1.0f, f.inward) : 0.5f;
+    }
+    return PieceSpans(row, kinds, spans);
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const Vec2 v = (uv - f.centre) * f.stretch;
@@ -452,6 +480,7 @@ struct Pinwheel : MixesInPlace<Pinwheel> {
     float blades, twist, spin;  // spin in turns
     float perBladeEdge;         // 1 / (blades x edge width)
     float progress;
+    float pieces;  // a row is cut into for its spans
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], 1.0f / k.size.y);
@@ -462,7 +491,31 @@ struct Pinwheel : MixesInPlace<Pinwheel> {
             k.prm[SlotOf(kParams, "Twist")],
             k.prm[SlotOf(kParams, "Spin")] * Ease(k.progress, 3.0f) / (2.0f * kPi),
             1.0f / (blades * w),
-            k.progress};
+            k.progress,
+            PiecesAcross(k.size.x)};
+  }
+  // The sides of the blades are curves. Along a row, the phase of a piece's
+  // pixels round the blades stays within a bound of its middle's, and so
+  // does the blades' period: a piece whose phases all lie clear of both
+  // sides of a blade (and of its soft edges) is wholly one input.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const RowPieces row(f.centre, f.stretch.x, v, f.pieces);
+    float kinds[kMaxPieces];
+    const float blade = 0.5f * (1.0f - f.progress);  // half a blade's share of the period, but for the edges
+    for (int i = 0; i < static_cast<int>(f.pieces); ++i) {
+      const Vec2 m = row.Middle(static_cast<float>(i));
+      const float r = Length(m), nearest = row.Nearest(r);
+      const float drift = f.blades * (row.Turning(nearest) + Abs(f.twist) * row.halfLength) + 2e-3f;
+      const float fromMiddle = Abs(FractOf((TurnOf(m) - f.spin + f.twist * r) * f.blades) - 0.5f);
+      // The narrowest period of the piece, and the blade's half width and soft edge over it.
+      const float circle = 2.0f * kPi * nearest;
+      const float period = circle * f.perBladeEdge / std::sqrt(1.0f + circle * f.twist * circle * f.twist);
+      const bool incoming = fromMiddle - drift >= blade + (blade + 0.5f) / period;
+      const bool outgoing = fromMiddle + drift <= blade - 0.5f * f.progress / period &&
+                            (1.0f - f.progress) * (period + 1.0f) >= 1.0f;
+      kinds[i] = incoming ? 1.0f : (outgoing ? 0.0f : 0.5f);
+    }
+    return PieceSpans(row, kinds, spans);
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const Vec2 v = (uv - f.centre) * f.stretch;
