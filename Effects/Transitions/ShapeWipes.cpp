@@ -576,6 +576,7 @@ struct Snowflake : MixesInPlace<Snowflake> {
     float arm, branchStep;     // branchStep: the distance between branches along an arm
     float unused[4];           // 0 for the branches there are, a great distance for the others
     float thickness, border, perEdge;
+    float pieces;  // a row is cut into for its spans
   };
   static Plan Prepare(const ShadeConstants& k) {
     Plan plan;
@@ -595,10 +596,11 @@ struct Snowflake : MixesInPlace<Snowflake> {
     plan.branchStep = plan.arm / (branches + 1.0f);
     for (int i = 0; i < 4; ++i) plan.unused[i] = static_cast<float>(i + 1) > branches ? 1e9f : 0.0f;
     plan.perEdge = 1.0f / w;
+    plan.pieces = PiecesAcross(k.size.x);
     return plan;
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
-    const Vec2 v = (uv - f.centre) * f.stretch;
+  // The distance from offset v (picture heights from the centre) to the crystal's skeleton.
+  [[gnu::always_inline]] static float Distance(const Plan& f, Vec2 v) {
     Vec2 q{Abs(f.cosine * v.x - f.sine * v.y), Abs(f.sine * v.x + f.cosine * v.y)};
     // Fold into the wedge between an arm (the y axis) and the mirror line at
     // 60 degrees; every other part of the crystal is a mirror image of it.
@@ -611,7 +613,25 @@ struct Snowflake : MixesInPlace<Snowflake> {
       const float length = Min(0.45f * (f.arm - start), start);
       d = Min(d, SegmentDistance(q, Vec2{0.0f, start}, Vec2{0.8660254f, 0.5f}, length) + f.unused[i]);
     }
+    return d;
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
+    const float d = Distance(f, (uv - f.centre) * f.stretch);
     return {Soft((f.thickness - d) * f.perEdge), Soft((f.thickness + f.border - d) * f.perEdge)};
+  }
+  // The distance to the skeleton changes by no more than a pixel moves: a
+  // piece of a row whose middle lies far enough inside the crystal and its
+  // rim, or outside both, is wholly one input.
+  static int EdgeSpans(const Plan& f, float v, RowSpan* spans) {
+    const RowPieces row(f.centre, f.stretch.x, v, f.pieces);
+    float kinds[kMaxPieces];
+    const float edge = 0.5f / f.perEdge + 2e-4f;  // half a soft edge and some rounding, picture heights
+    const float inner = Min(f.thickness, f.thickness + f.border), outer = Max(f.thickness, f.thickness + f.border);
+    for (int i = 0; i < static_cast<int>(f.pieces); ++i) {
+      const float d = Distance(f, row.Middle(static_cast<float>(i)));
+      kinds[i] = d + row.halfLength <= inner - edge ? 1.0f : (d - row.halfLength >= outer + edge ? 0.0f : 0.5f);
+    }
+    return PieceSpans(row, kinds, spans);
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(

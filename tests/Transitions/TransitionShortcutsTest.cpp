@@ -72,7 +72,8 @@ int PixelsApart(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q) {
 TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
   const int sizes[][2] = {{192, 108}, {61, 97}};
   for (const char* name : {"Linear Wipe", "Clock Wipe", "Iris", "Blinds", "Checkerboard", "Random Blocks",
-                           "Venetian Gaps", "Multi-Hand Clock", "Pinwheel", "Spiral Wipe"}) {
+                           "Venetian Gaps", "Multi-Hand Clock", "Pinwheel", "Spiral Wipe",
+                           "Snowflake"}) {
     const TransitionInfo& info = Named(name);
     for (unsigned int preset = 0; preset < info.definition.presets.size(); ++preset) {
       for (const auto& size : sizes) {
