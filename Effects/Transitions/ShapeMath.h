@@ -173,7 +173,11 @@ struct RowPieces {
   float halfLength;  // half a piece, picture heights
 
   RowPieces(Vec2 middle, float pictureAspect, float v, float pieces)
-      : centre(middle), aspect(pictureAspect), y(v - middle.y), count(pieces), halfLength(0.5f * pictureAspect / pieces) {}
+      : centre(middle),
+        aspect(pictureAspect),
+        y(v - middle.y),
+        count(pieces),
+        halfLength(0.5f * pictureAspect / pieces) {}
   // The offset of piece i's middle from the centre (picture heights).
   Vec2 Middle(float i) const { return {((i + 0.5f) / count - centre.x) * aspect, y}; }
   // A bound below the distance from the centre of every pixel of a piece whose middle is `r` from it.

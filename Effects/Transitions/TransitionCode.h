@@ -531,7 +531,8 @@ inline __m128i ColourLanes(const int colour[4]) {
 }
 // The weights of four pixels, each repeated over its four lanes.
 inline PixelWeights SpreadWeights(const int* weights) {
-  const __m128i words = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)), _mm_setzero_si128());
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+  const __m128i words = _mm_packs_epi32(four, _mm_setzero_si128());
   const __m128i pairs = _mm_unpacklo_epi16(words, words);
   return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
 }
