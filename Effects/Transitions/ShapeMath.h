@@ -129,15 +129,22 @@ inline void AddBand(EdgeSpanList* list, RowLine line, float centre, float half) 
   if (Max(a, b) >= 0.0f && Min(a, b) <= 1.0f) list->Add(Min(a, b), Max(a, b));
 }
 
-// AddBand for every centre offset + k period (k whole) the row's positions come near.
-inline void AddPeriodicBands(EdgeSpanList* list, RowLine line, float offset, float period, float half) {
-  const float first = FloorOf((line.Low() - half - offset) / period);
-  const float last = FloorOf((line.High() + half - offset) / period) + 1.0f;
-  if (last - first > static_cast<float>(kMaxEdgeSpans)) {
+// AddBand for every centre offsets[j] + k period (k whole) the row's
+// positions come near, in order along the row when the offsets are in order
+// and less than a period apart (which keeps sorting the spans cheap).
+inline void AddPeriodicBands(EdgeSpanList* list, RowLine line, const float* offsets, int count, float period,
+                             float half) {
+  const float first = FloorOf((line.Low() - half - offsets[count - 1]) / period);
+  const float last = FloorOf((line.High() + half - offsets[0]) / period) + 1.0f;
+  if ((last - first + 1.0f) * static_cast<float>(count) > static_cast<float>(kMaxEdgeSpans)) {
     list->AddWholeRow();
     return;
   }
-  for (float k = first; k <= last; k += 1.0f) AddBand(list, line, offset + k * period, half);
+  const bool forward = line.slope > 0.0f;
+  for (float step = 0.0f; step <= last - first; step += 1.0f) {
+    const float k = forward ? first + step : last - step;
+    for (int j = 0; j < count; ++j) AddBand(list, line, offsets[forward ? j : count - 1 - j] + k * period, half);
+  }
 }
 
 // Adds the stretch of the row `y` picture heights below `centre` (normalised

@@ -423,11 +423,13 @@ struct VenetianGaps : MixesInPlace<VenetianGaps> {
       list.AddWholeRow();
       return list.Count();
     }
-    for (float index = first; index <= last; index += 1.0f) {
+    // Slat by slat in order along the row, which keeps sorting the spans cheap.
+    const bool forward = line.slope > 0.0f;
+    for (float step = 0.0f; step <= last - first; step += 1.0f) {
+      const float index = forward ? first + step : last - step;
       const float centre = (index + 0.5f) * f.slat, own = Opening(f, index);
-      AddBand(&list, line, index * f.slat, half);
-      AddBand(&list, line, centre - own, half);
-      AddBand(&list, line, centre + own, half);
+      const float edges[3] = {index * f.slat, centre - own, centre + own};
+      for (int j = 0; j < 3; ++j) AddBand(&list, line, edges[forward ? j : 2 - j], half);
     }
     return list.Count();
   }

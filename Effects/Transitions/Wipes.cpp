@@ -434,8 +434,8 @@ struct Blinds : MixesInPlace<Blinds> {
     EdgeSpanList list(spans);
     const RowLine line{(v - 0.5f) * f.stretch.y * f.direction.y + f.reach, f.stretch.x * f.direction.x};
     const float half = 0.5f + kSpanSlack * Length(f.direction);
-    AddPeriodicBands(&list, line, 0.0f, f.slat, half);
-    AddPeriodicBands(&list, line, f.front, f.slat, half);
+    const float edges[2] = {Min(f.front, 0.0f), Max(f.front, 0.0f)};
+    AddPeriodicBands(&list, line, edges, 2, f.slat, half);
     return list.Count();
   }
   static constexpr const char* kGlsl = R"(
