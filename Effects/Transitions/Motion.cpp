@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Effects/Transitions/BentRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/ScaledRows.h"
 #include "Effects/Transitions/ShapeMath.h"
@@ -461,6 +462,35 @@ struct Swap {
     const auto background = [&f] { return f.background; };
     if (f.firstOnTop) return Layer([&] { return Layer(background, b, coverB); }, a, coverA);
     return Layer([&] { return Layer(background, a, coverA); }, b, coverB);
+  }
+  // One pixel as one picture over the background: the picture on top where
+  // it shows, else the one below. Where the top one's edge lies over the one
+  // below, both show, and Shade does the pixel.
+  static Look LookOf(const Setup& f, Vec2 uv) {
+    const Vec2 inA = Place(uv, Vec2{} - f.offset, f.scale), inB = Place(uv, f.offset, f.scale);
+    const float coverA = Cover(inA, f.scale, f.size), coverB = Cover(inB, f.scale, f.size);
+    const float top = f.firstOnTop ? coverA : coverB, below = f.firstOnTop ? coverB : coverA;
+    const bool topShows = top > 0.0f;
+    const bool showsA = topShows == f.firstOnTop;
+    const bool both = topShows & (top < 1.0f) & (below > 0.0f);
+    return {showsA ? inA.x : inB.x, showsA ? inA.y : inB.y, showsA ? 0.0f : 1.0f, 1.0f,
+            both ? -1.0f : (topShows ? top : below), 1.0f};
+  }
+  // 8-bit frames: the looks of a chunk in one loop, then fixed-point samples.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    const Vec2 sizeA{static_cast<float>(job.a.width), static_cast<float>(job.a.height)};
+    const Vec2 sizeB{static_cast<float>(job.b.width), static_cast<float>(job.b.height)};
+    const float perWidth = 1.0f / job.k.size.x;
+    return RenderWeighed<Swap, Format>(job, f, f.background,
+                                       [&](int, float v, int first, int count, ChunkLooks* w, int* under) {
+                                         for (int i = 0; i < count; ++i) {
+                                           const float u = (static_cast<float>(first + i) + 0.5f) * perWidth;
+                                           LayerBytes::Weigh(LookOf(f, Vec2{u, v}), i, sizeA, sizeB, w);
+                                           under[i] = 2;
+                                         }
+                                       });
   }
   static constexpr const char* kGlsl = R"(
 vec2 place(vec2 uv, vec2 offset, float scale) {
