@@ -11,6 +11,7 @@
 // back to its Shade, pixel by pixel.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/ShapeMath.h"
+#include "Effects/Transitions/SpanSampling.h"
 
 namespace Transitions {
 
@@ -101,44 +103,60 @@ struct Prepared {
   }
 };
 
-// The fixed-point texel across at normalised position a.
-inline int AcrossFixed(const Prepared& p, std::size_t i, float a) {
-  return static_cast<int>(Min(Max(a * p.slope[i] + p.offset[i], 0.0f), p.last[i]) * 256.0f + 0.5f);
+// The texel at normalised position `at` of an axis `texels` long, in 256ths, clamped to the texel centres.
+inline int Texel(float at, float texels) {
+  return static_cast<int>(Min(Max(at * texels - 0.5f, 0.0f), texels - 1.0f) * 256.0f + 0.5f);
+}
+
+// The fixed-point texels across of `count` lines at normalised position a.
+inline void AcrossColumns(const float* __restrict slope, const float* __restrict offset, const float* __restrict last,
+                          float a, int count, int* __restrict fixed) {
+  for (int i = 0; i < count; ++i) {
+    fixed[i] = static_cast<int>(Min(Max(a * slope[i] + offset[i], 0.0f), last[i]) * 256.0f + 0.5f);
+  }
+}
+
+// The covers of `count` lines at distance d from the frame's middle across, in normalised units.
+inline void CoverColumns(const float* __restrict cover, const float* __restrict reach, float d, float acrossPixels,
+                         int count, int* __restrict weights) {
+  for (int i = 0; i < count; ++i) weights[i] = LayerBytes::Weight(Min(cover[i], Soft((reach[i] - d) * acrossPixels)));
 }
 
 // The weights of pixels [first, first + count) of a row when the lines are
 // columns: `a` is the row's normalised position, `d` its distance from the
-// frame's middle across, in normalised units.
+// frame's middle across, in normalised units. Loops the compiler runs on vectors.
 inline void WeighColumns(const Prepared& p, float a, float d, float acrossPixels, int first, int count, ChunkLooks* w,
                          int* under) {
-  for (int i = 0; i < count; ++i) {
-    const std::size_t x = static_cast<std::size_t>(first + i);
-    w->ix[i] = p.along[x];
-    w->iy[i] = AcrossFixed(p, x, a);
-    w->cover[i] = LayerBytes::Weight(Min(p.cover[x], Soft((p.reach[x] - d) * acrossPixels)));
-    w->second[i] = p.top[x];
-    w->light[i] = p.light[x];
-    w->underLight[i] = p.underLight[x];
-    w->shade[i] = p.shade[x];
-    under[i] = p.under[x];
-  }
+  const std::size_t bytes = sizeof(int) * static_cast<std::size_t>(count);
+  std::memcpy(w->ix, p.along.data() + first, bytes);
+  std::memcpy(w->second, p.top.data() + first, bytes);
+  std::memcpy(w->light, p.light.data() + first, bytes);
+  std::memcpy(w->underLight, p.underLight.data() + first, bytes);
+  std::memcpy(w->shade, p.shade.data() + first, bytes);
+  std::memcpy(under, p.under.data() + first, bytes);
+  AcrossColumns(p.slope.data() + first, p.offset.data() + first, p.last.data() + first, a, count, w->iy);
+  CoverColumns(p.cover.data() + first, p.reach.data() + first, d, acrossPixels, count, w->cover);
 }
 
 // The same when the lines are rows: row `line` of the lines, pixels along it at normalised positions
 // (first + i + 0.5) * perWidth.
 inline void WeighAlongRow(const Prepared& p, std::size_t line, float perWidth, float acrossPixels, int first,
                           int count, ChunkLooks* w, int* under) {
+  const float slope = p.slope[line] * perWidth;
+  const float offset = p.offset[line] + (static_cast<float>(first) + 0.5f) * p.slope[line] * perWidth;
+  const float last = p.last[line], cover = p.cover[line];
+  const float reach = p.reach[line], middle = 0.5f / perWidth - static_cast<float>(first) - 0.5f;
   for (int i = 0; i < count; ++i) {
-    const float a = (static_cast<float>(first + i) + 0.5f) * perWidth;
-    w->ix[i] = AcrossFixed(p, line, a);
-    w->iy[i] = p.along[line];
-    w->cover[i] = LayerBytes::Weight(Min(p.cover[line], Soft((p.reach[line] - Abs(a - 0.5f)) * acrossPixels)));
-    w->second[i] = p.top[line];
-    w->light[i] = p.light[line];
-    w->underLight[i] = p.underLight[line];
-    w->shade[i] = p.shade[line];
-    under[i] = p.under[line];
+    const float at = static_cast<float>(i);
+    w->ix[i] = static_cast<int>(Min(Max(at * slope + offset, 0.0f), last) * 256.0f + 0.5f);
+    w->cover[i] = LayerBytes::Weight(Min(cover, Soft((reach - Abs(at - middle) * perWidth) * acrossPixels)));
   }
+  std::fill_n(w->iy, count, p.along[line]);
+  std::fill_n(w->second, count, p.top[line]);
+  std::fill_n(w->light, count, p.light[line]);
+  std::fill_n(w->underLight, count, p.underLight[line]);
+  std::fill_n(w->shade, count, p.shade[line]);
+  std::fill_n(under, count, p.under[line]);
 }
 
 // What the rows of one render read besides the weights.
@@ -178,6 +196,29 @@ void MixSheet(const RowInputs& in, const ChunkLooks& w, const int* under, const 
       pixel = c == 256 ? sheet : _mm_add_epi16(below, LayerBytes::Scale(sheet, _mm_set1_epi16(static_cast<short>(c))));
     }
     const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(pixel, pixel));
+    std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+  }
+}
+
+// The input whose sheet covers every pixel of a chunk, none handed back (0 or 1), or -1.
+inline int WhollySheet(const ChunkLooks& w, int count) {
+  int covered = 0, shaded = 0, second = 0;
+  for (int i = 0; i < count; ++i) {
+    covered += w.cover[i] == 256 ? 1 : 0;
+    shaded += w.shade[i];
+    second += w.second[i];
+  }
+  if (covered != count || shaded != 0) return -1;
+  return second == 0 ? 0 : (second == count ? 1 : -1);
+}
+
+// Lights `count` pixels at `dst` in place: the colour channels scaled by light[i] (256ths), alpha kept.
+template <int Alpha>
+void LightSpan(const int* light, int count, uint8_t* dst) {
+  for (int i = 0; i < count; ++i) {
+    if (light[i] >= 256) continue;
+    const __m128i lit = LayerBytes::Scale(LayerBytes::Widen(dst + 4 * i), LayerBytes::LightLanes<Alpha>(light[i]));
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lit, lit));
     std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
   }
 }
@@ -243,6 +284,13 @@ void WeighedByteRows(const CpuJob& job, const Setup& f, Vec4 colour, const CpuSo
       const int plain = PlainInput(w, under, count);
       if (plain >= 0) {
         std::memcpy(dst, (plain == 0 ? rowA : rowB) + 4 * first, static_cast<std::size_t>(4 * count));
+        continue;
+      }
+      // A chunk wholly of the sheet is sampled a span at a time, then lit.
+      const int sheet = WhollySheet(w, count);
+      if (sheet >= 0) {
+        Spans::SampleSpan(in.frames[sheet], w.ix, w.iy, count, dst);
+        LightSpan<Format::kAlpha>(w.light, count, dst);
         continue;
       }
       MixSheet<Format::kAlpha>(in, w, under, rowA + 4 * first, rowB + 4 * first, count, dst);

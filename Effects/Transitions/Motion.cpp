@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "Effects/Transitions/BentRows.h"
@@ -463,33 +465,67 @@ struct Swap {
     if (f.firstOnTop) return Layer([&] { return Layer(background, b, coverB); }, a, coverA);
     return Layer([&] { return Layer(background, a, coverA); }, b, coverB);
   }
-  // One pixel as one picture over the background: the picture on top where
-  // it shows, else the one below. Where the top one's edge lies over the one
-  // below, both show, and Shade does the pixel.
-  static Look LookOf(const Setup& f, Vec2 uv) {
-    const Vec2 inA = Place(uv, Vec2{} - f.offset, f.scale), inB = Place(uv, f.offset, f.scale);
-    const float coverA = Cover(inA, f.scale, f.size), coverB = Cover(inB, f.scale, f.size);
-    const float top = f.firstOnTop ? coverA : coverB, below = f.firstOnTop ? coverB : coverA;
-    const bool topShows = top > 0.0f;
-    const bool showsA = topShows == f.firstOnTop;
-    const bool both = topShows & (top < 1.0f) & (below > 0.0f);
-    return {showsA ? inA.x : inB.x, showsA ? inA.y : inB.y, showsA ? 0.0f : 1.0f, 1.0f,
-            both ? -1.0f : (topShows ? top : below), 1.0f};
+  // One picture along one axis of the frame, for the 8-bit rows: at each
+  // pixel position, the texel it shows (in 256ths, clamped to the picture)
+  // and how far inside the picture that is, in pixels. Place and Cover work
+  // along each axis alone.
+  struct Axis {
+    std::vector<int> texel;
+    std::vector<float> inside;
+    Axis(float offset, float scale, float pixels, float texels)
+        : texel(static_cast<std::size_t>(pixels)), inside(static_cast<std::size_t>(pixels)) {
+      for (std::size_t i = 0; i < texel.size(); ++i) {
+        const float q = (((static_cast<float>(i) + 0.5f) / pixels - 0.5f) - offset) * (1.0f / scale) + 0.5f;
+        inside[i] = Min(q, 1.0f - q) * pixels * scale;
+        texel[i] = static_cast<int>(Pixel::ClampTexel(q * texels - 0.5f, texels - 1.0f) * 256.0f + 0.5f);
+      }
+    }
+  };
+  // The weights of pixels [first, first + count) of row y: each pixel is the
+  // picture on top where it shows, else the one below, over the background;
+  // where the top one's edge lies over the one below, both show, and Shade
+  // does the pixel.
+  static void WeighRow(const Setup& f, const Axis* columns, const Axis* rows, int y, int first, int count,
+                       ChunkLooks* w, int* under) {
+    // The picture on top and the one below, and a loop of selects only, which runs on vectors.
+    const int upper = f.firstOnTop ? 0 : 1, lower = 1 - upper;
+    int texelTop[kChunk], texelBelow[kChunk];
+    float insideTop[kChunk], insideBelow[kChunk];
+    const std::size_t ints = sizeof(int) * static_cast<std::size_t>(count);
+    const std::size_t floats = sizeof(float) * static_cast<std::size_t>(count);
+    std::memcpy(texelTop, columns[upper].texel.data() + first, ints);
+    std::memcpy(texelBelow, columns[lower].texel.data() + first, ints);
+    std::memcpy(insideTop, columns[upper].inside.data() + first, floats);
+    std::memcpy(insideBelow, columns[lower].inside.data() + first, floats);
+    const std::size_t at = static_cast<std::size_t>(y);
+    const int rowTop = rows[upper].texel[at], rowBelow = rows[lower].texel[at];
+    const float downTop = rows[upper].inside[at], downBelow = rows[lower].inside[at];
+    for (int i = 0; i < count; ++i) {
+      const float top = Soft(Min(insideTop[i], downTop)), below = Soft(Min(insideBelow[i], downBelow));
+      const bool showsTop = top > 0.0f;
+      w->ix[i] = showsTop ? texelTop[i] : texelBelow[i];
+      w->iy[i] = showsTop ? rowTop : rowBelow;
+      w->second[i] = showsTop ? upper : lower;
+      w->cover[i] = LayerBytes::Weight(showsTop ? top : below);
+      w->shade[i] = Min(Min(top, 1.0f - top), below) > 0.0f ? 1 : 0;
+    }
+    std::fill_n(w->light, count, 256);
+    std::fill_n(w->underLight, count, 256);
+    std::fill_n(under, count, 2);
   }
-  // 8-bit frames: the looks of a chunk in one loop, then fixed-point samples.
+  // 8-bit frames: the pictures' texels per column and per row worked out once, then fixed-point samples.
   template <class Format>
   static bool RenderWhole(const CpuJob& job) {
     const Setup f = PrepareShading(job.k);
-    const Vec2 sizeA{static_cast<float>(job.a.width), static_cast<float>(job.a.height)};
-    const Vec2 sizeB{static_cast<float>(job.b.width), static_cast<float>(job.b.height)};
-    const float perWidth = 1.0f / job.k.size.x;
+    if (!CanMixBytes(job)) return false;
+    const float width = job.k.size.x, height = job.k.size.y;
+    const Axis columns[2] = {Axis(-f.offset.x, f.scale, width, static_cast<float>(job.a.width)),
+                             Axis(f.offset.x, f.scale, width, static_cast<float>(job.b.width))};
+    const Axis rows[2] = {Axis(-f.offset.y, f.scale, height, static_cast<float>(job.a.height)),
+                          Axis(f.offset.y, f.scale, height, static_cast<float>(job.b.height))};
     return RenderWeighed<Swap, Format>(job, f, f.background,
-                                       [&](int, float v, int first, int count, ChunkLooks* w, int* under) {
-                                         for (int i = 0; i < count; ++i) {
-                                           const float u = (static_cast<float>(first + i) + 0.5f) * perWidth;
-                                           LayerBytes::Weigh(LookOf(f, Vec2{u, v}), i, sizeA, sizeB, w);
-                                           under[i] = 2;
-                                         }
+                                       [&](int y, float, int first, int count, ChunkLooks* w, int* under) {
+                                         WeighRow(f, columns, rows, y, first, count, w, under);
                                        });
   }
   static constexpr const char* kGlsl = R"(

@@ -4,6 +4,7 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Surfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -341,7 +342,8 @@ struct Cylinder {
     l.light = 1.0f - f.lighting * (1.0f - slice.facing);
     l.top = onA ? 0 : 1;
     l.under = 2;
-    l.shade = f.progress <= 0.0f || f.progress >= 1.0f || (seam > 0.0f && seam < 1.0f);
+    // Past the drum's silhouette the seam is soft for want of width, but nothing shows there.
+    l.shade = f.progress <= 0.0f || f.progress >= 1.0f || (seam > 0.0f && seam < 1.0f && l.cover > 0.0f);
     return l;
   }
   static Setup Prepare(const ShadeConstants& k) {
@@ -463,8 +465,8 @@ struct Sphere {
             Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
   }
-  // The ball over the incoming picture in its shadow; at either end the picture that is left.
-  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+  // The ball over the incoming picture in its shadow, between the ends.
+  static Look BallAt(const Setup& f, Vec2 uv) {
     const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
     const float reach = Length(rel) * f.curve;
     const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
@@ -473,16 +475,22 @@ struct Sphere {
     const float spread = 2.0f / (Max(1.0f + n.z, 1e-4f) * f.curve);
     const Vec2 q{n.x * spread, n.y * spread};
     const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
-    const float cover = Edge((1.0f - reach) / f.curve * f.pixels, 1.0f) * Edge(inside, 1.0f);
-    // The shadow: a soft disc below and to the right of the ball, gone by the end.
-    const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
+    // Soft(d) is Edge(d, 1) without branches, so that the rows' loop of looks runs on vectors.
+    const float cover = Soft((1.0f - reach) / f.curve * f.pixels) * Soft(inside);
+    // The shadow: a soft disc below and to the right of the ball, gone by the end (Ramp from 0.9 to 1.4).
+    const float shade = f.shadow * (1.0f - Soft((Length(rel - f.shadowOffset) * f.curve - 0.9f) / 0.5f - 0.5f));
+    return {q.x / f.aspect + 0.5f, q.y + 0.5f, 0.0f, 1.0f - f.lighting * (1.0f - nz), cover, 1.0f - shade};
+  }
+  // The ball; at either end the picture that is left.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const Look ball = BallAt(f, uv);
     const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
-    return {ends ? uv.x : q.x / f.aspect + 0.5f,
-            ends ? uv.y : q.y + 0.5f,
+    return {ends ? uv.x : ball.x,
+            ends ? uv.y : ball.y,
             f.progress >= 1.0f ? 1.0f : 0.0f,
-            ends ? 1.0f : 1.0f - f.lighting * (1.0f - nz),
-            ends ? 1.0f : cover,
-            1.0f - shade};
+            ends ? 1.0f : ball.light,
+            ends ? 1.0f : ball.cover,
+            ball.underLight};
   }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   // The stretch of the row at height v where the ball or its shadow may show, in normalised picture coordinates;
@@ -506,21 +514,26 @@ struct Sphere {
   static bool RenderWhole(const CpuJob& job) {
     const Setup f = PrepareShading(job.k);
     if (f.progress <= 0.0f || f.progress >= 1.0f) return RenderPlain<Sphere, Format>(job, f, f.progress >= 1.0f ? 1 : 0);
-    const Vec2 sizeA{static_cast<float>(job.a.width), static_cast<float>(job.a.height)};
-    const Vec2 sizeB{static_cast<float>(job.b.width), static_cast<float>(job.b.height)};
+    const float width = static_cast<float>(job.a.width), height = static_cast<float>(job.a.height);
     const float perWidth = 1.0f / job.k.size.x;
     return RenderWeighed<Sphere, Format>(
-        job, f, Vec4{}, [&](int y, float v, int first, int count, ChunkLooks* w, int* under) {
+        job, f, Vec4{}, [&](int, float v, int first, int count, ChunkLooks* w, int* under) {
           const RowSpan reach = Reach(f, v);
           BentBytes::Plain(1, count, w, under);
-          const float py = static_cast<float>(y);
           if ((static_cast<float>(first + count) * perWidth < reach.first) |
               (static_cast<float>(first) * perWidth > reach.last)) {
             return;
           }
+          std::fill_n(w->second, count, 0);
+          // A loop of selects only, which runs on vectors.
           for (int i = 0; i < count; ++i) {
             const float px = static_cast<float>(first + i);
-            LayerBytes::Weigh(LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, w);
+            const Look l = BallAt(f, Vec2{(px + 0.5f) * perWidth, v});
+            w->ix[i] = BentBytes::Texel(l.x, width);
+            w->iy[i] = BentBytes::Texel(l.y, height);
+            w->light[i] = LayerBytes::Weight(l.light);
+            w->cover[i] = LayerBytes::Weight(l.cover);
+            w->underLight[i] = LayerBytes::Weight(l.underLight);
           }
         });
   }
