@@ -233,17 +233,16 @@ inline void Plain(int input, int count, ChunkLooks* w, int* under) {
   }
 }
 
-// The input a chunk shows alone, unlit and uncovered (0 or 1), or -1.
-inline int PlainInput(const ChunkLooks& w, const int* under, int count) {
-  int covered = 0, dimmed = 0, shaded = 0, first = 0, second = 0;
+// The input a chunk shows alone, uncovered and none handed back (0 or 1), or -1.
+inline int BareInput(const ChunkLooks& w, const int* under, int count) {
+  int covered = 0, shaded = 0, first = 0, second = 0;
   for (int i = 0; i < count; ++i) {
     covered += w.cover[i];
-    dimmed += 256 - w.underLight[i];
     shaded += w.shade[i];
     first += under[i] == 0 ? 1 : 0;
     second += under[i] == 1 ? 1 : 0;
   }
-  if (covered != 0 || dimmed != 0 || shaded != 0) return -1;
+  if (covered != 0 || shaded != 0) return -1;
   return first == count ? 0 : (second == count ? 1 : -1);
 }
 
@@ -281,9 +280,11 @@ void WeighedByteRows(const CpuJob& job, const Setup& f, Vec4 colour, const CpuSo
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
       weigh(y, v, first, count, &w, under);
       uint8_t* dst = out.base + row * out.span + 4 * first;
-      const int plain = PlainInput(w, under, count);
-      if (plain >= 0) {
-        std::memcpy(dst, (plain == 0 ? rowA : rowB) + 4 * first, static_cast<std::size_t>(4 * count));
+      // A chunk of one input alone is copied, then lit.
+      const int bare = BareInput(w, under, count);
+      if (bare >= 0) {
+        std::memcpy(dst, (bare == 0 ? rowA : rowB) + 4 * first, static_cast<std::size_t>(4 * count));
+        LightSpan<Format::kAlpha>(w.underLight, count, dst);
         continue;
       }
       // A chunk wholly of the sheet is sampled a span at a time, then lit.
