@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
+#include "Effects/Transitions/BentRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/ScaledRows.h"
 #include "Effects/Transitions/ShapeMath.h"
@@ -461,6 +464,69 @@ struct Swap {
     const auto background = [&f] { return f.background; };
     if (f.firstOnTop) return Layer([&] { return Layer(background, b, coverB); }, a, coverA);
     return Layer([&] { return Layer(background, a, coverA); }, b, coverB);
+  }
+  // One picture along one axis of the frame, for the 8-bit rows: at each
+  // pixel position, the texel it shows (in 256ths, clamped to the picture)
+  // and how far inside the picture that is, in pixels. Place and Cover work
+  // along each axis alone.
+  struct Axis {
+    std::vector<int> texel;
+    std::vector<float> inside;
+    Axis(float offset, float scale, float pixels, float texels)
+        : texel(static_cast<std::size_t>(pixels)), inside(static_cast<std::size_t>(pixels)) {
+      for (std::size_t i = 0; i < texel.size(); ++i) {
+        const float q = (((static_cast<float>(i) + 0.5f) / pixels - 0.5f) - offset) * (1.0f / scale) + 0.5f;
+        inside[i] = Min(q, 1.0f - q) * pixels * scale;
+        texel[i] = static_cast<int>(Pixel::ClampTexel(q * texels - 0.5f, texels - 1.0f) * 256.0f + 0.5f);
+      }
+    }
+  };
+  // The weights of pixels [first, first + count) of row y: each pixel is the
+  // picture on top where it shows, else the one below, over the background;
+  // where the top one's edge lies over the one below, both show, and Shade
+  // does the pixel.
+  static void WeighRow(const Setup& f, const Axis* columns, const Axis* rows, int y, int first, int count,
+                       ChunkLooks* w, int* under) {
+    // The picture on top and the one below, and a loop of selects only, which runs on vectors.
+    const int upper = f.firstOnTop ? 0 : 1, lower = 1 - upper;
+    int texelTop[kChunk], texelBelow[kChunk];
+    float insideTop[kChunk], insideBelow[kChunk];
+    const std::size_t ints = sizeof(int) * static_cast<std::size_t>(count);
+    const std::size_t floats = sizeof(float) * static_cast<std::size_t>(count);
+    std::memcpy(texelTop, columns[upper].texel.data() + first, ints);
+    std::memcpy(texelBelow, columns[lower].texel.data() + first, ints);
+    std::memcpy(insideTop, columns[upper].inside.data() + first, floats);
+    std::memcpy(insideBelow, columns[lower].inside.data() + first, floats);
+    const std::size_t at = static_cast<std::size_t>(y);
+    const int rowTop = rows[upper].texel[at], rowBelow = rows[lower].texel[at];
+    const float downTop = rows[upper].inside[at], downBelow = rows[lower].inside[at];
+    for (int i = 0; i < count; ++i) {
+      const float top = Soft(Min(insideTop[i], downTop)), below = Soft(Min(insideBelow[i], downBelow));
+      const bool showsTop = top > 0.0f;
+      w->ix[i] = showsTop ? texelTop[i] : texelBelow[i];
+      w->iy[i] = showsTop ? rowTop : rowBelow;
+      w->second[i] = showsTop ? upper : lower;
+      w->cover[i] = LayerBytes::Weight(showsTop ? top : below);
+      w->shade[i] = Min(Min(top, 1.0f - top), below) > 0.0f ? 1 : 0;
+    }
+    std::fill_n(w->light, count, 256);
+    std::fill_n(w->underLight, count, 256);
+    std::fill_n(under, count, 2);
+  }
+  // 8-bit frames: the pictures' texels per column and per row worked out once, then fixed-point samples.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    if (!CanMixBytes(job)) return false;
+    const float width = job.k.size.x, height = job.k.size.y;
+    const Axis columns[2] = {Axis(-f.offset.x, f.scale, width, static_cast<float>(job.a.width)),
+                             Axis(f.offset.x, f.scale, width, static_cast<float>(job.b.width))};
+    const Axis rows[2] = {Axis(-f.offset.y, f.scale, height, static_cast<float>(job.a.height)),
+                          Axis(f.offset.y, f.scale, height, static_cast<float>(job.b.height))};
+    return RenderWeighed<Swap, Format>(job, f, f.background,
+                                       [&](int y, float, int first, int count, ChunkLooks* w, int* under) {
+                                         WeighRow(f, columns, rows, y, first, count, w, under);
+                                       });
   }
   static constexpr const char* kGlsl = R"(
 vec2 place(vec2 uv, vec2 offset, float scale) {

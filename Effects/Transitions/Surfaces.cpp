@@ -4,10 +4,12 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Surfaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "Effects/Transitions/BentRows.h"
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
@@ -51,24 +53,30 @@ struct Fold {
     float depth = 0.0f;   // how far the valleys lie behind the ridges, over the eye's distance
     Vec2 extent;          // of the frame along the motion and across it, in pixels
     float lighting = 0.0f;
+    SheetLines sheet;     // the folded picture, a line across the motion at a time
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float folds = Max(1.0f, Floor(k.prm[SlotOf(kParams, "Folds")] + 0.5f));
     const float angle = 0.5f * kPi * Ease(k.progress, 4.0f), sn = std::sin(angle);
     const float length = ExtentAlong(direction, k.size) / k.size.y;
-    return {direction,
+    Setup f{direction,
             folds,
             std::cos(angle),
             sn,
             length / folds * sn / EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
             Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)},
-            k.prm[SlotOf(kParams, "Lighting")] * sn};
+            k.prm[SlotOf(kParams, "Lighting")] * sn,
+            {}};
+    f.sheet.acrossRows = direction.y != 0.0f;
+    f.sheet.acrossPixels = f.extent.y;
+    f.sheet.Fill(k.size, [&f](float at) { return LineAt(f, at); });
+    return f;
   }
-  // The folded picture over the incoming one.
-  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+  // The line across the motion at normalised position `at` along it.
+  static SheetLine LineAt(const Setup& f, float at) {
     // Distance from the edge the picture gathers against, on the screen and on the unfolded picture.
-    const float gathered = 1.0f - AlongMotion(uv, f.direction);
+    const float gathered = 1.0f - AlongMotion(Vec2{at, at}, f.direction);
     const float unfolded = gathered / Max(f.c, 1e-6f);
     const float strip = unfolded * f.folds, index = Floor(strip);
     const bool rising = ModPositive(index, 2.0f) < 0.5f;
@@ -76,10 +84,24 @@ struct Fold {
     // The ridges stay in the frame's plane and the valleys sink behind it; a point farther from the eye
     // looks smaller, so more of the picture lies under the pixel.
     const float shrink = 1.0f + f.depth * (1.0f - ridge);
-    const Vec2 q = WithAlong(Vec2{0.5f, 0.5f} + (uv - Vec2{0.5f, 0.5f}) * shrink, f.direction, 1.0f - unfolded);
-    const float across = Abs(f.direction.x) > 0.5f ? q.y : q.x;
-    const float inside = Min((f.c - gathered) * f.extent.x, (0.5f - Abs(across - 0.5f)) * f.extent.y / shrink);
-    return {q.x, q.y, 0.0f, 1.0f - f.lighting * (rising ? 0.1f : 0.9f), Edge(inside, 1.0f), 1.0f};
+    const Vec2 q = WithAlong(Vec2{}, f.direction, 1.0f - unfolded);
+    SheetLine l;
+    l.along = f.sheet.acrossRows ? q.y : q.x;
+    l.scale = shrink;
+    l.reach = 0.5f / shrink;
+    l.cover = Edge((f.c - gathered) * f.extent.x, 1.0f);
+    l.light = 1.0f - f.lighting * (rising ? 0.1f : 0.9f);
+    l.under = 1;
+    return l;
+  }
+  // The folded picture over the incoming one.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2 px) {
+    return SheetLook(f.sheet, f.sheet.line[static_cast<std::size_t>(f.sheet.acrossRows ? px.y : px.x)], uv);
+  }
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    return RenderSheet<Fold, Format>(job, f, f.sheet);
   }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
@@ -155,24 +177,67 @@ struct Roll {
             start * std::sqrt(1.0f + 3.0f * Clamp(contact / length, 0.0f, 1.0f)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.1f, 1.0f - k.progress)};
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
-    const float at = AlongMotion(uv, f.direction) * f.length;
-    // The flat picture ahead of the roll, the incoming one behind it in the roll's shadow.
-    const float shadow = f.shadow * (1.0f - Ramp(0.0f, 1.5f * f.radius, f.contact - f.radius - at));
-    const Vec4 flat = Mix(ScaleRgb(s.B(), 1.0f - shadow), s.A(), Edge((at - f.contact) * f.pixels, 1.0f));
-    // The roll: its near half shows the picture, its far half the picture's back.
-    const float silhouette = Edge((f.radius - Abs(f.contact - at)) * f.pixels, 1.0f);
-    if (silhouette <= 0.0f) return flat;
-    const float sine = Clamp((f.contact - at) / f.radius, -1.0f, 1.0f), cosine = std::sqrt(1.0f - sine * sine);
+  // What the roll looks like along one line across the motion.
+  struct Line {
+    float ahead = 0.0f;       // share of the flat picture ahead of the roll
+    float shadow = 0.0f;      // of the roll on the incoming picture behind it
+    float silhouette = 0.0f;  // share of the roll
+    float cosine = 1.0f;      // of the roll's surface to the frame
+    float back = 0.0f;        // the places on the picture the far and the near side of the roll show
+    float front = 0.0f;
+  };
+  // The line at `at` picture heights along the motion.
+  static Line LineAt(const Setup& f, float at) {
+    Line l;
+    l.ahead = Edge((at - f.contact) * f.pixels, 1.0f);
+    l.shadow = f.shadow * (1.0f - Ramp(0.0f, 1.5f * f.radius, f.contact - f.radius - at));
+    l.silhouette = Edge((f.radius - Abs(f.contact - at)) * f.pixels, 1.0f);
+    if (l.silhouette <= 0.0f) return l;
+    const float sine = Clamp((f.contact - at) / f.radius, -1.0f, 1.0f);
+    l.cosine = std::sqrt(1.0f - sine * sine);
     const float lean = std::asin(sine), turn = 2.0f * kPi * f.radius;
-    const float back = SheetAt(f.contact, f.radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, f.length);
-    const auto paper = [&] { return PaperBack(s.A(WithAlong(uv, f.direction, back / f.length)), 0.85f); };
-    const float front = SheetAt(f.contact, f.radius * (kPi - lean), turn, f.length);
+    l.back = SheetAt(f.contact, f.radius * (lean < 0.0f ? lean + 2.0f * kPi : lean), turn, f.length);
+    l.front = SheetAt(f.contact, f.radius * (kPi - lean), turn, f.length);
+    return l;
+  }
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Line l = LineAt(f, AlongMotion(uv, f.direction) * f.length);
+    // The flat picture ahead of the roll, the incoming one behind it in the roll's shadow.
+    const Vec4 flat = Mix(ScaleRgb(s.B(), 1.0f - l.shadow), s.A(), l.ahead);
+    // The roll: its near half shows the picture, its far half the picture's back.
+    if (l.silhouette <= 0.0f) return flat;
+    const auto paper = [&] { return PaperBack(s.A(WithAlong(uv, f.direction, l.back / f.length)), 0.85f); };
     const auto outside = [&] {
-      return ScaleRgb(s.A(WithAlong(uv, f.direction, front / f.length)), Mix(0.3f, 1.0f, cosine));
+      return ScaleRgb(s.A(WithAlong(uv, f.direction, l.front / f.length)), Mix(0.3f, 1.0f, l.cosine));
     };
-    const auto under = [&] { return Layer([&] { return flat; }, paper, silhouette * Edge(back * f.pixels, 1.0f)); };
-    return Layer(under, outside, silhouette * Edge(front * f.pixels, 1.0f));
+    const auto under = [&] { return Layer([&] { return flat; }, paper, l.silhouette * Edge(l.back * f.pixels, 1.0f)); };
+    return Layer(under, outside, l.silhouette * Edge(l.front * f.pixels, 1.0f));
+  }
+  // The sheet line of the line at normalised position `at`: the near side of
+  // the roll over the flat pictures; where the far side shows, or the edge of
+  // the roll's shadow, Shade.
+  static SheetLine SheetLineAt(const Setup& f, float at) {
+    const Line l = LineAt(f, AlongMotion(Vec2{at, at}, f.direction) * f.length);
+    const float front = l.silhouette * Edge(l.front * f.pixels, 1.0f);
+    const float back = l.silhouette * Edge(l.back * f.pixels, 1.0f);
+    const Vec2 q = WithAlong(Vec2{}, f.direction, l.front / f.length);
+    SheetLine line;
+    line.along = f.direction.y != 0.0f ? q.y : q.x;
+    line.cover = front;
+    line.light = Mix(0.3f, 1.0f, l.cosine);
+    line.under = l.ahead >= 1.0f ? 0 : 1;
+    line.underLight = l.ahead >= 1.0f ? 1.0f : 1.0f - l.shadow;
+    line.shade = front < 1.0f && ((back > 0.0f) || (l.ahead > 0.0f && l.ahead < 1.0f));
+    return line;
+  }
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    SheetLines sheet;
+    sheet.acrossRows = f.direction.y != 0.0f;
+    sheet.acrossPixels = 1.0f;
+    sheet.Fill(job.k.size, [&f](float at) { return SheetLineAt(f, at); });
+    return RenderSheet<Roll, Format>(job, f, sheet);
   }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 float sheetAt(float contact, float arc, float turn, float len) {
@@ -242,7 +307,7 @@ struct Cylinder {
     float lighting = 0.0f;
     Vec4 background;
     float pixels = 0.0f;    // the frame's height in pixels
-    std::vector<Slice> slices;  // one for each pixel along the way the drum turns
+    SheetLines sheet;       // the drum, a line across the way it turns at a time
   };
   static Slice SliceAt(const Setup& f, float p) {
     const float sine = Clamp(p * f.bend, -1.0f, 1.0f), facing = std::sqrt(1.0f - sine * sine);
@@ -251,13 +316,35 @@ struct Cylinder {
   }
   static Setup PrepareShading(const ShadeConstants& k) {
     Setup f = Prepare(k);
-    const int count = static_cast<int>(f.way.level ? k.size.y : k.size.x);
-    f.slices.resize(static_cast<std::size_t>(count > 0 ? count : 0));
-    for (int i = 0; i < count; ++i) {
-      const float u = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-      f.slices[static_cast<std::size_t>(i)] = SliceAt(f, TurnFrame(Vec2{u, u}, f.aspect, f.way).point.x);
-    }
+    f.sheet.acrossRows = f.way.level;
+    f.sheet.acrossPixels = (f.way.level ? f.aspect : 1.0f) * f.pixels;
+    f.sheet.colour = f.background;
+    f.sheet.Fill(k.size, [&f](float at) { return LineAt(f, at); });
     return f;
+  }
+  // The line across the way the drum turns at normalised position `at`;
+  // where the pictures meet on it, and at either end, Shade.
+  static SheetLine LineAt(const Setup& f, float at) {
+    const TurnFrame frame(Vec2{at, at}, f.aspect, f.way);
+    const Slice slice = SliceAt(f, frame.point.x);
+    const Vec2 half = frame.half;
+    const float wide = slice.facing * f.pixels;
+    const float seam = Edge((half.x - slice.around) * wide, 1.0f);
+    const bool onA = seam >= 1.0f;
+    const Vec2 q = frame.ToPicture(Vec2{(slice.around + (onA ? half.x : -half.x)) / (2.0f * half.x), 0.0f});
+    const float inside = Min(Min((slice.around + half.x) * wide, (3.0f * half.x - slice.around) * wide),
+                             slice.rim * f.pixels);
+    SheetLine l;
+    l.along = f.way.level ? q.y : q.x;
+    l.scale = slice.grow;
+    l.reach = 0.5f / slice.grow;
+    l.cover = Edge(inside, 1.0f);
+    l.light = 1.0f - f.lighting * (1.0f - slice.facing);
+    l.top = onA ? 0 : 1;
+    l.under = 2;
+    // Past the drum's silhouette the seam is soft for want of width, but nothing shows there.
+    l.shade = f.progress <= 0.0f || f.progress >= 1.0f || (seam > 0.0f && seam < 1.0f && l.cover > 0.0f);
+    return l;
   }
   static Setup Prepare(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
@@ -273,21 +360,16 @@ struct Cylinder {
             k.size.y,
             {}};
   }
-  // The drum over the background; where the pictures meet on it, and at either end, Shade.
+  // The drum over the background.
   static Look LookAt(const Setup& f, Vec2 uv, Vec2 px) {
-    const Slice& slice = f.slices[static_cast<std::size_t>(f.way.level ? px.y : px.x)];
-    const TurnFrame frame(uv, f.aspect, f.way);
-    const Vec2 half = frame.half;
-    const float y = frame.point.y * slice.grow, faceY = (y + half.y) / (2.0f * half.y);
-    const float wide = slice.facing * f.pixels;
-    const float seam = Edge((half.x - slice.around) * wide, 1.0f);
-    const bool onA = seam >= 1.0f;
-    const Vec2 q = frame.ToPicture(Vec2{(slice.around + (onA ? half.x : -half.x)) / (2.0f * half.x), faceY});
-    const float inside = Min(Min((slice.around + half.x) * wide, (3.0f * half.x - slice.around) * wide),
-                             Min((half.y - Abs(y)) / slice.grow, slice.rim) * f.pixels);
-    const bool handBack = (f.progress <= 0.0f) | (f.progress >= 1.0f) | ((seam > 0.0f) & (seam < 1.0f));
-    return {q.x, q.y, onA ? 0.0f : 1.0f, 1.0f - f.lighting * (1.0f - slice.facing),
-            handBack ? -1.0f : Edge(inside, 1.0f), 1.0f};
+    return SheetLook(f.sheet, f.sheet.line[static_cast<std::size_t>(f.sheet.acrossRows ? px.y : px.x)], uv);
+  }
+  // At either end the picture that is left is copied.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    if (f.progress > 0.0f && f.progress < 1.0f) return RenderSheet<Cylinder, Format>(job, f, f.sheet);
+    return RenderPlain<Cylinder, Format>(job, f, f.progress >= 1.0f ? 1 : 0);
   }
   static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
@@ -383,8 +465,8 @@ struct Sphere {
             Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
   }
-  // The ball over the incoming picture in its shadow; at either end the picture that is left.
-  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+  // The ball over the incoming picture in its shadow, between the ends.
+  static Look BallAt(const Setup& f, Vec2 uv) {
     const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
     const float reach = Length(rel) * f.curve;
     const float nz = std::sqrt(Max(0.0f, 1.0f - reach * reach));
@@ -393,18 +475,68 @@ struct Sphere {
     const float spread = 2.0f / (Max(1.0f + n.z, 1e-4f) * f.curve);
     const Vec2 q{n.x * spread, n.y * spread};
     const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
-    const float cover = Edge((1.0f - reach) / f.curve * f.pixels, 1.0f) * Edge(inside, 1.0f);
-    // The shadow: a soft disc below and to the right of the ball, gone by the end.
-    const float shade = f.shadow * (1.0f - Ramp(0.9f, 1.4f, Length(rel - f.shadowOffset) * f.curve));
+    // Soft(d) is Edge(d, 1) without branches, so that the rows' loop of looks runs on vectors.
+    const float cover = Soft((1.0f - reach) / f.curve * f.pixels) * Soft(inside);
+    // The shadow: a soft disc below and to the right of the ball, gone by the end (Ramp from 0.9 to 1.4).
+    const float shade = f.shadow * (1.0f - Soft((Length(rel - f.shadowOffset) * f.curve - 0.9f) / 0.5f - 0.5f));
+    return {q.x / f.aspect + 0.5f, q.y + 0.5f, 0.0f, 1.0f - f.lighting * (1.0f - nz), cover, 1.0f - shade};
+  }
+  // The ball; at either end the picture that is left.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const Look ball = BallAt(f, uv);
     const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
-    return {ends ? uv.x : q.x / f.aspect + 0.5f,
-            ends ? uv.y : q.y + 0.5f,
+    return {ends ? uv.x : ball.x,
+            ends ? uv.y : ball.y,
             f.progress >= 1.0f ? 1.0f : 0.0f,
-            ends ? 1.0f : 1.0f - f.lighting * (1.0f - nz),
-            ends ? 1.0f : cover,
-            1.0f - shade};
+            ends ? 1.0f : ball.light,
+            ends ? 1.0f : ball.cover,
+            ball.underLight};
   }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
+  // The stretch of the row at height v where the ball or its shadow may show, in normalised picture coordinates;
+  // empty (first above last) where neither does.
+  static RowSpan Reach(const Setup& f, float v) {
+    RowSpan span{1.0f, 0.0f};
+    const auto add = [&](float centre, float radius, float down) {
+      if (Abs(down) >= radius) return;
+      const float half = std::sqrt(radius * radius - down * down);
+      span.first = Min(span.first, f.centre.x + (centre - half) / f.aspect);
+      span.last = Max(span.last, f.centre.x + (centre + half) / f.aspect);
+    };
+    const float margin = 2.0f / f.pixels, rise = v - f.centre.y;
+    add(0.0f, 1.0f / f.curve + margin, rise);
+    add(f.shadowOffset.x, 1.4f / f.curve + margin, rise - f.shadowOffset.y);
+    return span;
+  }
+  // The ball is looked at only where it or its shadow may show; the rest of a row is the incoming picture
+  // copied, and at either end the picture that is left.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    if (f.progress <= 0.0f || f.progress >= 1.0f) return RenderPlain<Sphere, Format>(job, f, f.progress >= 1.0f ? 1 : 0);
+    const float width = static_cast<float>(job.a.width), height = static_cast<float>(job.a.height);
+    const float perWidth = 1.0f / job.k.size.x;
+    return RenderWeighed<Sphere, Format>(
+        job, f, Vec4{}, [&](int, float v, int first, int count, ChunkLooks* w, int* under) {
+          const RowSpan reach = Reach(f, v);
+          BentBytes::Plain(1, count, w, under);
+          if ((static_cast<float>(first + count) * perWidth < reach.first) |
+              (static_cast<float>(first) * perWidth > reach.last)) {
+            return;
+          }
+          std::fill_n(w->second, count, 0);
+          // A loop of selects only, which runs on vectors.
+          for (int i = 0; i < count; ++i) {
+            const float px = static_cast<float>(first + i);
+            const Look l = BallAt(f, Vec2{(px + 0.5f) * perWidth, v});
+            w->ix[i] = BentBytes::Texel(l.x, width);
+            w->iy[i] = BentBytes::Texel(l.y, height);
+            w->light[i] = LayerBytes::Weight(l.light);
+            w->cover[i] = LayerBytes::Weight(l.cover);
+            w->underLight[i] = LayerBytes::Weight(l.underLight);
+          }
+        });
+  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   if (progress <= 0.0) return curA();

@@ -813,6 +813,9 @@ bool RenderShadedRows(const CpuJob& job) {
 template <class T, class Format>
 bool RenderRows(const CpuJob& job) {
   if constexpr (LaysLooks<T>) {
+    if constexpr (RendersWhole<T, Format>) {
+      if (T::template RenderWhole<Format>(job)) return true;
+    }
     return RenderLookRows<T, Format>(job);
   } else {
     return RenderShadedRows<T, Format>(job);

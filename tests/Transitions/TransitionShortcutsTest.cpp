@@ -89,6 +89,28 @@ TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
   }
 }
 
+// The 8-bit rows of the bent sheets and the ball (line tables, chunk
+// weights, span samples) against the float path, in every preset, so in
+// every direction a sheet bends: a line looked up on the wrong side, or a
+// picture sampled along the wrong axis, puts whole stretches many levels off.
+TEST(SheetRows, EightBitSheetsMatchTheFloatPathInEveryPreset) {
+  const int sizes[][2] = {{192, 108}, {61, 97}};
+  for (const char* name : {"Fold", "Roll", "Cylinder", "Sphere", "Swap"}) {
+    const TransitionInfo& info = Named(name);
+    for (unsigned int preset = 0; preset < info.definition.presets.size(); ++preset) {
+      for (const auto& size : sizes) {
+        for (double progress : {0.03, 0.3, 0.5, 0.77, 0.98}) {
+          const auto bytes = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA8, progress);
+          const auto floats = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA32, progress);
+          EXPECT_LE(PixelsApart(bytes, floats), size[0] * size[1] / 200)
+              << name << ", preset " << info.definition.presets[preset].name << ", " << size[0] << "x" << size[1]
+              << ", progress " << progress;
+        }
+      }
+    }
+  }
+}
+
 // The bilinear sample of a test frame at texel coordinates (x, y), the edge texels repeating.
 Rgba Bilinear(TestFrame& frame, double x, double y) {
   x = std::fmin(std::fmax(x, 0.0), frame.Width() - 1.0);
