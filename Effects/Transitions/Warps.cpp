@@ -17,6 +17,7 @@
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
 #include "Effects/Transitions/ScaledRows.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 #include "Effects/Transitions/WarpedMix.h"
 
@@ -59,6 +60,28 @@ struct LitMix {
   }
 };
 #endif
+
+// The smooth step of Ramp for t already in 0..1, so that a loop can take
+// Ramp's reciprocal out of it.
+inline float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// Renders 8-bit frames with both inputs the output's size through
+// T::ByteRows, bands of rows on every core; false (nothing written) otherwise.
+template <class T, class Format>
+bool RenderByteRows(const CpuJob& job) {
+#if defined(__SSE2__)
+  if constexpr (Format::kDepth == 4) {
+    if (!Warped::InputsFit(job)) return false;
+    const auto f = T::PrepareShading(job.k);
+    if (!T::BytesApply(f)) return false;
+    const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
+    Common::ParallelRows(job.out.height, bytesPerRow,
+                         [&job, &f](int begin, int end) { T::template ByteRows<Format>(f, job, begin, end); });
+    return true;
+  }
+#endif
+  return false;
+}
 
 // The outgoing picture is torn into strands that the wind blows away one by
 // one, each leaving a streak, uncovering the incoming picture.
@@ -122,24 +145,17 @@ struct Wind {
   // outgoing picture and that mixed with the incoming one.
   template <class Format>
   static bool RenderWhole(const CpuJob& job) {
-#if defined(__SSE2__)
-    if constexpr (Format::kDepth == 4) {
-      if (!Warped::InputsFit(job)) return false;
-      const Setup f = PrepareShading(job.k);
-      const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
-      Common::ParallelRows(job.out.height, bytesPerRow,
-                           [&job, &f](int begin, int end) { ByteRows<Format>(f, job, begin, end); });
-      return true;
-    }
-#endif
-    return false;
+    return RenderByteRows<Wind, Format>(job);
   }
+  // The byte rows step the ramps with the reciprocal of the trail.
+  static bool BytesApply(const Setup& f) { return f.trail > 0.0f; }
 #if defined(__SSE2__)
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
     const Pixel::SampleFrame a(job.a);
     const Vec2 perSize = Vec2{1.0f, 1.0f} / job.k.size;
-    float qx[kChunk], qy[kChunk];
+    const float perTrail = 1.0f / f.trail;
+    float qx[kChunk], qy[kChunk], front[kChunk];
     int ix[kChunk], iy[kChunk], gone[kChunk];
     LitMix streak, change;
     for (int i = 0; i < kChunk; ++i) streak.light[i] = change.light[i] = 128;
@@ -149,17 +165,20 @@ struct Wind {
       for (int first = 0; first < job.out.width; first += kChunk) {
         const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
         // The fronts of the chunk's pixels: one for a row across the wind, one a column along it.
-        const float* front = f.front.data() + (f.across ? y : first);
-        const int step = f.across ? 0 : 1;
+        if (f.across) {
+          for (int i = 0; i < count; ++i) front[i] = f.front[static_cast<std::size_t>(y)];
+        } else {
+          std::memcpy(front, f.front.data() + first, sizeof(float) * static_cast<std::size_t>(count));
+        }
         int streaked = 0, changed = 0;
         for (int i = 0; i < count; ++i) {
           const Vec2 uv{(static_cast<float>(first + i) + 0.5f) * perSize.x, v};
-          const float behind = front[i * step] - (Dot(uv, f.downwind) + f.start);
+          const float behind = front[i] - (Dot(uv, f.downwind) + f.start);
           const Vec2 q = uv + f.downwind * (0.75f * Min(behind, 0.0f));
           qx[i] = q.x;
           qy[i] = q.y;
-          streak.cover[i] = static_cast<int>(0.7f * Ramp(-f.trail, 0.0f, behind) * 256.0f + 0.5f);
-          change.cover[i] = static_cast<int>(Ramp(0.0f, f.trail, behind) * 256.0f + 0.5f);
+          streak.cover[i] = static_cast<int>(0.7f * Smooth(Saturate((behind + f.trail) * perTrail)) * 256.0f + 0.5f);
+          change.cover[i] = static_cast<int>(Smooth(Saturate(behind * perTrail)) * 256.0f + 0.5f);
           gone[i] = behind >= 0.0f ? 1 : 0;
           streaked += gone[i] ? 0 : streak.cover[i];
           changed += change.cover[i];
@@ -231,7 +250,7 @@ struct WaterDrop {
   // ring (1 - x^2)^2 and, inside it, `span` ring widths of fading ripples.
   static float Slope(float x, float span) {
     const float ring = -4.0f * x * Max(1.0f - x * x, 0.0f);
-    const float fade = x < -1.0f ? Clamp(1.0f + (x + 1.0f) / span, 0.0f, 1.0f) : 0.0f;
+    const float fade = x < -1.0f ? Saturate(1.0f + (x + 1.0f) / span) : 0.0f;
     return ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
   }
   // What every pixel of one render shares.
@@ -284,18 +303,9 @@ struct WaterDrop {
   // where the water lies flat over it, or spans of samples mixed and lit.
   template <class Format>
   static bool RenderWhole(const CpuJob& job) {
-#if defined(__SSE2__)
-    if constexpr (Format::kDepth == 4) {
-      if (!Warped::InputsFit(job)) return false;
-      const Setup f = PrepareShading(job.k);
-      const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
-      Common::ParallelRows(job.out.height, bytesPerRow,
-                           [&job, &f](int begin, int end) { ByteRows<Format>(f, job, begin, end); });
-      return true;
-    }
-#endif
-    return false;
+    return RenderByteRows<WaterDrop, Format>(job);
   }
+  static bool BytesApply(const Setup&) { return true; }
 #if defined(__SSE2__)
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
@@ -314,8 +324,8 @@ struct WaterDrop {
           const Surface w = SurfaceAt(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
           qx[i] = w.q.x;
           qy[i] = w.q.y;
-          mix.cover[i] = static_cast<int>(Clamp(w.inside, 0.0f, 1.0f) * 256.0f + 0.5f);
-          mix.light[i] = static_cast<int>(Clamp(1.0f + 0.2f * w.slope, 0.0f, LitMix::kBrightest) * 128.0f + 0.5f);
+          mix.cover[i] = static_cast<int>(Saturate(w.inside) * 256.0f + 0.5f);
+          mix.light[i] = static_cast<int>(Min(Max(1.0f + 0.2f * w.slope, 0.0f), LitMix::kBrightest) * 128.0f + 0.5f);
           covered += mix.cover[i];
           sloped += w.slope != 0.0f ? 1 : 0;
         }
@@ -466,7 +476,7 @@ struct Glitch {
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
     const int width = job.out.width;
-    std::vector<float> q(static_cast<std::size_t>(width));
+    std::vector<float> q(static_cast<std::size_t>(width)), moved(static_cast<std::size_t>(width));
     std::vector<int> ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width), 0);
     std::vector<uint32_t> red(static_cast<std::size_t>(width)), blue(static_cast<std::size_t>(width));
     constexpr uint32_t kRedMask = 0xffu << (8 * Format::kRed), kBlueMask = 0xffu << (8 * Format::kBlue);
@@ -475,9 +485,10 @@ struct Glitch {
       const Row& row = f.rows[static_cast<std::size_t>(y)];
       const FrameView& input = row.incoming ? job.b : job.a;
       const Pixel::SampleFrame source(FrameView{input.PictureRow(y), width, 1, input.span, false});
+      for (int x = 0; x < width; ++x) q[x] = FractOf((static_cast<float>(x) + 0.5f) / job.k.size.x + row.shift);
       const auto taps = [&](float split, void* into) {
-        for (int x = 0; x < width; ++x) q[x] = Fract((static_cast<float>(x) + 0.5f) / job.k.size.x + row.shift) + split;
-        Warped::FixedPoints(q.data(), width, job.k.size.x, ix.data());
+        for (int x = 0; x < width; ++x) moved[x] = q[x] + split;
+        Warped::FixedPoints(moved.data(), width, job.k.size.x, ix.data());
         Spans::SampleSpan(source, ix.data(), iy.data(), width, static_cast<uint8_t*>(into));
       };
       uint8_t* dst = job.out.base + r * job.out.span;
