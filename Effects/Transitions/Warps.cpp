@@ -690,20 +690,29 @@ struct LumaMorph {
     const float e = Ease(k.progress, 4.0f);
     const Pixel::SampleFrame a(job.a), b(job.b);
     Moved moved(width);
+    std::vector<float> right(static_cast<std::size_t>(width));
+    const float aspect = k.aspect, widthF = k.size.x;  // values: the stores of the loop below might alias k
     for (int y = top; y < bottom; ++y) {
       const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
       const float* here = bright.data() + static_cast<std::size_t>(y - top) * width;
       const AxisTap down = rowTap(y);
       const float* before = bright.data() + static_cast<std::size_t>(down.before - top) * width;
       const float* after = bright.data() + static_cast<std::size_t>(down.after - top) * width;
+      // The brightness a step right first, in a loop of its own: its lookups
+      // would keep the loop of the slopes from running on vectors.
+      for (int x = 0; x < width; ++x) right[x] = Mix(here[columns[x].before], here[columns[x].after], columns[x].share);
+      const float* toRight = right.data();
+      float *ax = moved.ax.data(), *ay = moved.ay.data(), *bx = moved.bx.data(), *by = moved.by.data();
       for (int x = 0; x < width; ++x) {
-        const AxisTap& c = columns[x];
-        const Vec2 slope{Mix(here[c.before], here[c.after], c.share) - here[x],
-                         Mix(before[x], after[x], down.share) - here[x]};
+        const Vec2 slope{toRight[x] - here[x], Mix(before[x], after[x], down.share) - here[x]};
         const float reach = strength / (Length(slope) + 0.25f);
-        const Vec2 move = slope * Vec2{reach / k.aspect, reach};
-        const Vec2 uv{(static_cast<float>(x) + 0.5f) / k.size.x, v};
-        moved.Set(x, uv + move * e, uv - move * (1.0f - e));
+        const Vec2 move = slope * Vec2{reach / aspect, reach};
+        const Vec2 uv{(static_cast<float>(x) + 0.5f) / widthF, v};
+        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
+        ax[x] = inA.x;
+        ay[x] = inA.y;
+        bx[x] = inB.x;
+        by[x] = inB.y;
       }
       const int outRow = job.out.flipped ? height - 1 - y : y;
       uint8_t* dst = job.out.base + outRow * job.out.span;
@@ -730,12 +739,6 @@ struct LumaMorph {
           ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width)),
           first(4 * static_cast<std::size_t>(width)), second(4 * static_cast<std::size_t>(width)) {}
     static std::vector<float> Floats(int width) { return std::vector<float>(static_cast<std::size_t>(width)); }
-    void Set(int x, Vec2 inA, Vec2 inB) {
-      ax[x] = inA.x;
-      ay[x] = inA.y;
-      bx[x] = inB.x;
-      by[x] = inB.y;
-    }
     static Vec2 At(const std::vector<float>& xs, const std::vector<float>& ys, int x) { return {xs[x], ys[x]}; }
     void Sample(const Pixel::SampleFrame& f, const std::vector<float>& xs, const std::vector<float>& ys,
                 std::vector<uint8_t>* into) {
