@@ -40,10 +40,9 @@ struct LitMix {
     for (int i = 0; i < count; ++i) {
       const int c = cover[i];
       const __m128i a = Lanes(first + 4 * i, c < 256, zero), b = Lanes(second + 4 * i, c > 0, zero);
-      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - c))),
-                                                                      _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(c)))),
-                                                        _mm_set1_epi16(128)),
-                                           8);
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - c))),
+                                        _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(c))));
+      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
       const __m128i lights = _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light[i])), 128, Alpha);
       const __m128i lit = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, lights), _mm_set1_epi16(64)), 7);
       const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lit, lit));
@@ -754,7 +753,9 @@ struct LumaMorph {
       if (w > 0) Sample(b, bx, by, &second);
       const uint8_t* p = w < 256 ? first.data() : second.data();
       const uint8_t* q = w > 0 ? second.data() : first.data();
-      for (std::size_t i = 0; i < first.size(); ++i) dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
+      }
     }
   };
   static constexpr const char* kGlsl = R"(
