@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/TransitionParams.h"
 
 namespace Transitions {
@@ -154,9 +155,10 @@ inline float LineNoise(float x, float seed) {
 }
 
 // A sine-like wave of period 1 between -1 and 1, made of two parabolas: a
-// floor and a few multiplications where sin would be a call per pixel.
+// floor and a few multiplications where sin would be a call per pixel (the
+// floor of ShapeMath.h, so that loops of it run on vectors).
 inline float Wave(float t) {
-  const float f = Fract(t);
+  const float f = FractOf(t);
   const float g = f < 0.5f ? f : f - 0.5f;
   const float arch = 16.0f * g * (0.5f - g);
   return f < 0.5f ? arch : -arch;

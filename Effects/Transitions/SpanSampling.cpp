@@ -38,7 +38,8 @@ inline __m128i Pair(const uint8_t* p, std::ptrdiff_t right) {
   uint32_t l, r;
   std::memcpy(&l, p, sizeof l);
   std::memcpy(&r, p + right, sizeof r);
-  const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(l)), _mm_cvtsi32_si128(static_cast<int>(r)));
+  const __m128i leftTexel = _mm_cvtsi32_si128(static_cast<int>(l));
+  const __m128i both = _mm_unpacklo_epi32(leftTexel, _mm_cvtsi32_si128(static_cast<int>(r)));
   return _mm_unpacklo_epi8(both, _mm_setzero_si128());
 }
 

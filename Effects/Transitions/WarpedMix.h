@@ -9,13 +9,18 @@
 //   static Vec2 Warp(const Setup& f, Vec2 uv);  // the point both inputs are sampled at
 //   static float WarpMix(const Setup& f);       // the second input's share
 // where Setup is what its PrepareShading gives; Warp runs for every pixel and
-// is written without branches, so its loop runs on vectors.
+// is written without branches, so its loop runs on vectors. A transition
+// whose points are cheaper worked out a span at a time offers instead
+//   static void WarpSpan(const Setup& f, int y, int first, int count, float* qx, float* qy);
+// the points of `count` pixels of picture row y from column `first` on.
+// 8-bit renders sample the mix a span at a time (SpanSampling.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Effects/Transitions/SpanSampling.h"
 #include "Effects/Transitions/TransitionCode.h"
 
 namespace Transitions {
@@ -50,34 +55,72 @@ inline void MixFloatRows(const CpuJob& job, float t, int begin, int end) {
   }
 }
 
+// Whether both inputs are there and have the output's size.
+inline bool InputsFit(const CpuJob& job) {
+  const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+  return !job.b.Empty() && fits(job.a) && fits(job.b);
+}
+
 // Rows of output taken together: a warp that turns the picture reads a
 // source row for each few output pixels, so a tile of a chunk of columns
 // across a few rows reuses what its first row brought into the cache.
 inline constexpr int kTileRows = 8;
 
+template <class T, class Setup>
+concept WarpsSpans = requires(const Setup& f, float* q) { T::WarpSpan(f, 0, 0, 0, q, q); };
+
+// The sample points of `count` pixels of picture row y from column `first` on.
+template <class T, class Setup>
+void WarpPoints(const Setup& f, const CpuJob& job, int y, int first, int count, float* qx, float* qy) {
+  if constexpr (WarpsSpans<T, Setup>) {
+    T::WarpSpan(f, y, first, count, qx, qy);
+  } else {
+    const float perWidth = 1.0f / job.k.size.x;
+    const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+    for (int i = 0; i < count; ++i) {
+      const Vec2 q = T::Warp(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
+      qx[i] = q.x;
+      qy[i] = q.y;
+    }
+  }
+}
+
+// Normalised coordinates along an axis of `size` texels to 256ths of a
+// texel, clamped to the texel centres as Pixel::TexelX does (NaN to 0), in a
+// loop without branches.
+inline void FixedPoints(const float* q, int count, float size, int* fixed) {
+  const float last = size - 1.0f;
+  for (int i = 0; i < count; ++i) fixed[i] = static_cast<int>(Min(Max(q[i] * size - 0.5f, 0.0f), last) * 256.0f + 0.5f);
+}
+
+// Output rows [begin, end) in storage order: the points of a chunk of a row,
+// then the samples of the mix there, as floats or, for 8-bit frames, a span
+// of bytes straight into the output.
 template <class T, class Setup, class Format>
 void WarpRows(const CpuJob& job, const Setup& f, const Pixel::SampleFrame& mixed, int begin, int end) {
   const FrameView out = job.out;
-  const float perWidth = 1.0f / job.k.size.x;
   float qx[kChunk], qy[kChunk];
-  float values[4 * kChunk];
+  [[maybe_unused]] int ix[kChunk], iy[kChunk];
+  [[maybe_unused]] float values[4 * kChunk];
   for (int top = begin; top < end; top += kTileRows) {
     const int bottom = top + kTileRows < end ? top + kTileRows : end;
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
       for (int row = top; row < bottom; ++row) {
         const int y = out.flipped ? out.height - 1 - row : row;
-        const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-        for (int i = 0; i < count; ++i) {
-          const Vec2 q = T::Warp(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
-          qx[i] = q.x;
-          qy[i] = q.y;
+        WarpPoints<T>(f, job, y, first, count, qx, qy);
+        uint8_t* dst = out.base + row * out.span + static_cast<std::ptrdiff_t>(first) * Format::kDepth;
+        if constexpr (Format::kDepth == 4) {
+          FixedPoints(qx, count, mixed.widthF, ix);
+          FixedPoints(qy, count, mixed.heightF, iy);
+          Spans::SampleSpan(mixed, ix, iy, count, dst);
+        } else {
+          for (int i = 0; i < count; ++i) {
+            const Pixel::Float4 sample = Pixel::SampleStored<Format>(mixed, Vec2{qx[i], qy[i]});
+            for (int c = 0; c < 4; ++c) values[4 * i + c] = sample[c];
+          }
+          Format::StoreRow(values, count, dst);
         }
-        for (int i = 0; i < count; ++i) {
-          const Pixel::Float4 sample = Pixel::SampleStored<Format>(mixed, Vec2{qx[i], qy[i]});
-          for (int c = 0; c < 4; ++c) values[4 * i + c] = sample[c];
-        }
-        Format::StoreRow(values, count, out.base + row * out.span + static_cast<std::ptrdiff_t>(first) * Format::kDepth);
       }
     }
   }
@@ -89,10 +132,7 @@ void WarpRows(const CpuJob& job, const Setup& f, const Pixel::SampleFrame& mixed
 // inputs; false (nothing written) unless both inputs have the output's size.
 template <class T, class Format>
 bool RenderWarpedMix(const CpuJob& job) {
-  if (job.b.Empty() || job.a.width != job.out.width || job.a.height != job.out.height ||
-      job.b.width != job.out.width || job.b.height != job.out.height) {
-    return false;
-  }
+  if (!Warped::InputsFit(job)) return false;
   const auto f = T::PrepareShading(job.k);
   const float t = T::WarpMix(f);
   CpuJob mixing = job;

@@ -6,15 +6,81 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/Noise.h"
 #include "Effects/Transitions/ScaledRows.h"
+#include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
+#include "Effects/Transitions/WarpedMix.h"
 
 namespace Transitions {
 namespace {
+
+#if defined(__SSE2__)
+// Two spans of 8-bit samples mixed with a share of the second per pixel, and
+// the colour channels lit, in 16-bit lanes: (first (256 - cover) + second
+// cover) / 256, then times light / 128, saturating at 255.
+struct LitMix {
+  static constexpr float kBrightest = 255.0f / 128.0f;  // so that a light fits a byte
+  uint8_t first[4 * kChunk], second[4 * kChunk];
+  int cover[kChunk];  // 256ths
+  int light[kChunk];  // 128ths
+
+  template <int Alpha>
+  void Write(int count, uint8_t* dst) const {
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < count; ++i) {
+      const int c = cover[i];
+      const __m128i a = Lanes(first + 4 * i, c < 256, zero), b = Lanes(second + 4 * i, c > 0, zero);
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - c))),
+                                        _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(c))));
+      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+      const __m128i lights = _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light[i])), 128, Alpha);
+      const __m128i lit = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, lights), _mm_set1_epi16(64)), 7);
+      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lit, lit));
+      std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+    }
+  }
+
+ private:
+  // A pixel's bytes as 16-bit lanes, or zeros where its share is none (its span was not sampled).
+  static __m128i Lanes(const uint8_t* p, bool used, __m128i zero) {
+    uint32_t word = 0;
+    if (used) std::memcpy(&word, p, sizeof word);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero);
+  }
+};
+#endif
+
+// The smooth step of Ramp for t already in 0..1, so that a loop can take
+// Ramp's reciprocal out of it.
+inline float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+
+// Renders 8-bit frames with both inputs the output's size through
+// T::ByteRows, bands of rows on every core; false (nothing written) otherwise.
+template <class T, class Format>
+bool RenderByteRows(const CpuJob& job) {
+#if defined(__SSE2__)
+  if constexpr (Format::kDepth == 4) {
+    if (!Warped::InputsFit(job)) return false;
+    const auto f = T::PrepareShading(job.k);
+    if (!T::BytesApply(f)) return false;
+    const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
+    Common::ParallelRows(job.out.height, bytesPerRow,
+                         [&job, &f](int begin, int end) { T::template ByteRows<Format>(f, job, begin, end); });
+    return true;
+  }
+#endif
+  return false;
+}
 
 // The outgoing picture is torn into strands that the wind blows away one by
 // one, each leaving a streak, uncovering the incoming picture.
@@ -72,6 +138,73 @@ struct Wind {
     const Vec4 torn = streaked > 0.0f ? Mix(s.A(), s.A(uv + f.downwind * (0.75f * Min(behind, 0.0f))), streaked) : s.A();
     return Mix(torn, s.B(), Ramp(0.0f, f.trail, behind));
   }
+  // 8-bit renders with both inputs the output's size go a chunk of a row at
+  // a time: the weights of every pixel in one loop, then a copy where the
+  // chunk is wholly one input, or the streak's span of samples mixed into the
+  // outgoing picture and that mixed with the incoming one.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    return RenderByteRows<Wind, Format>(job);
+  }
+  // The byte rows step the ramps with the reciprocal of the trail.
+  static bool BytesApply(const Setup& f) { return f.trail > 0.0f; }
+#if defined(__SSE2__)
+  template <class Format>
+  static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a);
+    const Vec2 perSize = Vec2{1.0f, 1.0f} / job.k.size;
+    const float perTrail = 1.0f / f.trail;
+    float qx[kChunk], qy[kChunk], front[kChunk];
+    int ix[kChunk], iy[kChunk], gone[kChunk];
+    LitMix streak, change;
+    for (int i = 0; i < kChunk; ++i) streak.light[i] = change.light[i] = 128;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) * perSize.y;
+      for (int first = 0; first < job.out.width; first += kChunk) {
+        const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
+        // The fronts of the chunk's pixels: one for a row across the wind, one a column along it.
+        if (f.across) {
+          for (int i = 0; i < count; ++i) front[i] = f.front[static_cast<std::size_t>(y)];
+        } else {
+          std::memcpy(front, f.front.data() + first, sizeof(float) * static_cast<std::size_t>(count));
+        }
+        int streaked = 0, changed = 0;
+        for (int i = 0; i < count; ++i) {
+          const Vec2 uv{(static_cast<float>(first + i) + 0.5f) * perSize.x, v};
+          const float behind = front[i] - (Dot(uv, f.downwind) + f.start);
+          const Vec2 q = uv + f.downwind * (0.75f * Min(behind, 0.0f));
+          qx[i] = q.x;
+          qy[i] = q.y;
+          streak.cover[i] = static_cast<int>(0.7f * Smooth(Saturate((behind + f.trail) * perTrail)) * 256.0f + 0.5f);
+          change.cover[i] = static_cast<int>(Smooth(Saturate(behind * perTrail)) * 256.0f + 0.5f);
+          gone[i] = behind >= 0.0f ? 1 : 0;
+          streaked += gone[i] ? 0 : streak.cover[i];
+          changed += change.cover[i];
+        }
+        const uint8_t* rowA = job.a.PictureRow(y) + 4 * first;
+        const uint8_t* rowB = job.b.PictureRow(y) + 4 * first;
+        uint8_t* dst = job.out.base + row * job.out.span + 4 * first;
+        const std::size_t bytes = static_cast<std::size_t>(4 * count);
+        if (changed == 256 * count || (changed == 0 && streaked == 0)) {
+          std::memcpy(dst, changed == 0 ? rowA : rowB, bytes);
+          continue;
+        }
+        // Past the front the streak is the outgoing pixel itself.
+        for (int i = 0; i < count; ++i) streak.cover[i] = gone[i] ? 0 : streak.cover[i];
+        std::memcpy(streak.first, rowA, bytes);
+        if (streaked > 0) {
+          Warped::FixedPoints(qx, count, a.widthF, ix);
+          Warped::FixedPoints(qy, count, a.heightF, iy);
+          Spans::SampleSpan(a, ix, iy, count, streak.second);
+        }
+        streak.Write<Format::kAlpha>(count, change.first);
+        std::memcpy(change.second, rowB, bytes);
+        change.Write<Format::kAlpha>(count, dst);
+      }
+    }
+  }
+#endif
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   float direction = DIRECTION;
@@ -94,6 +227,7 @@ vec4 transition(vec2 uv, vec2 px) {
   static constexpr const char* kGlsl = kText.data();
 };
 
+
 // A drop falls into the outgoing picture: a ring wave runs out from it,
 // refracting what lies under it, with the incoming picture inside it and
 // smaller ripples following.
@@ -115,7 +249,7 @@ struct WaterDrop {
   // ring (1 - x^2)^2 and, inside it, `span` ring widths of fading ripples.
   static float Slope(float x, float span) {
     const float ring = -4.0f * x * Max(1.0f - x * x, 0.0f);
-    const float fade = x < -1.0f ? Clamp(1.0f + (x + 1.0f) / span, 0.0f, 1.0f) : 0.0f;
+    const float fade = x < -1.0f ? Saturate(1.0f + (x + 1.0f) / span) : 0.0f;
     return ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
   }
   // What every pixel of one render shares.
@@ -141,17 +275,74 @@ struct WaterDrop {
     return {stretch, centre, width, span, Mix(-width, farthest + width * (1.0f + span), k.progress),
             k.prm[SlotOf(kParams, "Amplitude")], k.size.y};
   }
-  // Only the pictures with a share of the pixel are sampled.
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+  // What the water does at one pixel: where it is sampled, the share of the
+  // incoming picture and the slope that lights it.
+  struct Surface {
+    Vec2 q;
+    float inside;
+    float slope;
+  };
+  [[gnu::always_inline]] static Surface SurfaceAt(const Setup& f, Vec2 uv) {
     const Vec2 v = (uv - f.centre) * f.stretch;
     const float r = Length(v);
     const float slope = Slope((r - f.radius) / f.width, f.span);
-    const Vec2 outward = r > 1e-6f ? v * (1.0f / r) : Vec2{};
-    const Vec2 q = uv + outward * (f.amplitude * slope) / f.stretch;
-    const float inside = Edge((f.radius - r) * f.height, 2.0f);
-    const Vec4 water = inside <= 0.0f ? s.A(q) : (inside >= 1.0f ? s.B(q) : Mix(s.A(q), s.B(q), inside));
-    return ScaleRgb(water, 1.0f + 0.2f * slope);
+    const float perR = r > 1e-6f ? 1.0f / r : 0.0f;
+    return {uv + v * perR * (f.amplitude * slope) / f.stretch, Edge((f.radius - r) * f.height, 2.0f), slope};
   }
+  // Only the pictures with a share of the pixel are sampled.
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
+    const Surface w = SurfaceAt(f, uv);
+    const Vec4 water = w.inside <= 0.0f   ? s.A(w.q)
+                       : w.inside >= 1.0f ? s.B(w.q)
+                                          : Mix(s.A(w.q), s.B(w.q), w.inside);
+    return ScaleRgb(water, 1.0f + 0.2f * w.slope);
+  }
+  // 8-bit renders with both inputs the output's size go a chunk of a row at
+  // a time: the surface of every pixel in one loop, then a copy of one input
+  // where the water lies flat over it, or spans of samples mixed and lit.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    return RenderByteRows<WaterDrop, Format>(job);
+  }
+  static bool BytesApply(const Setup&) { return true; }
+#if defined(__SSE2__)
+  template <class Format>
+  static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const float perWidth = 1.0f / job.k.size.x;
+    float qx[kChunk], qy[kChunk];
+    int ix[kChunk], iy[kChunk];
+    LitMix mix;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      for (int first = 0; first < job.out.width; first += kChunk) {
+        const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
+        int covered = 0, sloped = 0;
+        for (int i = 0; i < count; ++i) {
+          const Surface w = SurfaceAt(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
+          qx[i] = w.q.x;
+          qy[i] = w.q.y;
+          mix.cover[i] = static_cast<int>(Saturate(w.inside) * 256.0f + 0.5f);
+          mix.light[i] = static_cast<int>(Min(Max(1.0f + 0.2f * w.slope, 0.0f), LitMix::kBrightest) * 128.0f + 0.5f);
+          covered += mix.cover[i];
+          sloped += w.slope != 0.0f ? 1 : 0;
+        }
+        uint8_t* dst = job.out.base + row * job.out.span + 4 * first;
+        const int offset = 4 * first;
+        if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
+          std::memcpy(dst, (covered == 0 ? job.a : job.b).PictureRow(y) + offset, static_cast<std::size_t>(4 * count));
+          continue;
+        }
+        Warped::FixedPoints(qx, count, a.widthF, ix);
+        Warped::FixedPoints(qy, count, a.heightF, iy);
+        if (covered < 256 * count) Spans::SampleSpan(a, ix, iy, count, mix.first);
+        if (covered > 0) Spans::SampleSpan(b, ix, iy, count, mix.second);
+        mix.Write<Format::kAlpha>(count, dst);
+      }
+    }
+  }
+#endif
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 float waterSlope(float x, float span) {
   float ring = -4.0 * x * max(1.0 - x * x, 0.0);
@@ -248,11 +439,14 @@ struct Glitch {
   // With both inputs the output's size every sample of a row reads that row
   // of one picture alone: samples along the row, without the sample plumbing.
   static bool RowsApply(const Setup&, const CpuJob& job) {
-    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
-    return !job.b.Empty() && fits(job.a) && fits(job.b);
+    return Warped::InputsFit(job);
   }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      ByteRows<Format>(f, job, begin, end);
+      return;
+    }
     using Taps = ScaledRows<Format>;
     const int width = job.out.width;
     const float widthF = job.k.size.x;
@@ -273,6 +467,40 @@ struct Glitch {
         pixel[Format::kAlpha] = channel(q, Format::kAlpha);
       }
       Format::StoreRow(out.data(), width, job.out.base + r * job.out.span);
+    }
+  }
+  // 8-bit rows: the taps of each channel are a span of samples of the row
+  // (SpanSampling.h); where the red and blue channels part, they come from
+  // spans of their own and are put in the middle span's pixels.
+  template <class Format>
+  static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    std::vector<float> q(static_cast<std::size_t>(width)), moved(static_cast<std::size_t>(width));
+    std::vector<int> ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width), 0);
+    std::vector<uint32_t> red(static_cast<std::size_t>(width)), blue(static_cast<std::size_t>(width));
+    constexpr uint32_t kRedMask = 0xffu << (8 * Format::kRed), kBlueMask = 0xffu << (8 * Format::kBlue);
+    for (int r = begin; r < end; ++r) {
+      const int y = job.out.flipped ? job.out.height - 1 - r : r;
+      const Row& row = f.rows[static_cast<std::size_t>(y)];
+      const FrameView& input = row.incoming ? job.b : job.a;
+      const Pixel::SampleFrame source(FrameView{input.PictureRow(y), width, 1, input.span, false});
+      for (int x = 0; x < width; ++x) q[x] = FractOf((static_cast<float>(x) + 0.5f) / job.k.size.x + row.shift);
+      const auto taps = [&](float split, void* into) {
+        for (int x = 0; x < width; ++x) moved[x] = q[x] + split;
+        Warped::FixedPoints(moved.data(), width, job.k.size.x, ix.data());
+        Spans::SampleSpan(source, ix.data(), iy.data(), width, static_cast<uint8_t*>(into));
+      };
+      uint8_t* dst = job.out.base + r * job.out.span;
+      taps(0.0f, dst);
+      if (row.split == 0.0f) continue;
+      taps(row.split, red.data());
+      taps(-row.split, blue.data());
+      for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, dst + 4 * x, sizeof pixel);
+        pixel = (pixel & ~(kRedMask | kBlueMask)) | (red[x] & kRedMask) | (blue[x] & kBlueMask);
+        std::memcpy(dst + 4 * x, &pixel, sizeof pixel);
+      }
     }
   }
   static constexpr const char* kGlsl = R"(
@@ -325,6 +553,7 @@ struct NoiseDisplace {
   struct Setup {
     Vec2 amount;   // largest displacement in normalised units
     float t;       // share of the incoming picture
+    Vec2 perSize;  // pixels to normalised units
     LayeredNoiseGrid x, y;
   };
   static Setup PrepareShading(const ShadeConstants& k) {
@@ -332,8 +561,39 @@ struct NoiseDisplace {
     const float scale = k.prm[SlotOf(kParams, "Scale")];
     const float amount = 3.0f * k.prm[SlotOf(kParams, "Amount")] * Bump(k.progress);
     const Vec2 stretch{k.aspect * scale, scale}, flow{k.prm[SlotOf(kParams, "Flow")] * k.progress, 0.0f};
-    return {Vec2{amount / k.aspect, amount}, Ramp(0.3f, 0.7f, k.progress), LayeredNoiseGrid(k.size, stretch, flow, seed),
-            LayeredNoiseGrid(k.size, stretch, flow, seed + 2.0f)};
+    return {Vec2{amount / k.aspect, amount}, Ramp(0.3f, 0.7f, k.progress), Vec2{1.0f, 1.0f} / k.size,
+            LayeredNoiseGrid(k.size, stretch, flow, seed), LayeredNoiseGrid(k.size, stretch, flow, seed + 2.0f)};
+  }
+  // The points of a span of a row: the field, smooth over many pixels, is
+  // worked out at every kStep-th pixel of the span and at its last one, and
+  // followed linearly in between (within a tenth of a pixel of the point at
+  // the strongest displacement).
+  static constexpr int kStep = 4;
+  static void WarpSpan(const Setup& f, int y, int first, int count, float* qx, float* qy) {
+    float fieldX[kChunk / kStep + 2], fieldY[kChunk / kStep + 2];
+    int knot[kChunk / kStep + 2];
+    const int last = first + count - 1, knots = (count - 1 + kStep - 1) / kStep + 1;
+    for (int k = 0; k < knots; ++k) {
+      knot[k] = first + kStep * k < last ? first + kStep * k : last;
+      fieldX[k] = (f.x.At(knot[k], y) - 0.5f) * f.amount.x;
+      fieldY[k] = (f.y.At(knot[k], y) - 0.5f) * f.amount.y;
+    }
+    knot[knots] = knot[knots - 1];
+    fieldX[knots] = fieldX[knots - 1];
+    fieldY[knots] = fieldY[knots - 1];
+    const float v = (static_cast<float>(y) + 0.5f) * f.perSize.y;
+    for (int i = 0; i < count; ++i) {
+      const int k = i / kStep, x = first + i;
+      const int gap = knot[k + 1] - knot[k];
+      const float along = gap > 0 ? static_cast<float>(x - knot[k]) / static_cast<float>(gap) : 0.0f;
+      qx[i] = (static_cast<float>(x) + 0.5f) * f.perSize.x + Mix(fieldX[k], fieldX[k + 1], along);
+      qy[i] = v + Mix(fieldY[k], fieldY[k + 1], along);
+    }
+  }
+  static float WarpMix(const Setup& f) { return f.t; }
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    return RenderWarpedMix<NoiseDisplace, Format>(job);
   }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
     const int x = static_cast<int>(px.x), y = static_cast<int>(px.y);
@@ -394,8 +654,7 @@ struct LumaMorph {
   // for the band (brightness is linear in the colour, so a sample of it is
   // the brightness of a sample); only the two moved samples are taken per pixel.
   static bool RowsApply(const ShadeConstants&, const CpuJob& job) {
-    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
-    return !job.b.Empty() && fits(job.a) && fits(job.b);
+    return Warped::InputsFit(job);
   }
   template <class Format>
   static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
@@ -429,27 +688,76 @@ struct LumaMorph {
     const float strength = sign * k.prm[SlotOf(kParams, "Strength")];
     const float e = Ease(k.progress, 4.0f);
     const Pixel::SampleFrame a(job.a), b(job.b);
+    Moved moved(width);
+    std::vector<float> right(static_cast<std::size_t>(width));
+    const float aspect = k.aspect, widthF = k.size.x;  // values: the stores of the loop below might alias k
     for (int y = top; y < bottom; ++y) {
       const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
       const float* here = bright.data() + static_cast<std::size_t>(y - top) * width;
       const AxisTap down = rowTap(y);
       const float* before = bright.data() + static_cast<std::size_t>(down.before - top) * width;
       const float* after = bright.data() + static_cast<std::size_t>(down.after - top) * width;
+      // The brightness a step right first, in a loop of its own: its lookups
+      // would keep the loop of the slopes from running on vectors.
+      for (int x = 0; x < width; ++x) right[x] = Mix(here[columns[x].before], here[columns[x].after], columns[x].share);
+      const float* toRight = right.data();
+      float *ax = moved.ax.data(), *ay = moved.ay.data(), *bx = moved.bx.data(), *by = moved.by.data();
       for (int x = 0; x < width; ++x) {
-        const AxisTap& c = columns[x];
-        const Vec2 slope{Mix(here[c.before], here[c.after], c.share) - here[x],
-                         Mix(before[x], after[x], down.share) - here[x]};
+        const Vec2 slope{toRight[x] - here[x], Mix(before[x], after[x], down.share) - here[x]};
         const float reach = strength / (Length(slope) + 0.25f);
-        const Vec2 move = slope * Vec2{reach / k.aspect, reach};
-        const Vec2 uv{(static_cast<float>(x) + 0.5f) / k.size.x, v};
-        Format::ToMemoryOrder(
-            Mix(Pixel::Sample<Format>(a, uv + move * e), Pixel::Sample<Format>(b, uv - move * (1.0f - e)), e),
-            row.data() + 4 * x);
+        const Vec2 move = slope * Vec2{reach / aspect, reach};
+        const Vec2 uv{(static_cast<float>(x) + 0.5f) / widthF, v};
+        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
+        ax[x] = inA.x;
+        ay[x] = inA.y;
+        bx[x] = inB.x;
+        by[x] = inB.y;
       }
       const int outRow = job.out.flipped ? height - 1 - y : y;
-      Format::StoreRow(row.data(), width, job.out.base + outRow * job.out.span);
+      uint8_t* dst = job.out.base + outRow * job.out.span;
+      if constexpr (Format::kDepth == 4) {
+        moved.MixBytes(a, b, e, dst);
+      } else {
+        for (int x = 0; x < width; ++x) {
+          Format::ToMemoryOrder(Mix(Pixel::Sample<Format>(a, moved.At(moved.ax, moved.ay, x)),
+                                   Pixel::Sample<Format>(b, moved.At(moved.bx, moved.by, x)), e),
+                                row.data() + 4 * x);
+        }
+        Format::StoreRow(row.data(), width, dst);
+      }
     }
   }
+  // The points of a row at which each picture is sampled, and for 8-bit
+  // frames the two spans of samples there, mixed with one weight.
+  struct Moved {
+    std::vector<float> ax, ay, bx, by;
+    std::vector<int> ix, iy;
+    std::vector<uint8_t> first, second;
+    explicit Moved(int width)
+        : ax(Floats(width)), ay(Floats(width)), bx(Floats(width)), by(Floats(width)),
+          ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width)),
+          first(4 * static_cast<std::size_t>(width)), second(4 * static_cast<std::size_t>(width)) {}
+    static std::vector<float> Floats(int width) { return std::vector<float>(static_cast<std::size_t>(width)); }
+    static Vec2 At(const std::vector<float>& xs, const std::vector<float>& ys, int x) { return {xs[x], ys[x]}; }
+    void Sample(const Pixel::SampleFrame& f, const std::vector<float>& xs, const std::vector<float>& ys,
+                std::vector<uint8_t>* into) {
+      const int width = static_cast<int>(xs.size());
+      Warped::FixedPoints(xs.data(), width, f.widthF, ix.data());
+      Warped::FixedPoints(ys.data(), width, f.heightF, iy.data());
+      Spans::SampleSpan(f, ix.data(), iy.data(), width, into->data());
+    }
+    // (first (256 - w) + second w + 128) / 256 per byte, w the weight in 256ths: exact at both ends.
+    void MixBytes(const Pixel::SampleFrame& a, const Pixel::SampleFrame& b, float weight, uint8_t* dst) {
+      const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
+      if (w < 256) Sample(a, ax, ay, &first);
+      if (w > 0) Sample(b, bx, by, &second);
+      const uint8_t* p = w < 256 ? first.data() : second.data();
+      const uint8_t* q = w > 0 ? second.data() : first.data();
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
+      }
+    }
+  };
   static constexpr const char* kGlsl = R"(
 vec2 slopeA(vec2 uv, vec2 stepUv) {
   float l = luma(curA());

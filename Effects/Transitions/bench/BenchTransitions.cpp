@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +23,8 @@
 #include "Common/ComSupport.h"
 #include "Common/OpenGLHelpers/PlainGLHost.h"
 #include "Common/OpenGLHelpers/VideoHostGL.h"
+#include "Effects/Transitions/LayerRows.h"
+#include "Effects/Transitions/SpanSampling.h"
 #include "Effects/Transitions/TransitionCode.h"
 #include "Effects/Transitions/TransitionEffect.h"
 #include "Effects/Transitions/TransitionTable.h"
@@ -146,6 +149,46 @@ void BM_Plumbing(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_Plumbing, FirstInput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Plumbing, OneSample)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Bilinear samples of a whole 8-bit frame, one thread, at the points of a
+// slight turn about its centre (so that rows of points cross rows of texels):
+// argument 0 one pixel at a time (LayerBytes::SampleLanes), 1 the SSE2 span
+// loop, 2 the AVX2 one.
+void BM_SpanSampler(benchmark::State& state) {
+  const int loop = static_cast<int>(state.range(0));
+  if (loop == 2 && !Transitions::Spans::HasAvx2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  Frame a(1), out(3);
+  Transitions::FrameView view;
+  Transitions::MakeFrameView(a.params, &view);
+  const Transitions::Pixel::SampleFrame frame(view);
+  std::vector<int> ix(kWidth), iy(kWidth);
+  const float c = std::cos(0.1f), s = std::sin(0.1f);
+  auto clamp = [](float v, int size) { return static_cast<int>(std::clamp(v, 0.0f, (size - 1) * 256.0f)); };
+  TimeRenders(state, [&] {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const float dx = (x - kWidth / 2) * 256.0f, dy = (y - kHeight / 2) * 256.0f;
+        ix[x] = clamp(c * dx - s * dy + kWidth * 128.0f, kWidth);
+        iy[x] = clamp(s * dx + c * dy + kHeight * 128.0f, kHeight);
+      }
+      uint8_t* row = out.bytes.data() + static_cast<size_t>(y) * kWidth * 4;
+      if (loop == 0) {
+        for (int x = 0; x < kWidth; ++x) {
+          const __m128i lanes = Transitions::LayerBytes::SampleLanes(frame, ix[x], iy[x], true);
+          const int word = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+          std::memcpy(row + 4 * x, &word, sizeof word);
+        }
+      } else {
+        (loop == 1 ? Transitions::Spans::SampleSpanSse2 : Transitions::Spans::SampleSpanAvx2)(
+            frame, ix.data(), iy.data(), kWidth, row);
+      }
+    }
+  });
+}
+BENCHMARK(BM_SpanSampler)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Gpu(benchmark::State& state, const Transitions::TransitionInfo* info) {
   if (!Platform::IsGLAvailable()) {
