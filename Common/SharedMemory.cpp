@@ -112,6 +112,11 @@ bool CSharedMemory::IsLinked() const {
   return IsInited() && fstat(m_descriptor, &st) == 0 && st.st_nlink > 0;
 }
 
+bool CSharedMemory::IsWhole() const {
+  struct stat st {};
+  return IsInited() && fstat(m_descriptor, &st) == 0 && st.st_size >= static_cast<off_t>(m_currentSize);
+}
+
 void CSharedMemory::FreeSharedMemory() {
   if (m_buffer != nullptr) munmap(m_buffer, m_currentSize);
   if (m_descriptor >= 0) {

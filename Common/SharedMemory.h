@@ -38,6 +38,10 @@ public:
   // Whether the segment still has its name in the system (false once it was
   // unlinked, by this object's owner or by anyone else, or when not inited).
   bool IsLinked() const;
+  // Whether the segment still holds every byte this object maps (false once
+  // someone cut it short, whereupon touching the bytes past its new end
+  // raises SIGBUS; see FaultGuard.h), or when not inited.
+  bool IsWhole() const;
 
   // Grows the segment to at least `size` bytes. A size that already fits
   // changes nothing; a larger one frees the segment and makes a new one of

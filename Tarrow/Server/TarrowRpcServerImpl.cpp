@@ -9,10 +9,10 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include "Common/FaultGuard.h"
 #include "Common/OpenGLHelpers/GPURender.h"
 #include "Common/ProcessesWatcher.h"
 #include "Tarrow/Common/Utility.h"
-#include "Tarrow/Server/GuardedCopy.h"
 #include "Tarrow/Server/StandaloneHost.h"
 #include "Tarrow/Server/VideoTarrow.h"
 
@@ -66,9 +66,8 @@ void CutToCommonSize(const FrameParams& in1, const FrameParams& out, FrameParams
   in2->height = std::min({in2->height, in1.height, out.height});
 }
 
-// Whether the read-back of a render writes every byte of the output's
-// private copy: the first input covers the output and the output's rows
-// have no padding.
+// Whether the read-back of a render writes every byte of the output: the
+// first input covers the output and the output's rows have no padding.
 bool ReadBackCoversOutput(const FrameParams& in1, const FrameParams& out) {
   return in1.width >= out.width && in1.height >= out.height &&
          static_cast<int64_t>(out.span) == static_cast<int64_t>(out.width) * out.depth;
@@ -81,6 +80,14 @@ bool IsAttachedTo(const CSharedMemory* segment, const Tarrow::SharedMemoryParams
   return segment && segment->GetName() == shared.id() && segment->GetCurrentSize() == shared.size() &&
          segment->IsLinked();
 }
+
+// Whether the read-back writes the output's segment itself: 8-bit rows are
+// written only by the fault-guarded loops of the resource manager, float rows
+// by the driver, which must not meet a segment cut short (it would end the
+// process): those go through a private copy.
+bool ReadsBackIntoSegment(const FrameParams& out) { return out.depth == 4; }
+
+constexpr char kOutputCutShort[] = "output frame: its segment was cut short while the result was written into it";
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -252,35 +259,51 @@ TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& reques
   for (const AttachedFrame* frame : {&in1, &in2, &out}) {
     if (frame->segment && frame->frame.buffer) RememberHandedSegment(frame->segment->GetName());
   }
-  // The client may truncate its segments at any moment: the render works on
-  // private copies, and the segments are touched only by guarded copies.
-  TW::Outcome copied = CopyIn(&in1, "first input frame", true);
-  if (copied.ok() && in2.frame.buffer) copied = CopyIn(&in2, "second input frame", true);
-  if (copied.ok()) copied = CopyIn(&out, "output frame", false, !ReadBackCoversOutput(in1.frame, out.frame));
-  if (!copied.ok()) return copied;
+  // The client may cut its segments short at any moment: the upload reads
+  // the input segments and the read-back writes the output segment only
+  // under fault guards (Common/FaultGuard.h), so that such a cut fails the
+  // render, which then says which segment was cut.
+  TW::Outcome prepared = PrepareOutput(&out, !ReadBackCoversOutput(in1.frame, out.frame));
+  if (!prepared.ok()) return prepared;
   const bool hasSecond = in2.frame.buffer != nullptr;
   if (hasSecond) CutToCommonSize(in1.frame, out.frame, &in2.frame);
   RenderInfo info = TW::Utility::ConvertToVFXRenderInfo(request.renderinfo());
 
   TW::Outcome rendered = RenderGL(gpu.Get(), created.host.Get(), &in1.frame, hasSecond ? &in2.frame : nullptr,
                                   &out.frame, &info);
-  if (!rendered.ok()) return rendered;
-  if (!GuardedCopy::Copy(out.segment->GetBuffer(), out.pixels.data(), out.pixels.size())) {
-    return TW::Outcome::Failure("output frame: its segment was cut short while the result was written into it");
+  if (!rendered.ok()) return CutShortOr(rendered);
+  if (out.frame.buffer != out.segment->GetBuffer() &&
+      !FaultGuard::Copy(out.segment->GetBuffer(), out.pixels.data(), out.pixels.size())) {
+    return TW::Outcome::Failure(kOutputCutShort);
   }
   return TW::Outcome::Success();
 }
 
-TW::Outcome TarrowRpcServerImpl::CopyIn(AttachedFrame* attached, const char* what, bool copy, bool zero) {
-  // The copy keeps its memory from render to render: resizing it to the same
-  // extent touches no byte.
-  attached->pixels.resize(FrameExtent(attached->frame));
-  if (!copy && zero) std::fill(attached->pixels.begin(), attached->pixels.end(), 0);
-  if (copy && !GuardedCopy::Copy(attached->pixels.data(), attached->segment->GetBuffer(), attached->pixels.size())) {
-    return TW::Outcome::Failure(std::string(what) + ": its segment was cut short while it was read");
+TW::Outcome TarrowRpcServerImpl::PrepareOutput(AttachedFrame* out, bool zero) {
+  const size_t extent = FrameExtent(out->frame);
+  if (ReadsBackIntoSegment(out->frame)) {
+    if (zero && !FaultGuard::Fill(out->segment->GetBuffer(), 0, extent)) {
+      return TW::Outcome::Failure(kOutputCutShort);
+    }
+    return TW::Outcome::Success();
   }
-  attached->frame.buffer = attached->pixels.data();
+  // The private copy keeps its memory from render to render: resizing it to
+  // the same extent touches no byte.
+  out->pixels.resize(extent);
+  if (zero) std::fill(out->pixels.begin(), out->pixels.end(), 0);
+  out->frame.buffer = out->pixels.data();
   return TW::Outcome::Success();
+}
+
+TW::Outcome TarrowRpcServerImpl::CutShortOr(const TW::Outcome& failure) const {
+  if (m_in1.segment && !m_in1.segment->IsWhole()) {
+    return TW::Outcome::Failure("first input frame: its segment was cut short while it was read");
+  }
+  if (m_in2.frame.buffer && m_in2.segment && !m_in2.segment->IsWhole()) {
+    return TW::Outcome::Failure("second input frame: its segment was cut short while it was read");
+  }
+  if (m_out.segment && !m_out.segment->IsWhole()) return TW::Outcome::Failure(kOutputCutShort);
+  return failure;
 }
 
 void TarrowRpcServerImpl::RememberHandedSegment(const std::string& name) {
@@ -409,7 +432,7 @@ void* TarrowRpcServerImpl::GetFrame(RenderInfo* when, FrameParams* frame) {
   // The client can truncate the segment while it is read; one that was cut
   // short is let go, and the next frame gets a new one.
   std::unique_ptr<unsigned char[]> pixels(new unsigned char[bytes]);
-  if (!GuardedCopy::Copy(pixels.get(), m_frameSegment.GetBuffer(), bytes)) {
+  if (!FaultGuard::Copy(pixels.get(), m_frameSegment.GetBuffer(), bytes)) {
     m_frameSegment.FreeSharedMemory();
     return nullptr;
   }

@@ -6,7 +6,8 @@
 // resource manager to its VideoHostGL part, answers the four calls of the
 // TarrowServer service, and runs every render on its one render thread: the
 // effect is created afresh for each render, the client's frame segments are
-// attached for that render only, and the result is read back into the
+// attached (their mappings kept while the client keeps the segments), the
+// inputs are uploaded from them and the result is read back into the
 // client's output segment. When an effect asks for another frame, the request
 // is relayed to the client's TarrowClient service through a segment the
 // server owns.
@@ -90,10 +91,11 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
     std::vector<EffectParam> defaults;
   };
 
-  // A frame of a request, attached for the render. The effect sees the
-  // private copy of its pixels, never the segment itself. The mapping and the
-  // copy are kept for the next render, which attaches again only when it
-  // names another segment or the client has unlinked this one.
+  // A frame of a request, attached for the render. The render reads and
+  // writes the segment itself, except a float output, which it writes into
+  // the private copy `pixels` first. The mapping and the copy are kept for
+  // the next render, which attaches again only when it names another segment
+  // or the client has unlinked this one.
   struct AttachedFrame {
     FrameParams frame{};
     std::unique_ptr<CSharedMemory> segment;
@@ -114,11 +116,13 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   // segment when only the geometry check failed.
   static TW::Outcome CreateFrameParams(const Tarrow::FrameBuffer& buffer, const char* what,
                                        AttachedFrame* attached);
-  // Points an attached frame at a private copy of its pixels, copied from its
-  // segment when `copy` is set, else zeros when `zero` is set (and whatever
-  // the last render left otherwise). Fails when the segment was cut short
-  // under the copy.
-  static TW::Outcome CopyIn(AttachedFrame* attached, const char* what, bool copy, bool zero = true);
+  // Points the output at what the read-back writes: its segment, or for a
+  // float output its private copy. Both are zeroed first when `zero` is set
+  // (the read-back will not cover them). Fails when the segment was cut short.
+  static TW::Outcome PrepareOutput(AttachedFrame* out, bool zero);
+  // The reason a render failed: a segment of the request that is no longer
+  // whole (the client cut it short), else `failure`.
+  TW::Outcome CutShortOr(const TW::Outcome& failure) const;
   // Keeps the name of a segment a client handed the server (the latest ones).
   void RememberHandedSegment(const std::string& name);
   // Asks the client for a frame into the frame segment, with one more try in

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/FaultGuard.h"
 #include "Contract/EffectRecords.h"
 #include "Zoetra/GL/PixelTransferAvx2.h"
 
@@ -140,6 +141,36 @@ void ReadInPlace(const PixelLayout& layout, int x, int y, int width, int height,
   }
 }
 
+// The bytes of a frame's rows, from its lowest row address to the end of its
+// highest row.
+FaultGuard::Range RowsRange(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
+  const ptrdiff_t last = static_cast<ptrdiff_t>(height - 1) * span;
+  const auto* lowest = static_cast<const unsigned char*>(pixels) + std::min<ptrdiff_t>(last, 0);
+  return FaultGuard::Range{lowest, static_cast<size_t>(std::llabs(last)) + RowBytes(layout, width)};
+}
+
+// Rows repacked between a caller's frame and a band buffer, `from` and `to`
+// each the first of `rows` rows `fromSpan` and `toSpan` bytes apart. The
+// caller's rows may be taken away while they are touched, so the repacking
+// runs under a fault guard (FaultGuard.h): plain loops, nothing to undo when
+// stopped part way.
+struct RowsCopy {
+  const PixelLayout* layout;
+  const unsigned char* from;
+  ptrdiff_t fromSpan;
+  unsigned char* to;
+  ptrdiff_t toSpan;
+  int rows;
+  int width;
+
+  static void Run(void* work) {
+    const auto* copy = static_cast<const RowsCopy*>(work);
+    for (int row = 0; row < copy->rows; ++row) {
+      CopyRow(*copy->layout, copy->to + copy->toSpan * row, copy->from + copy->fromSpan * row, copy->width);
+    }
+  }
+};
+
 }  // namespace
 
 bool Avx2SwapEnabled() { return g_avx2Swap.load(); }
@@ -175,35 +206,41 @@ void AllocateTexture(const PixelLayout& layout, int width, int height, bool immu
                layout.type, nullptr);
 }
 
-void FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
+bool FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span) {
   PixelStoreScope scope;
   // Rows are repacked a band at a time into a buffer small enough to stay in cache.
   const size_t rowBytes = RowBytes(layout, width);
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
+  const FaultGuard::Range guarded = RowsRange(layout, width, height, pixels, span);
   for (int first = 0; first < height; first += bandRows) {
-    const int rows = std::min(bandRows, height - first);
-    for (int row = 0; row < rows; ++row) CopyRow(layout, &band[rowBytes * row], RowAt(pixels, span, first + row), width);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, rows, layout.clientFormat, layout.type, band.data());
+    const int count = std::min(bandRows, height - first);
+    RowsCopy pack{&layout, RowAt(pixels, span, first), span, band.data(), static_cast<ptrdiff_t>(rowBytes), count, width};
+    if (!FaultGuard::Run(guarded, RowsCopy::Run, &pack)) return false;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, count, layout.clientFormat, layout.type, band.data());
   }
+  return true;
 }
 
-void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
+bool ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span) {
   PixelStoreScope scope;
   const size_t rowBytes = RowBytes(layout, width);
   if (ReadsInPlace(layout, span)) {
     ReadInPlace(layout, x, y, width, height, pixels, span);
-    return;
+    return true;
   }
   // Rows are read a band at a time into a buffer small enough to stay in
   // cache, then repacked to their places.
   const int bandRows = BandRows(rowBytes, height);
   std::vector<unsigned char> band(rowBytes * static_cast<size_t>(bandRows));
+  const FaultGuard::Range guarded = RowsRange(layout, width, height, pixels, span);
   for (int first = 0; first < height; first += bandRows) {
-    const int rows = std::min(bandRows, height - first);
-    glReadPixels(x, y + first, width, rows, layout.clientFormat, layout.type, band.data());
-    for (int row = 0; row < rows; ++row) CopyRow(layout, RowAt(pixels, span, first + row), &band[rowBytes * row], width);
+    const int count = std::min(bandRows, height - first);
+    glReadPixels(x, y + first, width, count, layout.clientFormat, layout.type, band.data());
+    RowsCopy unpack{&layout, band.data(), static_cast<ptrdiff_t>(rowBytes), RowAt(pixels, span, first), span, count, width};
+    if (!FaultGuard::Run(guarded, RowsCopy::Run, &unpack)) return false;
   }
+  return true;
 }
 
 void ReadPlanes(const PixelLayout& layout, int x, int y, int width, int height, void* const planes[4], int span) {

@@ -49,12 +49,17 @@ bool IsSpanValid(const PixelLayout& layout, int width, int span);
 void AllocateTexture(const PixelLayout& layout, int width, int height, bool immutable);
 
 // Fills level 0 of the texture bound to GL_TEXTURE_2D, of at least width x
-// height, from rows at `pixels` + k * `span`.
-void FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span);
+// height, from rows at `pixels` + k * `span`. The rows are only read under a
+// fault guard (Common/FaultGuard.h): false when they were taken away (a
+// shared-memory segment cut short) while they were read.
+bool FillTexture(const PixelLayout& layout, int width, int height, const void* pixels, int span);
 
 // Reads the rectangle (x, y, width, height) of the bound read framebuffer into
-// rows at `pixels` + k * `span` (row k is framebuffer row y + k).
-void ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span);
+// rows at `pixels` + k * `span` (row k is framebuffer row y + k). 8-bit rows,
+// and float rows whose span is no whole number of pixels, are written only
+// under a fault guard: false when they were taken away while written. Other
+// float rows are written by the driver itself, unguarded.
+bool ReadPixels(const PixelLayout& layout, int x, int y, int width, int height, void* pixels, int span);
 
 // Reads the rectangle as ReadPixels does and spreads each channel into its own
 // plane: plane i receives the i-th channel in memory order, one element

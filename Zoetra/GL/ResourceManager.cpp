@@ -61,7 +61,8 @@ void ClearTexture(GLuint framebuffer, const PixelLayout& layout, int width, int 
     return;
   }
   std::vector<unsigned char> zeros(static_cast<size_t>(width) * height * layout.bytesPerPixel);
-  FillTexture(layout, width, height, zeros.data(), width * layout.bytesPerPixel);
+  // The zeros are this function's own: they cannot be taken away.
+  static_cast<void>(FillTexture(layout, width, height, zeros.data(), width * layout.bytesPerPixel));
 }
 
 // Whether the current context's driver makes texture views of immutable storage.
@@ -296,8 +297,8 @@ TextureParams ResourceManager::MakeTexture(int width, int height, PixelFormat fo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     if (!views) AllocateTexture(layout, width, height, false);
-    if (pixels != nullptr) FillTexture(layout, width, height, pixels, span);
-    stored = NoGLErrors();
+    const bool filled = pixels == nullptr || FillTexture(layout, width, height, pixels, span);
+    stored = NoGLErrors() && filled;
   }
   if (!stored) {
     glDeleteTextures(1, &name);
@@ -463,17 +464,16 @@ bool ResourceManager::ReadTexture(const TextureParams& tex, int width, int heigh
   FramebufferBindingScope scope;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   ClearGLErrors();
-  read();
-  return NoGLErrors();
+  const bool done = read();
+  return NoGLErrors() && done;
 }
 
 bool ResourceManager::DumpTexture(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
                                   void* pixels) {
   PixelLayout layout;
   if (pixels == nullptr || !LayoutForFormat(tex.format, &layout) || !IsSpanValid(layout, width, span)) return false;
-  return ReadTexture(tex, width, height, [&] {
-    ReadPixels(layout, tex.roiX, tex.roiY, width, height, pixels, span);
-  });
+  return ReadTexture(tex, width, height,
+                     [&] { return ReadPixels(layout, tex.roiX, tex.roiY, width, height, pixels, span); });
 }
 
 bool ResourceManager::DumpTextureToPlanes(IGLContext* ctx, const TextureParams& tex, int width, int height, int span,
@@ -487,6 +487,7 @@ bool ResourceManager::DumpTextureToPlanes(IGLContext* ctx, const TextureParams& 
   }
   return ReadTexture(tex, width, height, [&] {
     ReadPlanes(layout, tex.roiX, tex.roiY, width, height, planes, span);
+    return true;
   });
 }
 

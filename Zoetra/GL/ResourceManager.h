@@ -161,7 +161,8 @@ class ResourceManager : public ComObject<IResourceManagerGLCreateTextureEx> {
   // that context is current.
   void ReleaseStorage(Platform::GLContextRef context, const StorageKind& kind, GLuint storage);
   // Binds the framebuffer of `tex`'s texture for reading and calls read()
-  // when (roiX, roiY, width, height) lies inside the texture.
+  // when (roiX, roiY, width, height) lies inside the texture; true when
+  // read() answered true and GL raised no error.
   template <typename Read>
   bool ReadTexture(const TextureParams& tex, int width, int height, Read read);
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <tuple>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "GLTestSupport.h"
 #include "Zoetra/GL/PixelTransfer.h"
 
@@ -171,6 +174,75 @@ TEST_F(TextureTest, LargeBottomUpFramesAreExactAcrossRepackingBands) {
   ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kSide, kSide, back.Span(), back.Row0()));
   EXPECT_TRUE(back.SamePicture(source));
   m_manager->FreeTexture(tex);
+}
+
+// Pixels in a file mapping that is cut to no bytes once mapped, as another
+// process may do to a shared-memory segment: touching them raises SIGBUS.
+class CutMapping {
+ public:
+  explicit CutMapping(size_t bytes) : m_bytes(bytes) {
+    m_fd = memfd_create("cut-mapping", 0);
+    if (m_fd < 0 || ftruncate(m_fd, static_cast<off_t>(bytes)) != 0) return;
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (mapped == MAP_FAILED) return;
+    m_pixels = mapped;
+    if (ftruncate(m_fd, 0) != 0) m_pixels = nullptr;
+  }
+  ~CutMapping() {
+    if (m_pixels) munmap(m_pixels, m_bytes);
+    if (m_fd >= 0) close(m_fd);
+  }
+  CutMapping(const CutMapping&) = delete;
+  CutMapping& operator=(const CutMapping&) = delete;
+  void* Pixels() const { return m_pixels; }
+
+ private:
+  size_t m_bytes;
+  int m_fd = -1;
+  void* m_pixels = nullptr;
+};
+
+struct CutCase {
+  const char* name;
+  PixelFormat format;
+  bool upload;  // else a read-back
+  int padding;  // bytes after each row
+};
+
+// A transfer whose rows are cut away under it fails instead of ending the
+// process, and leaves the context fit for the next transfer.
+TEST_F(TextureTest, RowsCutAwayUnderATransferFailItAndTheNextTransferIsExact) {
+  constexpr int kSide = 300;  // several repacking bands
+  const CutCase cases[] = {
+      {"8-bit upload", kPixelFormatBGRA8, true, 0},
+      {"float upload", kPixelFormatARGB32, true, 0},
+      {"8-bit read-back", kPixelFormatARGB8, false, 0},
+      {"float read-back into rows of no whole pixels", kPixelFormatBGRA32, false, 4},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int bpp = PixelFormatDepth(c.format);
+    const int span = kSide * bpp + c.padding;
+    CutMapping cut(static_cast<size_t>(span) * kSide);
+    ASSERT_NE(cut.Pixels(), nullptr);
+    if (c.upload) {
+      EXPECT_EQ(Create(kSide, kSide, c.format, cut.Pixels(), span).texture, nullptr);
+    } else {
+      TextureParams tex = Create(kSide, kSide, c.format);
+      ASSERT_NE(tex.texture, nullptr);
+      EXPECT_FALSE(m_manager->DumpTexture(m_ctx, tex, kSide, kSide, span, cut.Pixels()));
+      m_manager->FreeTexture(tex);
+    }
+
+    Frame source(kSide, kSide, bpp, span);
+    source.FillPattern(IsFloatFormat(c.format));
+    TextureParams tex = Create(kSide, kSide, c.format, source.Row0(), source.Span());
+    ASSERT_NE(tex.texture, nullptr);
+    Frame back(kSide, kSide, bpp, span);
+    ASSERT_TRUE(m_manager->DumpTexture(m_ctx, tex, kSide, kSide, back.Span(), back.Row0()));
+    EXPECT_TRUE(back.SamePicture(source));
+    m_manager->FreeTexture(tex);
+  }
 }
 
 TEST_F(TextureTest, EmptyTextureReadsAsZeros) {

@@ -394,6 +394,43 @@ TEST_F(RenderServiceTest, EachRenderSeesWhatTheClientsSegmentsHoldNow) {
   }
 }
 
+// The server keeps the client's segments mapped from render to render; a
+// client may cut one short meanwhile. The render that meets the cut fails
+// and says which segment was cut, and the server serves the next request.
+TEST_F(RenderServiceTest, ASegmentCutShortUnderTheServerFailsThatRenderSayingWhichAndTheServerServesOn) {
+  constexpr int kWidth = 320, kHeight = 240;  // several repacking bands
+  struct Case {
+    int cut;  // 0 the first input, 1 the second, 2 the output
+    const char* message;
+  };
+  const Case cases[] = {
+      {0, "first input frame: its segment was cut short while it was read"},
+      {1, "second input frame: its segment was cut short while it was read"},
+      {2, "output frame: its segment was cut short while the result was written into it"},
+  };
+  Picture first = Picture::Pattern(kWidth, kHeight, 1), second = Picture::Pattern(kWidth, kHeight, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Picture output(kWidth, kHeight);
+    ClientFrame in1, in2, out;
+    ASSERT_TRUE(in1.Place(first, true) && in2.Place(second, true) && out.Place(output, false));
+    ASSERT_EQ(Render(Request("Transitions", 0, &in1, &in2, &out, 0.0)), 0u);
+    ClientFrame* frames[] = {&in1, &in2, &out};
+    ASSERT_TRUE(TruncateSegment(frames[c.cut]->segment.GetName()));
+
+    const Tarrow::Status reply = Answer(Request("Transitions", 0, &in1, &in2, &out, 0.0));
+    EXPECT_EQ(reply.code(), kFail);
+    EXPECT_EQ(reply.message(), c.message);
+    ASSERT_TRUE(m_server->Running());
+
+    Picture again(kWidth, kHeight);
+    ClientFrame in1Again, in2Again, outAgain;
+    ASSERT_TRUE(in1Again.Place(first, true) && in2Again.Place(second, true) && outAgain.Place(again, false));
+    ASSERT_EQ(Render(Request("Transitions", 0, &in1Again, &in2Again, &outAgain, 0.0)), 0u);
+    EXPECT_GE(Psnr(outAgain.Read(), first), 40.0);
+  }
+}
+
 // The id of the effect of that name in the Transitions family, or nothing.
 std::optional<uint32_t> TransitionId(IZoetra2* manager, const std::string& name) {
   for (uint32_t id = 0;; ++id) {
