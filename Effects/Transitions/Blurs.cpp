@@ -107,6 +107,40 @@ struct ShiftedRows {
   }
 };
 
+// Bilinear samples of a frame at least two texels wide and tall, at a point
+// in texels clamped to its texel centres, as four channels in memory order:
+// for bytes in fixed point (each channel's value times kUnit's inverse), for
+// floats as they are. Store writes a pixel of such channels scaled by kUnit.
+template <class Format>
+struct InsideSamples {
+  static constexpr bool kBytes = Format::kDepth == 4;
+  static constexpr float kUnit = kBytes ? Pixel::kInv255 / 32768.0f : 1.0f;
+
+  static Pixel::Float4 At(const Pixel::SampleFrame& f, float x, float y) {
+    x = Pixel::ClampTexel(x, f.widthF - 1.0f);
+    y = Pixel::ClampTexel(y, f.heightF - 1.0f);
+    if constexpr (kBytes) {
+      const int ix = static_cast<int>(x * 256.0f + 0.5f), iy = static_cast<int>(y * 256.0f + 0.5f);
+      return _mm_cvtepi32_ps(Pixel::SampleFixedInside(f, ix, iy));
+    } else {
+      const int x0 = std::min(static_cast<int>(x), f.width - 2), y0 = std::min(static_cast<int>(y), f.height - 2);
+      const float tx = x - static_cast<float>(x0), ty = y - static_cast<float>(y0);
+      const uint8_t* upper = f.top + y0 * f.rowStep + static_cast<std::ptrdiff_t>(x0) * 16;
+      const Pixel::Float4 high = Pixel::LoadPixel<Format>(upper) * (1.0f - tx) + Pixel::LoadPixel<Format>(upper + 16) * tx;
+      const Pixel::Float4 low = Pixel::LoadPixel<Format>(upper + f.rowStep) * (1.0f - tx) +
+                                Pixel::LoadPixel<Format>(upper + f.rowStep + 16) * tx;
+      return high * (1.0f - ty) + low * ty;
+    }
+  }
+  static void Store(Pixel::Float4 v, uint8_t* dst) {
+    if constexpr (kBytes) {
+      for (int c = 0; c < 4; ++c) dst[c] = Pixel::Quantize(v[c]);
+    } else {
+      std::memcpy(dst, &v, sizeof v);
+    }
+  }
+};
+
 // The pictures whip past at speed, blurred along their motion: the outgoing
 // one leaves along a direction at any angle and the incoming one follows it in.
 struct WhipPan {
@@ -278,6 +312,7 @@ struct CrossZoom {
   };
 
   static constexpr int kTaps = 8;
+  static constexpr int kStrip = 128;  // columns of the output rendered a row at a time
 
   // What every pixel of one render shares.
   struct Setup {
@@ -308,6 +343,60 @@ struct CrossZoom {
       sum = sum + (share >= 1.0f ? s.B(q) : (share <= 0.0f ? s.A(q) : Mix(s.A(q), s.B(q), share)));
     }
     return ScaleRgb(sum * (1.0f / kTaps), f.brightness);
+  }
+  // Inputs of the output's size take rows: the same taps as Shade, their
+  // positions stepped from the pixel's, the jitter of a row looked up in a
+  // table of one period of the hash, and each tap a bilinear sample inside
+  // the frame (fixed point for bytes) without Shade's per-sample checks.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+    return !job.b.Empty() && fits(job.a) && fits(job.b) && job.out.width >= 2 && job.out.height >= 2;
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const Vec2 size = job.k.size;
+    const Vec2 centre{f.centre.x * size.x, f.centre.y * size.y};
+    // Taps that read one picture only, and the one (if any) that mixes both.
+    float weightB[kTaps];
+    for (int i = 0; i < kTaps; ++i) weightB[i] = f.share[i];
+    const float unit = InsideSamples<Format>::kUnit * (1.0f / kTaps);
+    Pixel::Float4 scale = {unit * f.brightness, unit * f.brightness, unit * f.brightness, unit * f.brightness};
+    scale[Format::kAlpha] = unit;
+    // The taps of neighbouring rows read nearly the same texels, but those of
+    // one whole row span many rows of the inputs: strips of columns a row at
+    // a time keep what the next row reads in the cache.
+    for (int left = 0; left < job.out.width; left += kStrip) {
+      const int right = std::min(left + kStrip, job.out.width);
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        const float oy = static_cast<float>(y) + 0.5f;
+        const int wrappedY = NoiseTable::Wrap(static_cast<float>(y));
+        const float ry = (centre.y - oy) * f.strength;
+        uint8_t* dst = job.out.base + row * job.out.span;
+        for (int x = left, cell = NoiseTable::Wrap(static_cast<float>(left)); x < right;
+             ++x, cell = NoiseTable::Next(cell)) {
+          const float ox = static_cast<float>(x) + 0.5f;
+          const float rx = (centre.x - ox) * f.strength;
+          const float j = LatticeHash(cell, wrappedY, 0);
+          Pixel::Float4 sum{};
+          for (int i = 0; i < kTaps; ++i) {
+            const float t = (static_cast<float>(i) + j) * (1.0f / kTaps);
+            const float tx = ox + rx * t - 0.5f, ty = oy + ry * t - 0.5f;
+            const float share = weightB[i];
+            if (share >= 1.0f) {
+              sum += InsideSamples<Format>::At(b, tx, ty);
+            } else if (share <= 0.0f) {
+              sum += InsideSamples<Format>::At(a, tx, ty);
+            } else {
+              const Pixel::Float4 fromA = InsideSamples<Format>::At(a, tx, ty);
+              sum += fromA + (InsideSamples<Format>::At(b, tx, ty) - fromA) * share;
+            }
+          }
+            InsideSamples<Format>::Store(sum * scale, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+        }
+      }
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
