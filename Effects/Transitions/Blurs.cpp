@@ -114,24 +114,22 @@ struct ShiftedRows {
 template <class Format>
 struct InsideSamples {
   static constexpr bool kBytes = Format::kDepth == 4;
-  static constexpr float kUnit = kBytes ? Pixel::kInv255 / 32768.0f : 1.0f;
+  static constexpr float kUnit = 1.0f;
 
   static Pixel::Float4 At(const Pixel::SampleFrame& f, float x, float y) {
     x = Pixel::ClampTexel(x, f.widthF - 1.0f);
     y = Pixel::ClampTexel(y, f.heightF - 1.0f);
-    if constexpr (kBytes) {
-      const int ix = static_cast<int>(x * 256.0f + 0.5f), iy = static_cast<int>(y * 256.0f + 0.5f);
-      return _mm_cvtepi32_ps(Pixel::SampleFixedInside(f, ix, iy));
-    } else {
-      const int x0 = std::min(static_cast<int>(x), f.width - 2), y0 = std::min(static_cast<int>(y), f.height - 2);
-      const float tx = x - static_cast<float>(x0), ty = y - static_cast<float>(y0);
-      const uint8_t* upper = f.top + y0 * f.rowStep + static_cast<std::ptrdiff_t>(x0) * 16;
-      const Pixel::Float4 high = Pixel::LoadPixel<Format>(upper) * (1.0f - tx) + Pixel::LoadPixel<Format>(upper + 16) * tx;
-      const Pixel::Float4 low = Pixel::LoadPixel<Format>(upper + f.rowStep) * (1.0f - tx) +
-                                Pixel::LoadPixel<Format>(upper + f.rowStep + 16) * tx;
-      return high * (1.0f - ty) + low * ty;
-    }
+    const int x0 = std::min(static_cast<int>(x), f.width - 2), y0 = std::min(static_cast<int>(y), f.height - 2);
+    const float tx = x - static_cast<float>(x0), ty = y - static_cast<float>(y0);
+    const uint8_t* upper = f.top + y0 * f.rowStep + static_cast<std::ptrdiff_t>(x0) * Format::kDepth;
+    const uint8_t* lower = upper + f.rowStep;
+    const Pixel::Float4 high = Left(upper) * (1.0f - tx) + Right(upper) * tx;
+    const Pixel::Float4 low = Left(lower) * (1.0f - tx) + Right(lower) * tx;
+    return high * (1.0f - ty) + low * ty;
   }
+  // A texel and the one right of it.
+  static Pixel::Float4 Left(const uint8_t* p) { return Pixel::LoadPixel<Format>(p); }
+  static Pixel::Float4 Right(const uint8_t* p) { return Pixel::LoadPixel<Format>(p + Format::kDepth); }
   static void Store(Pixel::Float4 v, uint8_t* dst) {
     if constexpr (kBytes) {
       for (int c = 0; c < 4; ++c) dst[c] = Pixel::Quantize(v[c]);
