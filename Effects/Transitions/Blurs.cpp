@@ -107,31 +107,48 @@ struct ShiftedRows {
   }
 };
 
-// Bilinear samples of a frame at least two texels wide and tall, at a point
-// in texels clamped to its texel centres, as four channels in memory order:
-// for bytes in fixed point (each channel's value times kUnit's inverse), for
-// floats as they are. Store writes a pixel of such channels scaled by kUnit.
+// Inputs of the output's size, both given, at least two pixels each way:
+// what the row renderers below read with InsideSamples.
+inline bool InputsFitOutput(const CpuJob& job) {
+  const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+  return !job.b.Empty() && fits(job.a) && fits(job.b) && job.out.width >= 2 && job.out.height >= 2;
+}
+
+// Where a bilinear sample of a frame at least two texels wide and tall reads
+// along one axis: the texel before the point (clamped to the texel centres
+// and kept one short of the last, so that the next one exists) and the share
+// of the next one.
+struct TexelAxis {
+  int first = 0;
+  float t = 0.0f;
+};
+inline TexelAxis TexelAxisAt(float at, float size) {
+  at = Pixel::ClampTexel(at, size - 1.0f);
+  const int first = std::min(static_cast<int>(at), static_cast<int>(size) - 2);
+  return {first, at - static_cast<float>(first)};
+}
+
+// Bilinear samples of such a frame as four 0..1 (or float) channels in
+// memory order. A sample point is two TexelAxis values, so that a column (or
+// row) that serves many samples is worked out once.
 template <class Format>
 struct InsideSamples {
-  static constexpr bool kBytes = Format::kDepth == 4;
-  static constexpr float kUnit = 1.0f;
-
-  static Pixel::Float4 At(const Pixel::SampleFrame& f, float x, float y) {
-    x = Pixel::ClampTexel(x, f.widthF - 1.0f);
-    y = Pixel::ClampTexel(y, f.heightF - 1.0f);
-    const int x0 = std::min(static_cast<int>(x), f.width - 2), y0 = std::min(static_cast<int>(y), f.height - 2);
-    const float tx = x - static_cast<float>(x0), ty = y - static_cast<float>(y0);
-    const uint8_t* upper = f.top + y0 * f.rowStep + static_cast<std::ptrdiff_t>(x0) * Format::kDepth;
+  static Pixel::Float4 Between(const Pixel::SampleFrame& f, TexelAxis column, TexelAxis row) {
+    const uint8_t* upper = f.top + row.first * f.rowStep + static_cast<std::ptrdiff_t>(column.first) * Format::kDepth;
     const uint8_t* lower = upper + f.rowStep;
+    const float tx = column.t;
     const Pixel::Float4 high = Left(upper) * (1.0f - tx) + Right(upper) * tx;
     const Pixel::Float4 low = Left(lower) * (1.0f - tx) + Right(lower) * tx;
-    return high * (1.0f - ty) + low * ty;
+    return high * (1.0f - row.t) + low * row.t;
+  }
+  static Pixel::Float4 At(const Pixel::SampleFrame& f, float x, float y) {
+    return Between(f, TexelAxisAt(x, f.widthF), TexelAxisAt(y, f.heightF));
   }
   // A texel and the one right of it.
   static Pixel::Float4 Left(const uint8_t* p) { return Pixel::LoadPixel<Format>(p); }
   static Pixel::Float4 Right(const uint8_t* p) { return Pixel::LoadPixel<Format>(p + Format::kDepth); }
   static void Store(Pixel::Float4 v, uint8_t* dst) {
-    if constexpr (kBytes) {
+    if constexpr (Format::kDepth == 4) {
       for (int c = 0; c < 4; ++c) dst[c] = Pixel::Quantize(v[c]);
     } else {
       std::memcpy(dst, &v, sizeof v);
@@ -346,10 +363,7 @@ struct CrossZoom {
   // positions stepped from the pixel's, the jitter of a row looked up in a
   // table of one period of the hash, and each tap a bilinear sample inside
   // the frame (fixed point for bytes) without Shade's per-sample checks.
-  static bool RowsApply(const Setup&, const CpuJob& job) {
-    const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
-    return !job.b.Empty() && fits(job.a) && fits(job.b) && job.out.width >= 2 && job.out.height >= 2;
-  }
+  static bool RowsApply(const Setup&, const CpuJob& job) { return InputsFitOutput(job); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     const Pixel::SampleFrame a(job.a), b(job.b);
@@ -358,7 +372,7 @@ struct CrossZoom {
     // Taps that read one picture only, and the one (if any) that mixes both.
     float weightB[kTaps];
     for (int i = 0; i < kTaps; ++i) weightB[i] = f.share[i];
-    const float unit = InsideSamples<Format>::kUnit * (1.0f / kTaps);
+    const float unit = 1.0f / kTaps;
     Pixel::Float4 scale = {unit * f.brightness, unit * f.brightness, unit * f.brightness, unit * f.brightness};
     scale[Format::kAlpha] = unit;
     // The taps of neighbouring rows read nearly the same texels, but those of
@@ -448,6 +462,55 @@ struct Dreamy {
     const Vec4 base = Mix(a, b, Ramp(0.2f, 0.8f, p));
     const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * bump;
     return {base.r + (1.0f - base.r) * haze, base.g + (1.0f - base.g) * haze, base.b + (1.0f - base.b) * haze, base.a};
+  }
+  // Inputs of the output's size take rows. The waves move each column up or
+  // down by one distance and the blur's taps lie one distance either side of
+  // it, so the taps' columns and rises are worked out once per column; a
+  // pixel then costs four bilinear samples and the mix.
+  static bool RowsApply(const ShadeConstants&, const CpuJob& job) { return InputsFitOutput(job); }
+  struct Column {
+    TexelAxis left, right;  // the blur's taps
+    float riseA, riseB;     // the waves' shift of each picture, in rows
+  };
+  static std::vector<Column> Columns(const ShadeConstants& k) {
+    const float p = k.progress;
+    const float bump = Bump(p);
+    const float height = k.prm[SlotOf(kParams, "Amplitude")] * bump * k.size.y;
+    const float spread = k.prm[SlotOf(kParams, "Blur")] * bump / k.aspect;
+    std::vector<Column> columns(static_cast<std::size_t>(k.size.x));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const float u = (static_cast<float>(i) + 0.5f) / k.size.x;
+      const float x = u * k.prm[SlotOf(kParams, "Waves")];
+      columns[i] = {TexelAxisAt((u - spread) * k.size.x - 0.5f, k.size.x),
+                    TexelAxisAt((u + spread) * k.size.x - 0.5f, k.size.x), height * Wave(x + 1.5f * p),
+                    height * Wave(x - 1.5f * p + 0.5f)};
+    }
+    return columns;
+  }
+  template <class Format>
+  static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+    using Samples = InsideSamples<Format>;
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const std::vector<Column> columns = Columns(k);
+    const float weight = Ramp(0.2f, 0.8f, k.progress);
+    const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * Bump(k.progress);
+    Pixel::Float4 hazes = {haze, haze, haze, haze};
+    hazes[Format::kAlpha] = 0.0f;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float at = static_cast<float>(y);
+      uint8_t* dst = job.out.base + row * job.out.span;
+      for (int x = 0; x < job.out.width; ++x) {
+        const Column& c = columns[static_cast<std::size_t>(x)];
+        const auto soft = [&c](const Pixel::SampleFrame& f, float rise) {
+          const TexelAxis row = TexelAxisAt(rise, f.heightF);
+          return (Samples::Between(f, c.left, row) + Samples::Between(f, c.right, row)) * 0.5f;
+        };
+        const Pixel::Float4 fromA = soft(a, at + c.riseA), fromB = soft(b, at + c.riseB);
+        const Pixel::Float4 base = fromA + (fromB - fromA) * weight;
+        Samples::Store(base + (1.0f - base) * hazes, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+      }
+    }
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 softA(vec2 q, float spread) {
