@@ -489,6 +489,12 @@ struct Dreamy {
   }
   template <class Format>
   static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+#if defined(__SSE2__)
+    if constexpr (Format::kDepth == 4) {
+      ByteRows<Format>(k, job, begin, end);
+      return;
+    }
+#endif
     using Samples = InsideSamples<Format>;
     const Pixel::SampleFrame a(job.a), b(job.b);
     const std::vector<Column> columns = Columns(k);
@@ -512,6 +518,67 @@ struct Dreamy {
       }
     }
   }
+#if defined(__SSE2__)
+  // The same for 8-bit frames in fixed point: positions in 256ths of a
+  // texel, each tap's two rows mixed in 16-bit lanes and its two columns in
+  // 32-bit ones (as Pixel::MixFootprint does), both taps of a picture at once.
+  struct ByteColumn {
+    int left = 0, right = 0;    // byte offsets of the taps' first texels in a row
+    int leftT = 0, rightT = 0;  // their shares of the next texel, in 256ths
+    int riseA = 0, riseB = 0;   // in 256ths of a row
+  };
+  // The mean of a picture's two taps at rows `y` (in 256ths) of column `c`, times 65536.
+  static __m128i SoftBytes(const Pixel::SampleFrame& f, const ByteColumn& c, int y) {
+    const int at = std::clamp(y, 0, (f.height - 1) * 256);
+    const int first = std::min(at >> 8, f.height - 2);
+    const int t = at - (first << 8);
+    const uint8_t* upper = f.top + first * f.rowStep;
+    const auto pairs = [&c](const uint8_t* row) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c.left)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c.right)));
+    };
+    const __m128i up = pairs(upper), down = pairs(upper + f.rowStep), zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - t)), take = _mm_set1_epi16(static_cast<short>(t));
+    const auto tap = [&](__m128i high, __m128i low, int share) {
+      const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(high, keep), _mm_mullo_epi16(low, take));
+      const __m128i halved = _mm_srli_epi16(_mm_add_epi16(rows, _mm_set1_epi16(1)), 1);
+      const __m128i sides = _mm_unpacklo_epi16(halved, _mm_srli_si128(halved, 8));
+      return _mm_madd_epi16(sides, _mm_set1_epi32((share << 16) | (256 - share)));
+    };
+    return _mm_add_epi32(tap(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(down, zero), c.leftT),
+                         tap(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(down, zero), c.rightT));
+  }
+  template <class Format>
+  static void ByteRows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const std::vector<Column> columns = Columns(k);
+    std::vector<ByteColumn> bytes(columns.size());
+    const auto fixed = [](float v) { return static_cast<int>(std::floor(v * 256.0f + 0.5f)); };
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      bytes[i] = {4 * c.left.first, 4 * c.right.first, fixed(c.left.t), fixed(c.right.t), fixed(c.riseA), fixed(c.riseB)};
+    }
+    const float weight = Ramp(0.2f, 0.8f, k.progress);
+    const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * Bump(k.progress);
+    Pixel::Float4 hazes = {haze, haze, haze, haze};
+    hazes[Format::kAlpha] = 0.0f;
+    const float unit = 1.0f / 65536.0f;  // the taps' sums to 0..255
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      uint8_t* dst = job.out.base + row * job.out.span;
+      for (int x = 0; x < job.out.width; ++x) {
+        const ByteColumn& c = bytes[static_cast<std::size_t>(x)];
+        const Pixel::Float4 fromA = _mm_cvtepi32_ps(SoftBytes(a, c, 256 * y + c.riseA)) * unit;
+        const Pixel::Float4 fromB = _mm_cvtepi32_ps(SoftBytes(b, c, 256 * y + c.riseB)) * unit;
+        const Pixel::Float4 base = fromA + (fromB - fromA) * weight;
+        const __m128i levels = _mm_cvttps_epi32(base + (255.0f - base) * hazes + 0.5f);
+        const __m128i words = _mm_packs_epi32(levels, levels);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(dst + 4 * static_cast<std::ptrdiff_t>(x), &pixel, 4);
+      }
+    }
+  }
+#endif
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 softA(vec2 q, float spread) {
   return (sampleA(vec2(q.x - spread, q.y)) + sampleA(vec2(q.x + spread, q.y))) * 0.5;
