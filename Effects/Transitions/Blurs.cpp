@@ -369,9 +369,19 @@ struct CrossZoom {
     const Pixel::SampleFrame a(job.a), b(job.b);
     const Vec2 size = job.k.size;
     const Vec2 centre{f.centre.x * size.x, f.centre.y * size.y};
-    // Taps that read one picture only, and the one (if any) that mixes both.
-    float weightB[kTaps];
-    for (int i = 0; i < kTaps; ++i) weightB[i] = f.share[i];
+    // The taps that read one picture only, by picture, and the one (if any)
+    // that mixes both: loops without a branch per tap.
+    float onlyA[kTaps], onlyB[kTaps];
+    int countA = 0, countB = 0, mixed = -1;
+    for (int i = 0; i < kTaps; ++i) {
+      if (f.share[i] <= 0.0f) {
+        onlyA[countA++] = static_cast<float>(i);
+      } else if (f.share[i] >= 1.0f) {
+        onlyB[countB++] = static_cast<float>(i);
+      } else {
+        mixed = i;
+      }
+    }
     const float unit = 1.0f / kTaps;
     Pixel::Float4 scale = {unit * f.brightness, unit * f.brightness, unit * f.brightness, unit * f.brightness};
     scale[Format::kAlpha] = unit;
@@ -391,21 +401,19 @@ struct CrossZoom {
           const float ox = static_cast<float>(x) + 0.5f;
           const float rx = (centre.x - ox) * f.strength;
           const float j = LatticeHash(cell, wrappedY, 0);
+          // Tap i at (i + j) / kTaps of the way to the centre.
+          const auto sample = [&](const Pixel::SampleFrame& from, float i) {
+            const float t = (i + j) * (1.0f / kTaps);
+            return InsideSamples<Format>::At(from, ox + rx * t - 0.5f, oy + ry * t - 0.5f);
+          };
           Pixel::Float4 sum{};
-          for (int i = 0; i < kTaps; ++i) {
-            const float t = (static_cast<float>(i) + j) * (1.0f / kTaps);
-            const float tx = ox + rx * t - 0.5f, ty = oy + ry * t - 0.5f;
-            const float share = weightB[i];
-            if (share >= 1.0f) {
-              sum += InsideSamples<Format>::At(b, tx, ty);
-            } else if (share <= 0.0f) {
-              sum += InsideSamples<Format>::At(a, tx, ty);
-            } else {
-              const Pixel::Float4 fromA = InsideSamples<Format>::At(a, tx, ty);
-              sum += fromA + (InsideSamples<Format>::At(b, tx, ty) - fromA) * share;
-            }
+          for (int n = 0; n < countA; ++n) sum += sample(a, onlyA[n]);
+          for (int n = 0; n < countB; ++n) sum += sample(b, onlyB[n]);
+          if (mixed >= 0) {
+            const Pixel::Float4 fromA = sample(a, static_cast<float>(mixed));
+            sum += fromA + (sample(b, static_cast<float>(mixed)) - fromA) * f.share[mixed];
           }
-            InsideSamples<Format>::Store(sum * scale, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+          InsideSamples<Format>::Store(sum * scale, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
         }
       }
     }
