@@ -107,6 +107,55 @@ struct ShiftedRows {
   }
 };
 
+// Inputs of the output's size, both given, at least two pixels each way:
+// what the row renderers below read with InsideSamples.
+inline bool InputsFitOutput(const CpuJob& job) {
+  const auto fits = [&job](const FrameView& v) { return v.width == job.out.width && v.height == job.out.height; };
+  return !job.b.Empty() && fits(job.a) && fits(job.b) && job.out.width >= 2 && job.out.height >= 2;
+}
+
+// Where a bilinear sample of a frame at least two texels wide and tall reads
+// along one axis: the texel before the point (clamped to the texel centres
+// and kept one short of the last, so that the next one exists) and the share
+// of the next one.
+struct TexelAxis {
+  int first = 0;
+  float t = 0.0f;
+};
+inline TexelAxis TexelAxisAt(float at, float size) {
+  at = Pixel::ClampTexel(at, size - 1.0f);
+  const int first = std::min(static_cast<int>(at), static_cast<int>(size) - 2);
+  return {first, at - static_cast<float>(first)};
+}
+
+// Bilinear samples of such a frame as four 0..1 (or float) channels in
+// memory order. A sample point is two TexelAxis values, so that a column (or
+// row) that serves many samples is worked out once.
+template <class Format>
+struct InsideSamples {
+  static Pixel::Float4 Between(const Pixel::SampleFrame& f, TexelAxis column, TexelAxis row) {
+    const uint8_t* upper = f.top + row.first * f.rowStep + static_cast<std::ptrdiff_t>(column.first) * Format::kDepth;
+    const uint8_t* lower = upper + f.rowStep;
+    const float tx = column.t;
+    const Pixel::Float4 high = Left(upper) * (1.0f - tx) + Right(upper) * tx;
+    const Pixel::Float4 low = Left(lower) * (1.0f - tx) + Right(lower) * tx;
+    return high * (1.0f - row.t) + low * row.t;
+  }
+  static Pixel::Float4 At(const Pixel::SampleFrame& f, float x, float y) {
+    return Between(f, TexelAxisAt(x, f.widthF), TexelAxisAt(y, f.heightF));
+  }
+  // A texel and the one right of it.
+  static Pixel::Float4 Left(const uint8_t* p) { return Pixel::LoadPixel<Format>(p); }
+  static Pixel::Float4 Right(const uint8_t* p) { return Pixel::LoadPixel<Format>(p + Format::kDepth); }
+  static void Store(Pixel::Float4 v, uint8_t* dst) {
+    if constexpr (Format::kDepth == 4) {
+      for (int c = 0; c < 4; ++c) dst[c] = Pixel::Quantize(v[c]);
+    } else {
+      std::memcpy(dst, &v, sizeof v);
+    }
+  }
+};
+
 // The pictures whip past at speed, blurred along their motion: the outgoing
 // one leaves along a direction at any angle and the incoming one follows it in.
 struct WhipPan {
@@ -278,6 +327,7 @@ struct CrossZoom {
   };
 
   static constexpr int kTaps = 8;
+  static constexpr int kStrip = 128;  // columns of the output rendered a row at a time
 
   // What every pixel of one render shares.
   struct Setup {
@@ -308,6 +358,65 @@ struct CrossZoom {
       sum = sum + (share >= 1.0f ? s.B(q) : (share <= 0.0f ? s.A(q) : Mix(s.A(q), s.B(q), share)));
     }
     return ScaleRgb(sum * (1.0f / kTaps), f.brightness);
+  }
+  // Inputs of the output's size take rows: the same taps as Shade, their
+  // positions stepped from the pixel's, the jitter of a row looked up in a
+  // table of one period of the hash, and each tap a bilinear sample inside
+  // the frame (fixed point for bytes) without Shade's per-sample checks.
+  static bool RowsApply(const Setup&, const CpuJob& job) { return InputsFitOutput(job); }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const Vec2 size = job.k.size;
+    const Vec2 centre{f.centre.x * size.x, f.centre.y * size.y};
+    // The taps that read one picture only, by picture, and the one (if any)
+    // that mixes both: loops without a branch per tap.
+    float onlyA[kTaps], onlyB[kTaps];
+    int countA = 0, countB = 0, mixed = -1;
+    for (int i = 0; i < kTaps; ++i) {
+      if (f.share[i] <= 0.0f) {
+        onlyA[countA++] = static_cast<float>(i);
+      } else if (f.share[i] >= 1.0f) {
+        onlyB[countB++] = static_cast<float>(i);
+      } else {
+        mixed = i;
+      }
+    }
+    const float unit = 1.0f / kTaps;
+    Pixel::Float4 scale = {unit * f.brightness, unit * f.brightness, unit * f.brightness, unit * f.brightness};
+    scale[Format::kAlpha] = unit;
+    // The taps of neighbouring rows read nearly the same texels, but those of
+    // one whole row span many rows of the inputs: strips of columns a row at
+    // a time keep what the next row reads in the cache.
+    for (int left = 0; left < job.out.width; left += kStrip) {
+      const int right = std::min(left + kStrip, job.out.width);
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        const float oy = static_cast<float>(y) + 0.5f;
+        const int wrappedY = NoiseTable::Wrap(static_cast<float>(y));
+        const float ry = (centre.y - oy) * f.strength;
+        uint8_t* dst = job.out.base + row * job.out.span;
+        for (int x = left, cell = NoiseTable::Wrap(static_cast<float>(left)); x < right;
+             ++x, cell = NoiseTable::Next(cell)) {
+          const float ox = static_cast<float>(x) + 0.5f;
+          const float rx = (centre.x - ox) * f.strength;
+          const float j = LatticeHash(cell, wrappedY, 0);
+          // Tap i at (i + j) / kTaps of the way to the centre.
+          const auto sample = [&](const Pixel::SampleFrame& from, float i) {
+            const float t = (i + j) * (1.0f / kTaps);
+            return InsideSamples<Format>::At(from, ox + rx * t - 0.5f, oy + ry * t - 0.5f);
+          };
+          Pixel::Float4 sum{};
+          for (int n = 0; n < countA; ++n) sum += sample(a, onlyA[n]);
+          for (int n = 0; n < countB; ++n) sum += sample(b, onlyB[n]);
+          if (mixed >= 0) {
+            const Pixel::Float4 fromA = sample(a, static_cast<float>(mixed));
+            sum += fromA + (sample(b, static_cast<float>(mixed)) - fromA) * f.share[mixed];
+          }
+          InsideSamples<Format>::Store(sum * scale, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+        }
+      }
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -362,6 +471,122 @@ struct Dreamy {
     const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * bump;
     return {base.r + (1.0f - base.r) * haze, base.g + (1.0f - base.g) * haze, base.b + (1.0f - base.b) * haze, base.a};
   }
+  // Inputs of the output's size take rows. The waves move each column up or
+  // down by one distance and the blur's taps lie one distance either side of
+  // it, so the taps' columns and rises are worked out once per column; a
+  // pixel then costs four bilinear samples and the mix.
+  static bool RowsApply(const ShadeConstants&, const CpuJob& job) { return InputsFitOutput(job); }
+  struct Column {
+    TexelAxis left, right;  // the blur's taps
+    float riseA, riseB;     // the waves' shift of each picture, in rows
+  };
+  static std::vector<Column> Columns(const ShadeConstants& k) {
+    const float p = k.progress;
+    const float bump = Bump(p);
+    const float height = k.prm[SlotOf(kParams, "Amplitude")] * bump * k.size.y;
+    const float spread = k.prm[SlotOf(kParams, "Blur")] * bump / k.aspect;
+    std::vector<Column> columns(static_cast<std::size_t>(k.size.x));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const float u = (static_cast<float>(i) + 0.5f) / k.size.x;
+      const float x = u * k.prm[SlotOf(kParams, "Waves")];
+      columns[i] = {TexelAxisAt((u - spread) * k.size.x - 0.5f, k.size.x),
+                    TexelAxisAt((u + spread) * k.size.x - 0.5f, k.size.x), height * Wave(x + 1.5f * p),
+                    height * Wave(x - 1.5f * p + 0.5f)};
+    }
+    return columns;
+  }
+  template <class Format>
+  static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+#if defined(__SSE2__)
+    if constexpr (Format::kDepth == 4) {
+      ByteRows<Format>(k, job, begin, end);
+      return;
+    }
+#endif
+    using Samples = InsideSamples<Format>;
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const std::vector<Column> columns = Columns(k);
+    const float weight = Ramp(0.2f, 0.8f, k.progress);
+    const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * Bump(k.progress);
+    Pixel::Float4 hazes = {haze, haze, haze, haze};
+    hazes[Format::kAlpha] = 0.0f;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float at = static_cast<float>(y);
+      uint8_t* dst = job.out.base + row * job.out.span;
+      for (int x = 0; x < job.out.width; ++x) {
+        const Column& c = columns[static_cast<std::size_t>(x)];
+        const auto soft = [&c](const Pixel::SampleFrame& f, float rise) {
+          const TexelAxis row = TexelAxisAt(rise, f.heightF);
+          return (Samples::Between(f, c.left, row) + Samples::Between(f, c.right, row)) * 0.5f;
+        };
+        const Pixel::Float4 fromA = soft(a, at + c.riseA), fromB = soft(b, at + c.riseB);
+        const Pixel::Float4 base = fromA + (fromB - fromA) * weight;
+        Samples::Store(base + (1.0f - base) * hazes, dst + static_cast<std::ptrdiff_t>(x) * Format::kDepth);
+      }
+    }
+  }
+#if defined(__SSE2__)
+  // The same for 8-bit frames in fixed point: positions in 256ths of a
+  // texel, each tap's two rows mixed in 16-bit lanes and its two columns in
+  // 32-bit ones (as Pixel::MixFootprint does), both taps of a picture at once.
+  struct ByteColumn {
+    int left = 0, right = 0;    // byte offsets of the taps' first texels in a row
+    int leftT = 0, rightT = 0;  // their shares of the next texel, in 256ths
+    int riseA = 0, riseB = 0;   // in 256ths of a row
+  };
+  // The mean of a picture's two taps at rows `y` (in 256ths) of column `c`, times 65536.
+  static __m128i SoftBytes(const Pixel::SampleFrame& f, const ByteColumn& c, int y) {
+    const int at = std::clamp(y, 0, (f.height - 1) * 256);
+    const int first = std::min(at >> 8, f.height - 2);
+    const int t = at - (first << 8);
+    const uint8_t* upper = f.top + first * f.rowStep;
+    const auto pairs = [&c](const uint8_t* row) {
+      return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c.left)),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c.right)));
+    };
+    const __m128i up = pairs(upper), down = pairs(upper + f.rowStep), zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - t)), take = _mm_set1_epi16(static_cast<short>(t));
+    const auto tap = [&](__m128i high, __m128i low, int share) {
+      const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(high, keep), _mm_mullo_epi16(low, take));
+      const __m128i halved = _mm_srli_epi16(_mm_add_epi16(rows, _mm_set1_epi16(1)), 1);
+      const __m128i sides = _mm_unpacklo_epi16(halved, _mm_srli_si128(halved, 8));
+      return _mm_madd_epi16(sides, _mm_set1_epi32((share << 16) | (256 - share)));
+    };
+    return _mm_add_epi32(tap(_mm_unpacklo_epi8(up, zero), _mm_unpacklo_epi8(down, zero), c.leftT),
+                         tap(_mm_unpackhi_epi8(up, zero), _mm_unpackhi_epi8(down, zero), c.rightT));
+  }
+  template <class Format>
+  static void ByteRows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
+    const Pixel::SampleFrame a(job.a), b(job.b);
+    const std::vector<Column> columns = Columns(k);
+    std::vector<ByteColumn> bytes(columns.size());
+    const auto fixed = [](float v) { return static_cast<int>(std::floor(v * 256.0f + 0.5f)); };
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      bytes[i] = {4 * c.left.first, 4 * c.right.first, fixed(c.left.t), fixed(c.right.t), fixed(c.riseA), fixed(c.riseB)};
+    }
+    const float weight = Ramp(0.2f, 0.8f, k.progress);
+    const float haze = 0.5f * k.prm[SlotOf(kParams, "Haze")] * Bump(k.progress);
+    Pixel::Float4 hazes = {haze, haze, haze, haze};
+    hazes[Format::kAlpha] = 0.0f;
+    const float unit = 1.0f / 65536.0f;  // the taps' sums to 0..255
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      uint8_t* dst = job.out.base + row * job.out.span;
+      for (int x = 0; x < job.out.width; ++x) {
+        const ByteColumn& c = bytes[static_cast<std::size_t>(x)];
+        const Pixel::Float4 fromA = _mm_cvtepi32_ps(SoftBytes(a, c, 256 * y + c.riseA)) * unit;
+        const Pixel::Float4 fromB = _mm_cvtepi32_ps(SoftBytes(b, c, 256 * y + c.riseB)) * unit;
+        const Pixel::Float4 base = fromA + (fromB - fromA) * weight;
+        const __m128i levels = _mm_cvttps_epi32(base + (255.0f - base) * hazes + 0.5f);
+        const __m128i words = _mm_packs_epi32(levels, levels);
+        const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(dst + 4 * static_cast<std::ptrdiff_t>(x), &pixel, 4);
+      }
+    }
+  }
+#endif
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 softA(vec2 q, float spread) {
   return (sampleA(vec2(q.x - spread, q.y)) + sampleA(vec2(q.x + spread, q.y))) * 0.5;
