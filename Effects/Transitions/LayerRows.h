@@ -29,6 +29,7 @@
 #endif
 
 #include "Common/ParallelRows.h"
+#include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
 #include "Effects/Transitions/TransitionCode.h"
@@ -103,6 +104,38 @@ struct ChunkLooks {
   bool allUnder = false, anyShaded = false, plainUnder = false;
 };
 
+// The looks of one chunk of a row, field by field (see Look), as a transition
+// that works a whole chunk out at once writes them.
+struct LookLanes {
+  float x[kChunk], y[kChunk], second[kChunk], light[kChunk], cover[kChunk], underLight[kChunk];
+};
+
+// Where a chunk lies: pixel `i` of it has uv (U(i), v) and px (first + i, py).
+struct ChunkPlace {
+  int first = 0, count = 0;
+  float perWidth = 0.0f;  // 1 / the frame's width in pixels
+  float v = 0.0f, py = 0.0f;
+  // px.x and uv.x of pixels i to i + 3, as the per-pixel plumbing works them out.
+  F4 X(int i) const { return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3))); }
+  F4 U(int i) const { return (X(i) + 0.5f) * perWidth; }
+};
+
+// T also works out the looks of a chunk four pixels at a time, as LookAt
+// gives them pixel by pixel: it fills lanes 0 to count - 1 (rounded up to a
+// multiple of four, at most kChunk) of `out`.
+template <class T, class Setup>
+concept LooksAlong = requires(const Setup& f, const ChunkPlace& at, LookLanes* out) { T::LooksAlong(f, at, out); };
+
+// Puts one look into lane `i`, for the pixels a per-row form works out one at a time.
+inline void PutLook(const Look& l, int i, LookLanes* out) {
+  out->x[i] = l.x;
+  out->y[i] = l.y;
+  out->second[i] = l.second;
+  out->light[i] = l.light;
+  out->cover[i] = l.cover;
+  out->underLight[i] = l.underLight;
+}
+
 namespace LayerBytes {
 
 inline int Weight(float v) { return static_cast<int>(Min(Max(v, 0.0f), 1.0f) * 256.0f + 0.5f); }
@@ -122,6 +155,28 @@ inline int Weight(float v) { return static_cast<int>(Min(Max(v, 0.0f), 1.0f) * 2
   w->underLight[i] = Weight(l.underLight);
   w->shade[i] = l.cover < 0.0f ? 1 : 0;
   w->cover[i] = Weight(l.cover);
+}
+
+// Weigh for lanes of looks, four pixels at a time.
+inline void WeighLanes(const LookLanes& l, int count, Vec2 sizeA, Vec2 sizeB, ChunkLooks* w) {
+  const auto weight = [](F4 v) { return _mm_cvttps_epi32((Min(Max(v, 0.0f), 1.0f) * 256.0f + 0.5f).v); };
+  const auto fixed = [](F4 t) { return _mm_cvttps_epi32((t * 256.0f + 0.5f).v); };
+  const __m128i one = _mm_set1_epi32(1);
+  for (int i = 0; i < count; i += 4) {
+    const Mask4 second = F4(_mm_loadu_ps(l.second + i)) > 0.5f;
+    const F4 width = Select(second, sizeB.x, sizeA.x), height = Select(second, sizeB.y, sizeA.y);
+    const F4 tx = Min(Max(F4(_mm_loadu_ps(l.x + i)) * width - 0.5f, 0.0f), width - 1.0f);
+    const F4 ty = Min(Max(F4(_mm_loadu_ps(l.y + i)) * height - 0.5f, 0.0f), height - 1.0f);
+    const F4 cover = _mm_loadu_ps(l.cover + i);
+    const auto store = [i](int* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v); };
+    store(w->ix, fixed(tx));
+    store(w->iy, fixed(ty));
+    store(w->second, _mm_and_si128(_mm_castps_si128(second.v), one));
+    store(w->light, weight(_mm_loadu_ps(l.light + i)));
+    store(w->underLight, weight(_mm_loadu_ps(l.underLight + i)));
+    store(w->shade, _mm_and_si128(_mm_castps_si128((cover < 0.0f).v), one));
+    store(w->cover, weight(cover));
+  }
 }
 
 // What the `count` looks of a chunk have in common. Sums rather than flags, so that the loop runs on vectors.
@@ -155,6 +210,8 @@ inline __m128i LightLanes(int light) {
 // The bilinear sample at a fixed-point point, as four 16-bit lanes 0..255;
 // `inside` when the frame is at least two texels wide and tall.
 inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool inside) {
+  // On a texel centre (a card at rest, say) the sample is that texel.
+  if (((ix | iy) & 255) == 0) return Widen(f.top + (iy >> 8) * f.rowStep + static_cast<std::ptrdiff_t>(ix >> 8) * 4);
   const __m128i fixed = inside ? Pixel::SampleFixedInside(f, ix, iy) : Pixel::SampleFixed(f, ix, iy);
   const __m128i sum = _mm_srai_epi32(_mm_add_epi32(fixed, _mm_set1_epi32(1 << 14)), 15);
   return _mm_packs_epi32(sum, sum);
@@ -199,6 +256,7 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
   const Vec2 sizeA{sampleA.widthF, sampleA.heightF}, sizeB{sampleB.widthF, sampleB.heightF};
   const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
   ChunkLooks w;
+  [[maybe_unused]] LookLanes lanes;
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     const float py = static_cast<float>(y);
@@ -206,10 +264,15 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
     const uint8_t* currentRow = underFrame.PictureRow(y);
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
-      // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
-      for (int i = 0; i < count; ++i) {
-        const float px = static_cast<float>(first + i);
-        Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
+      if constexpr (LooksAlong<T, Setup>) {
+        T::LooksAlong(f, ChunkPlace{first, count, perWidth, v, py}, &lanes);
+        WeighLanes(lanes, count, sizeA, sizeB, &w);
+      } else {
+        // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
+        for (int i = 0; i < count; ++i) {
+          const float px = static_cast<float>(first + i);
+          Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
+        }
       }
       Summarise(count, &w);
       const uint8_t* cur = currentRow + 4 * first;
