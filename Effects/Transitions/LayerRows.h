@@ -32,6 +32,7 @@
 #include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/SpanSampling.h"
 #include "Effects/Transitions/TransitionCode.h"
 
 namespace Transitions {
@@ -102,6 +103,7 @@ struct ChunkLooks {
   int light[kChunk], underLight[kChunk], cover[kChunk];  // in 256ths
   int shade[kChunk];           // 1 where the pixel is handed back
   bool allUnder = false, anyShaded = false, plainUnder = false;
+  bool anyFirst = false, anySecond = false;  // some look samples the first input, the second
 };
 
 // The looks of one chunk of a row, field by field (see Look), as a transition
@@ -181,15 +183,18 @@ inline void WeighLanes(const LookLanes& l, int count, Vec2 sizeA, Vec2 sizeB, Ch
 
 // What the `count` looks of a chunk have in common. Sums rather than flags, so that the loop runs on vectors.
 inline void Summarise(int count, ChunkLooks* w) {
-  int covered = 0, shaded = 0, dimmed = 0;
+  int covered = 0, shaded = 0, dimmed = 0, seconds = 0;
   for (int i = 0; i < count; ++i) {
     covered += w->cover[i];
     shaded += w->shade[i];
     dimmed += 256 - w->underLight[i];
+    seconds += w->second[i];
   }
   w->allUnder = covered == 0;
   w->anyShaded = shaded > 0;
   w->plainUnder = dimmed == 0;
+  w->anyFirst = seconds < count;
+  w->anySecond = seconds > 0;
 }
 
 // Four 16-bit lanes of one pixel's bytes.
@@ -215,6 +220,18 @@ inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool ins
   const __m128i fixed = inside ? Pixel::SampleFixedInside(f, ix, iy) : Pixel::SampleFixed(f, ix, iy);
   const __m128i sum = _mm_srai_epi32(_mm_add_epi32(fixed, _mm_set1_epi32(1 << 14)), 15);
   return _mm_packs_epi32(sum, sum);
+}
+
+// The samples of a chunk's looks, a span at a time (SpanSampling.h), into
+// `fromA` and `fromB` (4 bytes a pixel); false where they must be taken one
+// by one: the chunk samples both inputs and they differ in size, so that a
+// point clamped to one may lie outside the other.
+inline bool SampleChunk(const Pixel::SampleFrame& a, const Pixel::SampleFrame& b, const ChunkLooks& w, int count,
+                        uint8_t* fromA, uint8_t* fromB) {
+  if (w.anyFirst && w.anySecond && (a.width != b.width || a.height != b.height)) return false;
+  if (w.anyFirst) Spans::SampleSpan(a, w.ix, w.iy, count, fromA);
+  if (w.anySecond) Spans::SampleSpan(b, w.ix, w.iy, count, fromB);
+  return true;
 }
 
 }  // namespace LayerBytes
@@ -257,6 +274,7 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
   const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
   ChunkLooks w;
   [[maybe_unused]] LookLanes lanes;
+  alignas(16) uint8_t fromA[4 * kChunk], fromB[4 * kChunk];
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     const float py = static_cast<float>(y);
@@ -281,6 +299,7 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
         std::memcpy(dst, cur, static_cast<std::size_t>(4 * count));
         continue;
       }
+      const bool spans = !w.allUnder && SampleChunk(sampleA, sampleB, w, count, fromA, fromB);
       for (int i = 0; i < count; ++i) {
         if (w.shade[i]) continue;
         const int c = w.cover[i];
@@ -293,7 +312,8 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
         }
         if (c > 0) {
           const bool second = w.second[i] != 0;
-          __m128i t = SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
+          __m128i t = spans ? Widen((second ? fromB : fromA) + 4 * i)
+                            : SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
           if (w.light[i] < 256) t = Scale(t, LightLanes<Format::kAlpha>(w.light[i]));
           pixel = c == 256 ? t : _mm_add_epi16(pixel, Scale(t, _mm_set1_epi16(static_cast<short>(c))));
         }
