@@ -32,6 +32,7 @@ inline Mask4 operator>=(F4 p, F4 q) { return {_mm_cmpge_ps(p.v, q.v)}; }
 inline Mask4 operator<=(F4 p, F4 q) { return {_mm_cmple_ps(p.v, q.v)}; }
 inline Mask4 operator&(Mask4 p, Mask4 q) { return {_mm_and_ps(p.v, q.v)}; }
 inline Mask4 operator|(Mask4 p, Mask4 q) { return {_mm_or_ps(p.v, q.v)}; }
+inline Mask4 Not(Mask4 p) { return {_mm_xor_ps(p.v, _mm_castsi128_ps(_mm_set1_epi32(-1)))}; }
 
 // As Min, Max, Abs and `mask ? p : q` of ShadingMath.h.
 inline F4 Min(F4 p, F4 q) { return _mm_min_ps(p.v, q.v); }

@@ -78,18 +78,16 @@ struct Swing {
   // LookAt four pixels at a time: along a row the point on the frame moves in a straight line.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.way).half;
-    const float sw = f.way.swapped, kept = 1.0f - sw, cy = at.v - 0.5f;
     for (int i = 0; i < at.count; i += 4) {
-      const F4 cx = (at.U(i) - 0.5f) * f.aspect;
-      const F4 px = (cx * kept + cy * sw) * f.way.sign, py = cx * sw + cy * kept;
-      const F4 facing = F4(f.eye * f.c) - px * f.sn;
+      const TurnLanes frame(at.U(i), at.v, f.aspect, f.way);
+      const F4 facing = F4(f.eye * f.c) - frame.x * f.sn;
       const F4 t = F4(half.x * f.sn + f.eye * f.c) / facing;
-      const F4 along = (t * px + half.x) * f.c - F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * py;
+      const F4 along = (t * frame.x + half.x) * f.c - F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * frame.y;
       const F4 inside = Min(Min(along, F4(2.0f * half.x) - along), F4(half.y) - Abs(across)) * f.pixels / t;
-      const F4 faceX = F4((1.0f - f.way.sign) * 0.5f) + along / (2.0f * half.x) * f.way.sign;
-      const F4 faceY = (across + half.y) / (2.0f * half.y);
-      Store(faceX * kept + faceY * sw, out->x + i);
-      Store(faceX * sw + faceY * kept, out->y + i);
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(along / (2.0f * half.x), (across + half.y) / (2.0f * half.y), &x, &y);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
       Store(1.0f - f.out, out->second + i);
       Store(f.light, out->light + i);
       Store(Select((facing > 0.0f) & (t > 0.0f), Edge1(inside), 0.0f), out->cover + i);
@@ -188,19 +186,18 @@ struct Doors {
   // LookAt four pixels at a time: along a row the point on each door moves in a straight line.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.level, false).half;
-    const float sw = f.level ? 1.0f : 0.0f, kept = 1.0f - sw, cy = at.v - 0.5f;
     for (int i = 0; i < at.count; i += 4) {
-      const F4 u = at.U(i), cx = (u - 0.5f) * f.aspect;
+      const F4 u = at.U(i);
       const F4 sign = Select(f.level ? (F4(at.v) > 0.5f) : (u > 0.5f), -1.0f, 1.0f);
-      const F4 px = (cx * kept + cy * sw) * sign, py = cx * sw + cy * kept;
-      const F4 towards = F4(f.eye * f.c) + px * f.sn;
+      const TurnLanes frame(u, at.v, f.aspect, f.level ? 1.0f : 0.0f, sign);
+      const F4 towards = F4(f.eye * f.c) + frame.x * f.sn;
       const F4 t = F4(f.eye * f.c - half.x * f.sn) / towards;
-      const F4 along = (t * px + half.x) * f.c + F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * py;
-      const F4 faceX = (F4(1.0f) - sign) * 0.5f + along / (2.0f * half.x) * sign;
-      const F4 faceY = (across + half.y) / (2.0f * half.y);
+      const F4 along = (t * frame.x + half.x) * f.c + F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * frame.y;
       const F4 inside = Min(Min(along, F4(half.x) - along), F4(half.y) - Abs(across)) * f.pixels / t;
-      Store(f.closed ? u : faceX * kept + faceY * sw, out->x + i);
-      Store(f.closed ? F4(at.v) : faceX * sw + faceY * kept, out->y + i);
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(along / (2.0f * half.x), (across + half.y) / (2.0f * half.y), &x, &y);
+      Store(f.closed ? u : x, out->x + i);
+      Store(f.closed ? F4(at.v) : y, out->y + i);
       Store(0.0f, out->second + i);
       Store(f.closed ? F4(1.0f) : Select(towards > 0.0f, f.light, 0.45f * f.light), out->light + i);
       Store(f.closed ? F4(1.0f) : Select(t > 0.0f, Edge1(inside), 0.0f), out->cover + i);
@@ -657,6 +654,33 @@ struct InsideCube {
     return {onA ? faceA.x : faceB.x, onA ? faceA.y : faceB.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
             between ? -1.0f : (onA ? coverA : coverB), 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
+    for (int i = 0; i < at.count; i += 4) {
+      const TurnLanes frame(at.U(i), at.v, f.aspect, TurnWeights(f.way));
+      const F4 rayX = frame.x * f.c + f.focal * f.sn, rayZ = frame.x * f.sn - f.focal * f.c;
+      const F4 tA = F4(-f.half.x) / rayZ, tB = F4(f.half.x) / rayX;
+      const F4 hitAx = tA * rayX, hitAy = tA * frame.y, hitBx = tB * rayZ, hitBy = tB * frame.y;
+      F4 faceAx = 0.0f, faceAy = 0.0f, faceBx = 0.0f, faceBy = 0.0f;
+      frame.ToPicture((hitAx + f.half.x) * f.toFace.x, (hitAy + f.half.y) * f.toFace.y, &faceAx, &faceAy);
+      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
+      const F4 coverA = Select(rayZ < 0.0f,
+                               Edge1(Min(F4(f.half.x) - hitAx, F4(f.half.y) - Abs(hitAy)) * -rayZ * f.perHalf), 0.0f);
+      const F4 coverB = Select(rayX > 0.0f,
+                               Edge1(Min(F4(f.half.x) - hitBx, F4(f.half.y) - Abs(hitBy)) * rayX * f.perHalf), 0.0f);
+      const Mask4 onA = (coverA >= 1.0f) | (coverB <= 0.0f);
+      const Mask4 between = (coverA > 0.0f) & (coverA < 1.0f) & (coverB > 0.0f);
+      Store(Select(onA, faceAx, faceBx), out->x + i);
+      Store(Select(onA, faceAy, faceBy), out->y + i);
+      Store(Select(onA, 0.0f, 1.0f), out->second + i);
+      Store(Select(onA, f.lightA, f.lightB), out->light + i);
+      Store(ends ? F4(-1.0f) : Select(between, -1.0f, Select(onA, coverA, coverB)), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();

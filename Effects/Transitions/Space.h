@@ -5,6 +5,7 @@
 // turnFrame and turnedToPicture (GlslProgram.cpp).
 #pragma once
 
+#include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/ShadingMath.h"
 
 namespace Transitions {
@@ -78,6 +79,32 @@ struct TurnFrame {
     return {p.x * kept + p.y * swapped, p.x * swapped + p.y * kept};
   }
 };
+
+#if defined(__SSE2__)
+// TurnFrame for four pixels (u, v) of a row, with TurnFrame's sums and
+// products, so that each lane is what TurnFrame gives; `sign` may differ
+// from lane to lane.
+struct TurnLanes {
+  F4 x = 0.0f, y = 0.0f;  // the point, as TurnFrame::point
+  float swapped = 0.0f;
+  F4 sign = 1.0f;
+
+  TurnLanes(F4 u, float v, float aspect, float swap, F4 mirror) : swapped(swap), sign(mirror) {
+    const float kept = 1.0f - swapped, cy = v - 0.5f;
+    const F4 cx = (u - 0.5f) * aspect;
+    x = (cx * kept + cy * swapped) * sign;
+    y = cx * swapped + cy * kept;
+  }
+  TurnLanes(F4 u, float v, float aspect, TurnWeights way) : TurnLanes(u, v, aspect, way.swapped, way.sign) {}
+  // As TurnFrame::ToPicture: writes the picture's x and y of four faces.
+  void ToPicture(F4 faceX, F4 faceY, F4* px, F4* py) const {
+    const F4 across = (F4(1.0f) - sign) * 0.5f + faceX * sign;
+    const float kept = 1.0f - swapped;
+    *px = across * kept + faceY * swapped;
+    *py = across * swapped + faceY * kept;
+  }
+};
+#endif
 
 // TurnWayOf and TurnFrame in GLSL, for the bodies that use them (GlslText.h):
 //   Turn turn = turnFor(uv, DIRECTION);  ...  sampleA(turnToPicture(turn, face))
