@@ -222,6 +222,54 @@ inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool ins
   return _mm_packs_epi32(sum, sum);
 }
 
+// The under layer's colour part added to `current` 256ths of its input's
+// pixel(s), at most 255 (the two roundings may reach 256).
+inline __m128i MixCurrent(__m128i pixel, __m128i current, __m128i colourPart) {
+  return _mm_min_epi16(_mm_add_epi16(Scale(pixel, current), colourPart), _mm_set1_epi16(255));
+}
+
+// Two pixels' values side by side in 16-bit lanes: `first` in the low four, `second` in the high four.
+inline __m128i PairLanes(int first, int second) {
+  return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(first)), _mm_set1_epi16(static_cast<short>(second)));
+}
+// Two pixels' lights, with alpha (at `Alpha` in memory order) left alone.
+template <int Alpha>
+inline __m128i PairLights(int first, int second) {
+  return _mm_insert_epi16(_mm_insert_epi16(PairLanes(first, second), 256, Alpha), 256, Alpha + 4);
+}
+// Two pixels' bytes as eight 16-bit lanes.
+inline __m128i WidenPair(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// The mix of a chunk whose samples were taken a span at a time and that has
+// no pixel handed back, two pixels at a time and without a branch per pixel;
+// the same bytes as the loop a pixel at a time (a weight of 256 leaves a
+// value as it is, one of 0 gives 0). Returns the pixels done: all but an odd last one.
+template <int Alpha>
+inline int MixPairs(const ChunkLooks& w, int count, const uint8_t* under, int current, __m128i colourPart,
+                    const uint8_t* fromA, const uint8_t* fromB, uint8_t* dst) {
+  const __m128i currentLanes = _mm_set1_epi16(static_cast<short>(current));
+  const __m128i parts = _mm_unpacklo_epi64(colourPart, colourPart), whole = _mm_set1_epi16(256);
+  const bool both = w.anyFirst && w.anySecond;
+  const uint8_t* only = w.anySecond ? fromB : fromA;
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    __m128i u = MixCurrent(WidenPair(under + 4 * i), currentLanes, parts);
+    u = Scale(u, PairLights<Alpha>(w.underLight[i], w.underLight[i + 1]));
+    __m128i t = WidenPair(only + 4 * i);
+    if (both) {
+      const __m128i second = PairLanes(-w.second[i], -w.second[i + 1]);
+      t = _mm_or_si128(_mm_and_si128(second, WidenPair(fromB + 4 * i)), _mm_andnot_si128(second, WidenPair(fromA + 4 * i)));
+    }
+    t = Scale(t, PairLights<Alpha>(w.light[i], w.light[i + 1]));
+    const __m128i c = PairLanes(w.cover[i], w.cover[i + 1]);
+    const __m128i pixel = _mm_add_epi16(Scale(u, _mm_sub_epi16(whole, c)), Scale(t, c));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(pixel, pixel));
+  }
+  return i;
+}
+
 // The samples of a chunk's looks, a span at a time (SpanSampling.h), into
 // `fromA` and `fromB` (4 bytes a pixel); false where they must be taken one
 // by one: the chunk samples both inputs and they differ in size, so that a
@@ -300,13 +348,16 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
         continue;
       }
       const bool spans = !w.allUnder && SampleChunk(sampleA, sampleB, w, count, fromA, fromB);
-      for (int i = 0; i < count; ++i) {
+      // Pixels handed back are left to Shade, which may read the input the output shares memory with.
+      const int paired =
+          spans && !w.anyShaded ? MixPairs<Format::kAlpha>(w, count, cur, current, colourPart, fromA, fromB, dst) : 0;
+      for (int i = paired; i < count; ++i) {
         if (w.shade[i]) continue;
         const int c = w.cover[i];
         __m128i pixel = _mm_setzero_si128();
         if (c < 256) {
           __m128i u = Widen(cur + 4 * i);
-          if (current < 256) u = _mm_add_epi16(Scale(u, currentLanes), colourPart);
+          if (current < 256) u = MixCurrent(u, currentLanes, colourPart);
           if (w.underLight[i] < 256) u = Scale(u, LightLanes<Format::kAlpha>(w.underLight[i]));
           pixel = Scale(u, _mm_set1_epi16(static_cast<short>(256 - c)));
         }
