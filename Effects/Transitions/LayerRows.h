@@ -12,11 +12,17 @@
 //   Mix(Mix(under.colour, current pixel of under's input, under.current) * underLight,
 //       sample of the top input at (x, y) * light, cover)
 //
-// with the lights on the colour channels only. The looks of a chunk of a row
-// are worked out in one loop the compiler runs on vectors; for 8-bit frames
-// the samples and the mixes are then done in fixed point (exact where a pixel
-// is wholly one input's texel, within a level or two elsewhere), and a chunk
-// wholly under a plain input is copied.
+// with the lights on the colour channels only. A transition may also work out
+// a whole chunk of a row's looks at once, four pixels at a time (FloatLanes.h),
+//
+//   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out);
+//
+// giving what LookAt gives pixel by pixel; 8-bit frames then use it. Without
+// it the looks of a chunk are worked out in one loop of LookAt. For 8-bit
+// frames the samples are taken a span at a time (SpanSampling.h) and the
+// mixes done in fixed point (exact where a pixel is wholly one input's texel,
+// within a level or two elsewhere), and a chunk wholly under a plain input is
+// copied.
 #pragma once
 
 #include <concepts>
