@@ -64,6 +64,24 @@ struct Reveal {
     return {inA.x, inA.y, 0.0f, 1.0f, Edge(InsideScaled(inA, f.scale, f.size), 1.0f),
             1.0f - f.shadow * Ramp(-f.blur, f.blur, inShadow)};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const float perScale = 1.0f / f.scale, y = (at.v - f.centre.y) * perScale + 0.5f;
+    const auto inside = [&f](F4 qx, float qy) {
+      return Min(Min(qx, F4(1.0f) - qx) * f.size.x, F4(Min(qy, 1.0f - qy) * f.size.y)) * f.scale;
+    };
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 x = (at.U(i) - f.centre.x) * perScale + 0.5f;
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(0.0f, out->second + i);
+      Store(1.0f, out->light + i);
+      Store(Edge1(inside(x, y)), out->cover + i);
+      Store(F4(1.0f) - Ramp(-f.blur, f.blur, inside(x - f.offset.x, y - f.offset.y)) * f.shadow, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 float insideScaled(vec2 q, float scale) {
@@ -124,6 +142,26 @@ struct Squeeze {
     return {onA ? a.x : b.x, onA ? a.y : b.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
             (onA | (cover <= 0.0f)) ? 1.0f : -1.0f, 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const float toA = Max(1.0f - f.seam, 1e-6f), toB = Max(f.seam, 1e-6f);
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 u = at.U(i), along = AlongMotion(u, at.v, f.direction);
+      F4 ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+      WithAlong(u, at.v, f.direction, (along - f.seam) / toA, &ax, &ay);
+      WithAlong(u, at.v, f.direction, along / toB, &bx, &by);
+      const F4 cover = Edge1((along - f.seam) * f.extent);
+      const Mask4 onA = cover >= 1.0f;
+      Store(Select(onA, ax, bx), out->x + i);
+      Store(Select(onA, ay, by), out->y + i);
+      Store(Select(onA, 0.0f, 1.0f), out->second + i);
+      Store(Select(onA, f.lightA, f.lightB), out->light + i);
+      Store(Select(onA | (cover <= 0.0f), 1.0f, -1.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup&) { return {}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     const float along = AlongMotion(uv, f.direction);
@@ -182,6 +220,23 @@ struct Stretch {
     const Vec2 q = WithAlong(uv, f.direction, inside * (1.0f + f.smear) / (1.0f + f.smear * inside));
     return {q.x, q.y, 1.0f, 1.0f, Edge((f.front - along) * f.extent, 1.0f), 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 u = at.U(i), along = AlongMotion(u, at.v, f.direction);
+      const F4 inside = Clamp(along / Max(f.front, 1e-6f), 0.0f, 1.0f);
+      F4 x = 0.0f, y = 0.0f;
+      WithAlong(u, at.v, f.direction, inside * (1.0f + f.smear) / (F4(1.0f) + inside * f.smear), &x, &y);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(1.0f, out->second + i);
+      Store(1.0f, out->light + i);
+      Store(Edge1((F4(f.front) - along) * f.extent), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -273,6 +328,28 @@ struct Bounce {
                              (0.5f - Abs(across - 0.5f)) * f.extent.y * f.widened);
     return {q.x, q.y, 1.0f, 1.0f, Edge(inside, 1.0f), 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const float perWidened = 1.0f / f.widened, sv = 0.5f + (at.v - 0.5f) * perWidened;
+    const bool level = Abs(f.direction.x) > 0.5f;
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 u = at.U(i);
+      const F4 inAlong = F4(1.0f) - (F4(1.0f - f.gap) - AlongMotion(u, at.v, f.direction)) / f.squeezed;
+      F4 x = 0.0f, y = 0.0f;
+      WithAlong(F4(0.5f) + (u - 0.5f) * perWidened, sv, f.direction, inAlong, &x, &y);
+      const F4 across = level ? y : x;
+      const F4 inside = Min(Min(inAlong, F4(1.0f) - inAlong) * f.extent.x * f.squeezed,
+                            (F4(0.5f) - Abs(across - 0.5f)) * f.extent.y * f.widened);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(1.0f, out->second + i);
+      Store(1.0f, out->light + i);
+      Store(Edge1(inside), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec2 fallAt(float t, float count, float keep, float squash) {

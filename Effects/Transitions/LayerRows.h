@@ -12,11 +12,17 @@
 //   Mix(Mix(under.colour, current pixel of under's input, under.current) * underLight,
 //       sample of the top input at (x, y) * light, cover)
 //
-// with the lights on the colour channels only. The looks of a chunk of a row
-// are worked out in one loop the compiler runs on vectors; for 8-bit frames
-// the samples and the mixes are then done in fixed point (exact where a pixel
-// is wholly one input's texel, within a level or two elsewhere), and a chunk
-// wholly under a plain input is copied.
+// with the lights on the colour channels only. A transition may also work out
+// a whole chunk of a row's looks at once, four pixels at a time (FloatLanes.h),
+//
+//   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out);
+//
+// giving what LookAt gives pixel by pixel; 8-bit frames then use it. Without
+// it the looks of a chunk are worked out in one loop of LookAt. For 8-bit
+// frames the samples are taken a span at a time (SpanSampling.h) and the
+// mixes done in fixed point (exact where a pixel is wholly one input's texel,
+// within a level or two elsewhere), and a chunk wholly under a plain input is
+// copied.
 #pragma once
 
 #include <concepts>
@@ -29,8 +35,10 @@
 #endif
 
 #include "Common/ParallelRows.h"
+#include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/SpanSampling.h"
 #include "Effects/Transitions/TransitionCode.h"
 
 namespace Transitions {
@@ -101,7 +109,40 @@ struct ChunkLooks {
   int light[kChunk], underLight[kChunk], cover[kChunk];  // in 256ths
   int shade[kChunk];           // 1 where the pixel is handed back
   bool allUnder = false, anyShaded = false, plainUnder = false;
+  bool anyFirst = false, anySecond = false;  // some look samples the first input, the second
 };
+
+// The looks of one chunk of a row, field by field (see Look), as a transition
+// that works a whole chunk out at once writes them.
+struct LookLanes {
+  float x[kChunk], y[kChunk], second[kChunk], light[kChunk], cover[kChunk], underLight[kChunk];
+};
+
+// Where a chunk lies: pixel `i` of it has uv (U(i), v) and px (first + i, py).
+struct ChunkPlace {
+  int first = 0, count = 0;
+  float perWidth = 0.0f;  // 1 / the frame's width in pixels
+  float v = 0.0f, py = 0.0f;
+  // px.x and uv.x of pixels i to i + 3, as the per-pixel plumbing works them out.
+  F4 X(int i) const { return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3))); }
+  F4 U(int i) const { return (X(i) + 0.5f) * perWidth; }
+};
+
+// T also works out the looks of a chunk four pixels at a time, as LookAt
+// gives them pixel by pixel: it fills lanes 0 to count - 1 (rounded up to a
+// multiple of four, at most kChunk) of `out`.
+template <class T, class Setup>
+concept LooksAlong = requires(const Setup& f, const ChunkPlace& at, LookLanes* out) { T::LooksAlong(f, at, out); };
+
+// Puts one look into lane `i`, for the pixels a per-row form works out one at a time.
+inline void PutLook(const Look& l, int i, LookLanes* out) {
+  out->x[i] = l.x;
+  out->y[i] = l.y;
+  out->second[i] = l.second;
+  out->light[i] = l.light;
+  out->cover[i] = l.cover;
+  out->underLight[i] = l.underLight;
+}
 
 namespace LayerBytes {
 
@@ -124,17 +165,42 @@ inline int Weight(float v) { return static_cast<int>(Min(Max(v, 0.0f), 1.0f) * 2
   w->cover[i] = Weight(l.cover);
 }
 
+// Weigh for lanes of looks, four pixels at a time.
+inline void WeighLanes(const LookLanes& l, int count, Vec2 sizeA, Vec2 sizeB, ChunkLooks* w) {
+  const auto weight = [](F4 v) { return _mm_cvttps_epi32((Min(Max(v, 0.0f), 1.0f) * 256.0f + 0.5f).v); };
+  const auto fixed = [](F4 t) { return _mm_cvttps_epi32((t * 256.0f + 0.5f).v); };
+  const __m128i one = _mm_set1_epi32(1);
+  for (int i = 0; i < count; i += 4) {
+    const Mask4 second = F4(_mm_loadu_ps(l.second + i)) > 0.5f;
+    const F4 width = Select(second, sizeB.x, sizeA.x), height = Select(second, sizeB.y, sizeA.y);
+    const F4 tx = Min(Max(F4(_mm_loadu_ps(l.x + i)) * width - 0.5f, 0.0f), width - 1.0f);
+    const F4 ty = Min(Max(F4(_mm_loadu_ps(l.y + i)) * height - 0.5f, 0.0f), height - 1.0f);
+    const F4 cover = _mm_loadu_ps(l.cover + i);
+    const auto store = [i](int* to, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v); };
+    store(w->ix, fixed(tx));
+    store(w->iy, fixed(ty));
+    store(w->second, _mm_and_si128(_mm_castps_si128(second.v), one));
+    store(w->light, weight(_mm_loadu_ps(l.light + i)));
+    store(w->underLight, weight(_mm_loadu_ps(l.underLight + i)));
+    store(w->shade, _mm_and_si128(_mm_castps_si128((cover < 0.0f).v), one));
+    store(w->cover, weight(cover));
+  }
+}
+
 // What the `count` looks of a chunk have in common. Sums rather than flags, so that the loop runs on vectors.
 inline void Summarise(int count, ChunkLooks* w) {
-  int covered = 0, shaded = 0, dimmed = 0;
+  int covered = 0, shaded = 0, dimmed = 0, seconds = 0;
   for (int i = 0; i < count; ++i) {
     covered += w->cover[i];
     shaded += w->shade[i];
     dimmed += 256 - w->underLight[i];
+    seconds += w->second[i];
   }
   w->allUnder = covered == 0;
   w->anyShaded = shaded > 0;
   w->plainUnder = dimmed == 0;
+  w->anyFirst = seconds < count;
+  w->anySecond = seconds > 0;
 }
 
 // Four 16-bit lanes of one pixel's bytes.
@@ -155,9 +221,71 @@ inline __m128i LightLanes(int light) {
 // The bilinear sample at a fixed-point point, as four 16-bit lanes 0..255;
 // `inside` when the frame is at least two texels wide and tall.
 inline __m128i SampleLanes(const Pixel::SampleFrame& f, int ix, int iy, bool inside) {
+  // On a texel centre (a card at rest, say) the sample is that texel.
+  if (((ix | iy) & 255) == 0) return Widen(f.top + (iy >> 8) * f.rowStep + static_cast<std::ptrdiff_t>(ix >> 8) * 4);
   const __m128i fixed = inside ? Pixel::SampleFixedInside(f, ix, iy) : Pixel::SampleFixed(f, ix, iy);
   const __m128i sum = _mm_srai_epi32(_mm_add_epi32(fixed, _mm_set1_epi32(1 << 14)), 15);
   return _mm_packs_epi32(sum, sum);
+}
+
+// The under layer's colour part added to `current` 256ths of its input's
+// pixel(s), at most 255 (the two roundings may reach 256).
+inline __m128i MixCurrent(__m128i pixel, __m128i current, __m128i colourPart) {
+  return _mm_min_epi16(_mm_add_epi16(Scale(pixel, current), colourPart), _mm_set1_epi16(255));
+}
+
+// Two pixels' values side by side in 16-bit lanes: `first` in the low four, `second` in the high four.
+inline __m128i PairLanes(int first, int second) {
+  return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(first)), _mm_set1_epi16(static_cast<short>(second)));
+}
+// Two pixels' lights, with alpha (at `Alpha` in memory order) left alone.
+template <int Alpha>
+inline __m128i PairLights(int first, int second) {
+  return _mm_insert_epi16(_mm_insert_epi16(PairLanes(first, second), 256, Alpha), 256, Alpha + 4);
+}
+// Two pixels' bytes as eight 16-bit lanes.
+inline __m128i WidenPair(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// The mix of a chunk whose samples were taken a span at a time and that has
+// no pixel handed back, two pixels at a time and without a branch per pixel;
+// the same bytes as the loop a pixel at a time (a weight of 256 leaves a
+// value as it is, one of 0 gives 0). Returns the pixels done: all but an odd last one.
+template <int Alpha>
+inline int MixPairs(const ChunkLooks& w, int count, const uint8_t* under, int current, __m128i colourPart,
+                    const uint8_t* fromA, const uint8_t* fromB, uint8_t* dst) {
+  const __m128i currentLanes = _mm_set1_epi16(static_cast<short>(current));
+  const __m128i parts = _mm_unpacklo_epi64(colourPart, colourPart), whole = _mm_set1_epi16(256);
+  const bool both = w.anyFirst && w.anySecond;
+  const uint8_t* only = w.anySecond ? fromB : fromA;
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    __m128i u = MixCurrent(WidenPair(under + 4 * i), currentLanes, parts);
+    u = Scale(u, PairLights<Alpha>(w.underLight[i], w.underLight[i + 1]));
+    __m128i t = WidenPair(only + 4 * i);
+    if (both) {
+      const __m128i second = PairLanes(-w.second[i], -w.second[i + 1]);
+      t = _mm_or_si128(_mm_and_si128(second, WidenPair(fromB + 4 * i)), _mm_andnot_si128(second, WidenPair(fromA + 4 * i)));
+    }
+    t = Scale(t, PairLights<Alpha>(w.light[i], w.light[i + 1]));
+    const __m128i c = PairLanes(w.cover[i], w.cover[i + 1]);
+    const __m128i pixel = _mm_add_epi16(Scale(u, _mm_sub_epi16(whole, c)), Scale(t, c));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(pixel, pixel));
+  }
+  return i;
+}
+
+// The samples of a chunk's looks, a span at a time (SpanSampling.h), into
+// `fromA` and `fromB` (4 bytes a pixel); false where they must be taken one
+// by one: the chunk samples both inputs and they differ in size, so that a
+// point clamped to one may lie outside the other.
+inline bool SampleChunk(const Pixel::SampleFrame& a, const Pixel::SampleFrame& b, const ChunkLooks& w, int count,
+                        uint8_t* fromA, uint8_t* fromB) {
+  if (w.anyFirst && w.anySecond && (a.width != b.width || a.height != b.height)) return false;
+  if (w.anyFirst) Spans::SampleSpan(a, w.ix, w.iy, count, fromA);
+  if (w.anySecond) Spans::SampleSpan(b, w.ix, w.iy, count, fromB);
+  return true;
 }
 
 }  // namespace LayerBytes
@@ -199,6 +327,8 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
   const Vec2 sizeA{sampleA.widthF, sampleA.heightF}, sizeB{sampleB.widthF, sampleB.heightF};
   const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
   ChunkLooks w;
+  [[maybe_unused]] LookLanes lanes;
+  alignas(16) uint8_t fromA[4 * kChunk], fromB[4 * kChunk];
   for (int row = begin; row < end; ++row) {
     const int y = out.flipped ? out.height - 1 - row : row;
     const float py = static_cast<float>(y);
@@ -206,10 +336,15 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
     const uint8_t* currentRow = underFrame.PictureRow(y);
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
-      // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
-      for (int i = 0; i < count; ++i) {
-        const float px = static_cast<float>(first + i);
-        Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
+      if constexpr (LooksAlong<T, Setup>) {
+        T::LooksAlong(f, ChunkPlace{first, count, perWidth, v, py}, &lanes);
+        WeighLanes(lanes, count, sizeA, sizeB, &w);
+      } else {
+        // One loop of the looks and their fixed-point forms, which runs on vectors when LookAt has no branches.
+        for (int i = 0; i < count; ++i) {
+          const float px = static_cast<float>(first + i);
+          Weigh(T::LookAt(f, Vec2{(px + 0.5f) * perWidth, v}, Vec2{px, py}), i, sizeA, sizeB, &w);
+        }
       }
       Summarise(count, &w);
       const uint8_t* cur = currentRow + 4 * first;
@@ -218,19 +353,24 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
         std::memcpy(dst, cur, static_cast<std::size_t>(4 * count));
         continue;
       }
-      for (int i = 0; i < count; ++i) {
+      const bool spans = !w.allUnder && SampleChunk(sampleA, sampleB, w, count, fromA, fromB);
+      // Pixels handed back are left to Shade, which may read the input the output shares memory with.
+      const int paired =
+          spans && !w.anyShaded ? MixPairs<Format::kAlpha>(w, count, cur, current, colourPart, fromA, fromB, dst) : 0;
+      for (int i = paired; i < count; ++i) {
         if (w.shade[i]) continue;
         const int c = w.cover[i];
         __m128i pixel = _mm_setzero_si128();
         if (c < 256) {
           __m128i u = Widen(cur + 4 * i);
-          if (current < 256) u = _mm_add_epi16(Scale(u, currentLanes), colourPart);
+          if (current < 256) u = MixCurrent(u, currentLanes, colourPart);
           if (w.underLight[i] < 256) u = Scale(u, LightLanes<Format::kAlpha>(w.underLight[i]));
           pixel = Scale(u, _mm_set1_epi16(static_cast<short>(256 - c)));
         }
         if (c > 0) {
           const bool second = w.second[i] != 0;
-          __m128i t = SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
+          __m128i t = spans ? Widen((second ? fromB : fromA) + 4 * i)
+                            : SampleLanes(second ? sampleB : sampleA, w.ix[i], w.iy[i], second ? insideB : insideA);
           if (w.light[i] < 256) t = Scale(t, LightLanes<Format::kAlpha>(w.light[i]));
           pixel = c == 256 ? t : _mm_add_epi16(pixel, Scale(t, _mm_set1_epi16(static_cast<short>(c))));
         }

@@ -42,8 +42,8 @@ struct Swing {
   // What every pixel of one render shares.
   struct Setup {
     float aspect = 1.0f;
-    TurnWay way;           // from the hinge
-    bool out = false;      // the outgoing picture swings away
+    TurnWeights way;       // from the hinge
+    float out = 0.0f;      // 1 where the outgoing picture swings away
     float eye = 0.0f;      // see EyeDistance
     float c = 1.0f;        // cosine and sine of the panel's angle to the frame
     float sn = 0.0f;
@@ -59,7 +59,7 @@ struct Swing {
     const float turn = Ease(k.progress, 4.0f);
     const float angle = hidden * (out ? turn : 1.0f - turn);
     const float c = std::cos(angle);
-    return {k.aspect, way, out, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
+    return {k.aspect, TurnWeights(way), out ? 1.0f : 0.0f, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
             k.size.y};
   }
   // The swinging panel over the picture that stays.
@@ -72,9 +72,30 @@ struct Swing {
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
     const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
     const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
-    return {q.x, q.y, f.out ? 0.0f : 1.0f, f.light, ((facing > 0.0f) & (t > 0.0f)) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
+    return {q.x, q.y, 1.0f - f.out, f.light, ((facing > 0.0f) & (t > 0.0f)) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
-  static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out}; }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time: along a row the point on the frame moves in a straight line.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.way).half;
+    for (int i = 0; i < at.count; i += 4) {
+      const TurnLanes frame(at.U(i), at.v, f.aspect, f.way);
+      const F4 facing = F4(f.eye * f.c) - frame.x * f.sn;
+      const F4 t = F4(half.x * f.sn + f.eye * f.c) / facing;
+      const F4 along = (t * frame.x + half.x) * f.c - F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * frame.y;
+      const F4 inside = Min(Min(along, F4(2.0f * half.x) - along), F4(half.y) - Abs(across)) * f.pixels / t;
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(along / (2.0f * half.x), (across + half.y) / (2.0f * half.y), &x, &y);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(1.0f - f.out, out->second + i);
+      Store(f.light, out->light + i);
+      Store(Select((facing > 0.0f) & (t > 0.0f), Edge1(inside), 0.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
+  static UnderLayer Under(const Setup& f) { return {Vec4{}, 1.0f, f.out > 0.5f}; }
   static constexpr auto kGlslText = JoinGlsl(kSpaceGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
   Turn turn = turnFor(uv, HINGE);
@@ -161,6 +182,29 @@ struct Doors {
             f.closed ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
             f.behind};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time: along a row the point on each door moves in a straight line.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.level, false).half;
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 u = at.U(i);
+      const F4 sign = Select(f.level ? (F4(at.v) > 0.5f) : (u > 0.5f), -1.0f, 1.0f);
+      const TurnLanes frame(u, at.v, f.aspect, f.level ? 1.0f : 0.0f, sign);
+      const F4 towards = F4(f.eye * f.c) + frame.x * f.sn;
+      const F4 t = F4(f.eye * f.c - half.x * f.sn) / towards;
+      const F4 along = (t * frame.x + half.x) * f.c + F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * frame.y;
+      const F4 inside = Min(Min(along, F4(half.x) - along), F4(half.y) - Abs(across)) * f.pixels / t;
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(along / (2.0f * half.x), (across + half.y) / (2.0f * half.y), &x, &y);
+      Store(f.closed ? u : x, out->x + i);
+      Store(f.closed ? F4(at.v) : y, out->y + i);
+      Store(0.0f, out->second + i);
+      Store(f.closed ? F4(1.0f) : Select(towards > 0.0f, f.light, 0.45f * f.light), out->light + i);
+      Store(f.closed ? F4(1.0f) : Select(t > 0.0f, Edge1(inside), 0.0f), out->cover + i);
+      Store(f.behind, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -321,6 +365,50 @@ struct GridFlip {
             resting ? 1.0f : (t > 0.0f ? Edge(inside, 1.0f) : 0.0f),
             1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time where the four lie on one card; one at a time where they straddle two.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const int row = static_cast<int>(CellIndex(at.py, f.count.y, f.size.y));
+    const float sw = f.level ? 1.0f : 0.0f, kept = 1.0f - sw, perHeight = 1.0f / f.size.y;
+    for (int i = 0; i < at.count; i += 4) {
+      const float x = static_cast<float>(at.first + i);
+      const int column = static_cast<int>(CellIndex(x, f.count.x, f.size.x));
+      if (column != static_cast<int>(CellIndex(x + 3.0f, f.count.x, f.size.x))) {
+        for (int k = i; k < i + 4 && k < at.count; ++k) {
+          const float px = static_cast<float>(at.first + k);
+          PutLook(LookAt(f, Vec2{(px + 0.5f) * at.perWidth, at.v}, Vec2{px, at.py}), k, out);
+        }
+        continue;
+      }
+      const Card& card = f.cards[row][column];
+      if (card.rest > 0.5f) {
+        Store(at.U(i), out->x + i);
+        Store(at.v, out->y + i);
+        Store(card.rest > 1.5f ? 1.0f : 0.0f, out->second + i);
+        Store(1.0f, out->light + i);
+        Store(1.0f, out->cover + i);
+        Store(1.0f, out->underLight + i);
+        continue;
+      }
+      const F4 cx = (at.X(i) + 0.5f - card.centre.x) * perHeight;
+      const float cy = (at.py + 0.5f - card.centre.y) * perHeight;
+      const F4 px = cx * kept + cy * sw, py = cx * sw + cy * kept;
+      const F4 facing = F4(card.sn) * px - card.c * card.eye;
+      const F4 t = F4(card.reach) / facing;
+      const F4 a = t * px * card.c - (F4(card.eye) * (F4(1.0f) - t) + card.back) * card.sn, b = t * py;
+      const Mask4 front = facing < 0.0f;
+      const F4 onX = Select(front, a + card.half.x, F4(card.half.x) - a) * card.toFace.x;
+      const F4 onY = (b + card.half.y) * card.toFace.y;
+      const F4 inside = Min(F4(card.half.x) - Abs(a), F4(card.half.y) - Abs(b)) * f.size.y * facing * card.perReach;
+      Store((F4(card.first.x) + (onX * kept + onY * sw) * card.extent.x) * f.perSize.x, out->x + i);
+      Store((F4(card.first.y) + (onX * sw + onY * kept) * card.extent.y) * f.perSize.y, out->y + i);
+      Store(Select(front, 0.0f, 1.0f), out->second + i);
+      Store(card.light, out->light + i);
+      Store(Select(t > 0.0f, Edge1(inside), 0.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 float rank(float order, vec2 cell, vec2 count, float seed) {
@@ -432,6 +520,28 @@ struct Tumble {
     return {(front ? a : -a) / (2.0f * halfWidth) + 0.5f, b + 0.5f, 0.0f, front ? f.light : 0.5f * f.light,
             t > 0.0f ? Edge(inside, 1.0f) * f.fade : 0.0f, 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time: along a row the ray moves in a straight line.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const float ry = at.v - 0.5f, rz = -f.eye, halfWidth = 0.5f * f.aspect;
+    const float reach = f.n.x * f.centre.x + f.n.y * f.centre.y + f.n.z * (f.centre.z - f.eye);
+    for (int i = 0; i < at.count; i += 4) {
+      const F4 rx = (at.U(i) - 0.5f) * f.aspect;
+      const F4 facing = F4(f.n.x) * rx + f.n.y * ry + f.n.z * rz;
+      const F4 t = F4(reach) / facing;
+      const F4 hx = t * rx - f.centre.x, hy = t * ry - f.centre.y, hz = F4(f.eye) * (F4(1.0f) - t) - f.centre.z;
+      const F4 a = hx * f.u.x + hy * f.u.y + hz * f.u.z, b = hx * f.v.x + hy * f.v.y + hz * f.v.z;
+      const Mask4 front = facing < 0.0f;
+      const F4 inside = Min(F4(halfWidth) - Abs(a), F4(0.5f) - Abs(b)) * f.pixels / t;
+      Store(Select(front, a, -a) / (2.0f * halfWidth) + 0.5f, out->x + i);
+      Store(b + 0.5f, out->y + i);
+      Store(0.0f, out->second + i);
+      Store(Select(front, f.light, 0.5f * f.light), out->light + i);
+      Store(Select(t > 0.0f, Edge1(inside) * f.fade, 0.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup& f) { return {f.background, f.incoming, true}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -544,6 +654,33 @@ struct InsideCube {
     return {onA ? faceA.x : faceB.x, onA ? faceA.y : faceB.y, onA ? 0.0f : 1.0f, onA ? f.lightA : f.lightB,
             between ? -1.0f : (onA ? coverA : coverB), 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
+    for (int i = 0; i < at.count; i += 4) {
+      const TurnLanes frame(at.U(i), at.v, f.aspect, TurnWeights(f.way));
+      const F4 rayX = frame.x * f.c + f.focal * f.sn, rayZ = frame.x * f.sn - f.focal * f.c;
+      const F4 tA = F4(-f.half.x) / rayZ, tB = F4(f.half.x) / rayX;
+      const F4 hitAx = tA * rayX, hitAy = tA * frame.y, hitBx = tB * rayZ, hitBy = tB * frame.y;
+      F4 faceAx = 0.0f, faceAy = 0.0f, faceBx = 0.0f, faceBy = 0.0f;
+      frame.ToPicture((hitAx + f.half.x) * f.toFace.x, (hitAy + f.half.y) * f.toFace.y, &faceAx, &faceAy);
+      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
+      const F4 coverA = Select(rayZ < 0.0f,
+                               Edge1(Min(F4(f.half.x) - hitAx, F4(f.half.y) - Abs(hitAy)) * -rayZ * f.perHalf), 0.0f);
+      const F4 coverB = Select(rayX > 0.0f,
+                               Edge1(Min(F4(f.half.x) - hitBx, F4(f.half.y) - Abs(hitBy)) * rayX * f.perHalf), 0.0f);
+      const Mask4 onA = (coverA >= 1.0f) | (coverB <= 0.0f);
+      const Mask4 between = (coverA > 0.0f) & (coverA < 1.0f) & (coverB > 0.0f);
+      Store(Select(onA, faceAx, faceBx), out->x + i);
+      Store(Select(onA, faceAy, faceBy), out->y + i);
+      Store(Select(onA, 0.0f, 1.0f), out->second + i);
+      Store(Select(onA, f.lightA, f.lightB), out->light + i);
+      Store(ends ? F4(-1.0f) : Select(between, -1.0f, Select(onA, coverA, coverB)), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (f.progress <= 0.0f) return s.A();

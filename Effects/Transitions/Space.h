@@ -5,6 +5,7 @@
 // turnFrame and turnedToPicture (GlslProgram.cpp).
 #pragma once
 
+#include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/ShadingMath.h"
 
 namespace Transitions {
@@ -34,6 +35,17 @@ struct TurnWay {
 };
 inline TurnWay TurnWayOf(float item) { return {item > 1.5f, (item > 0.5f && item < 1.5f) || item > 2.5f}; }
 
+// TurnWay as the weights TurnFrame works with: a Setup keeps these rather than
+// a TurnWay, so that its loops over pixels hold no conditions the same for
+// every pixel (see TurnFrame).
+struct TurnWeights {
+  float swapped = 0.0f;  // 1 about a level axis, else 0
+  float sign = 1.0f;     // -1 mirrored, else 1
+  TurnWeights() = default;
+  TurnWeights(bool level, bool mirrored) : swapped(level ? 1.0f : 0.0f), sign(mirrored ? -1.0f : 1.0f) {}
+  explicit TurnWeights(TurnWay way) : TurnWeights(way.level, way.mirrored) {}
+};
+
 // A pixel as seen by a rotation about an upright axis. Rotations about a level
 // axis swap the two screen axes first; rotations the other way mirror x.
 struct TurnFrame {
@@ -41,21 +53,58 @@ struct TurnFrame {
   Vec2 half;   // half the picture's extent along each axis
   bool level = false;
   bool mirrored = false;
-
-  // Written with selects only, so that loops over pixels run on vectors.
-  TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : level(levelAxis), mirrored(mirror) {
+  float swapped = 0.0f;  // 1 where the axes swap, else 0
+  float sign = 1.0f;     // -1 where x is mirrored
+  // Written with products and sums where a select would take a per-pixel value on a condition the same
+  // for every pixel (the weights are 0 and 1, so the values are the same): GCC vectorises a loop over
+  // pixels only when its selects are on conditions worked out per pixel.
+  TurnFrame(Vec2 uv, float aspect, TurnWeights way) : swapped(way.swapped), sign(way.sign) {
+    level = swapped > 0.5f;
+    mirrored = sign < 0.0f;
     const Vec2 centred{(uv.x - 0.5f) * aspect, uv.y - 0.5f};
-    const float across = level ? centred.y : centred.x;
-    point = {mirrored ? -across : across, level ? centred.x : centred.y};
-    half = {level ? 0.5f : 0.5f * aspect, level ? 0.5f * aspect : 0.5f};
+    point = Swap(centred);
+    point.x *= sign;
+    const Vec2 halfFrame{0.5f * aspect, 0.5f};
+    half = Swap(halfFrame);
   }
+  TurnFrame(Vec2 uv, float aspect, bool levelAxis, bool mirror) : TurnFrame(uv, aspect, TurnWeights(levelAxis, mirror)) {}
   TurnFrame(Vec2 uv, float aspect, TurnWay way) : TurnFrame(uv, aspect, way.level, way.mirrored) {}
   // Normalised picture coordinates of a point of a face given in this frame.
-  Vec2 ToPicture(Vec2 face) const {
-    const float x = mirrored ? 1.0f - face.x : face.x;
-    return {level ? face.y : x, level ? x : face.y};
+  Vec2 ToPicture(Vec2 face) const { return Swap(Vec2{(1.0f - sign) * 0.5f + face.x * sign, face.y}); }
+
+ private:
+  // p with its axes swapped where the turn is about a level axis.
+  Vec2 Swap(Vec2 p) const {
+    const float kept = 1.0f - swapped;
+    return {p.x * kept + p.y * swapped, p.x * swapped + p.y * kept};
   }
 };
+
+#if defined(__SSE2__)
+// TurnFrame for four pixels (u, v) of a row, with TurnFrame's sums and
+// products, so that each lane is what TurnFrame gives; `sign` may differ
+// from lane to lane.
+struct TurnLanes {
+  F4 x = 0.0f, y = 0.0f;  // the point, as TurnFrame::point
+  float swapped = 0.0f;
+  F4 sign = 1.0f;
+
+  TurnLanes(F4 u, float v, float aspect, float swap, F4 mirror) : swapped(swap), sign(mirror) {
+    const float kept = 1.0f - swapped, cy = v - 0.5f;
+    const F4 cx = (u - 0.5f) * aspect;
+    x = (cx * kept + cy * swapped) * sign;
+    y = cx * swapped + cy * kept;
+  }
+  TurnLanes(F4 u, float v, float aspect, TurnWeights way) : TurnLanes(u, v, aspect, way.swapped, way.sign) {}
+  // As TurnFrame::ToPicture: writes the picture's x and y of four faces.
+  void ToPicture(F4 faceX, F4 faceY, F4* px, F4* py) const {
+    const F4 across = (F4(1.0f) - sign) * 0.5f + faceX * sign;
+    const float kept = 1.0f - swapped;
+    *px = across * kept + faceY * swapped;
+    *py = across * swapped + faceY * kept;
+  }
+};
+#endif
 
 // TurnWayOf and TurnFrame in GLSL, for the bodies that use them (GlslText.h):
 //   Turn turn = turnFor(uv, DIRECTION);  ...  sampleA(turnToPicture(turn, face))

@@ -91,6 +91,39 @@ struct Cube {
     return {q.x, q.y, onFront ? 0.0f : 1.0f, onFront ? f.lightFront : f.lightRight,
             (onFront | right) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.way).half;
+    const float depth = half.x, oz = f.eye - f.centreZ, ox = oz * f.turnedAway, originZ = oz * f.facing;
+    for (int i = 0; i < at.count; i += 4) {
+      const TurnLanes frame(at.U(i), at.v, f.aspect, TurnWeights(f.way));
+      const F4 dx = frame.x * f.facing - f.eye * f.turnedAway, dy = frame.y;
+      const F4 dz = -frame.x * f.turnedAway - f.eye * f.facing;
+      const F4 tFront = F4(depth - originZ) / dz, tRight = F4(half.x - ox) / dx;
+      const F4 frontX = F4(ox) + dx * tFront, frontY = F4(0.0f) + dy * tFront;
+      const F4 rightY = F4(0.0f) + dy * tRight, rightZ = F4(originZ) + dz * tRight;
+      const F4 marginFront = tFront * f.perHeight, marginRight = tRight * f.perHeight;
+      const Mask4 front = (dz < 0.0f) & (tFront > 0.0f) & (frontX >= F4(-half.x) - marginFront) &
+                          (frontX <= half.x) & (Abs(frontY) <= F4(half.y) + marginFront);
+      const Mask4 right = (dx < 0.0f) & (tRight > 0.0f) & (rightZ >= F4(-depth) - marginRight) &
+                          (rightZ <= depth) & (Abs(rightY) <= F4(half.y) + marginRight);
+      const Mask4 onFront = front & (Not(right) | (tFront <= tRight));
+      const F4 faceX = Select(onFront, (frontX + half.x) / (2.0f * half.x), (F4(depth) - rightZ) / (2.0f * depth));
+      const F4 faceY = (Select(onFront, frontY, rightY) + half.y) / (2.0f * half.y);
+      const F4 inside = Select(onFront, Min(F4(half.y) - Abs(frontY), frontX + half.x) / (tFront * f.perHeight),
+                               Min(F4(half.y) - Abs(rightY), rightZ + depth) / (tRight * f.perHeight));
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(faceX, faceY, &x, &y);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(Select(onFront, 0.0f, 1.0f), out->second + i);
+      Store(Select(onFront, f.lightFront, f.lightRight), out->light + i);
+      Store(Select(onFront | right, Edge1(inside), 0.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
   static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

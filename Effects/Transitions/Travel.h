@@ -5,6 +5,7 @@
 // others come with their GLSL text, kTravelGlsl.
 #pragma once
 
+#include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/ShadingMath.h"
 
 namespace Transitions {
@@ -43,6 +44,19 @@ inline Vec2 WithAlong(Vec2 uv, Vec2 direction, float along) {
 // The frame's extent in pixels along the motion, and across it.
 inline float ExtentAlong(Vec2 direction, Vec2 size) { return Abs(direction.x) * size.x + Abs(direction.y) * size.y; }
 inline float ExtentAcross(Vec2 direction, Vec2 size) { return Abs(direction.y) * size.x + Abs(direction.x) * size.y; }
+
+#if defined(__SSE2__)
+// AlongMotion and WithAlong for four pixels of a row at (u, v).
+inline F4 AlongMotion(F4 u, float v, Vec2 direction) {
+  return u * direction.x + v * direction.y + (direction.x + direction.y < 0.0f ? 1.0f : 0.0f);
+}
+inline void WithAlong(F4 u, F4 v, Vec2 direction, F4 along, F4* x, F4* y) {
+  const F4 c = direction.x + direction.y < 0.0f ? F4(1.0f) - along : along;
+  const bool across = Abs(direction.x) > 0.5f;
+  *x = across ? c : u;
+  *y = across ? v : c;
+}
+#endif
 
 // The four helpers above in GLSL, for the bodies that use them (GlslText.h).
 inline constexpr char kTravelGlsl[] = R"(

@@ -42,6 +42,19 @@ std::vector<uint8_t> RenderPicture(const TransitionInfo& info, int width, int he
   return out.Picture8();
 }
 
+// A host that serves the values of preset `preset` of `effect`.
+ComSmartPtr<IVideoHost> PresetHost(IVideoGPUEffect* effect, const TransitionInfo& info, unsigned int preset) {
+  TestHost* host = new TestHost();
+  ComSmartPtr<IVideoHost> owner(host);
+  host->ServeFrames(true);
+  for (unsigned int i = 0; i < info.definition.params.size(); ++i) {
+    EffectParam value{};
+    EXPECT_TRUE(effect->EnumPresetData(preset, i, &value));
+    host->SetValue(i, value);
+  }
+  return owner;
+}
+
 class EveryTransition : public ::testing::TestWithParam<uint32_t> {
  protected:
   const TransitionInfo& Info() const { return *FindTransition(GetParam()); }
@@ -193,16 +206,27 @@ TEST_P(EveryTransition, PresetsChangeTheRender) {
   ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.4, plain));
   const auto defaults = out.Picture8();
   for (unsigned int p = 1; p < Info().definition.presets.size(); ++p) {
-    TestHost* host = new TestHost();
-    ComSmartPtr<IVideoHost> owner(host);
-    host->ServeFrames(true);
-    for (unsigned int i = 0; i < Info().definition.params.size(); ++i) {
-      EffectParam value{};
-      ASSERT_TRUE(effect->EnumPresetData(p, i, &value));
-      host->SetValue(i, value);
-    }
-    ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.4, host));
+    const ComSmartPtr<IVideoHost> host = PresetHost(effect.Get(), Info(), p);
+    ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.4, host.Get()));
     EXPECT_NE(out.Picture8(), defaults) << "preset " << Info().definition.presets[p].name;
+  }
+}
+
+// Every preset (and so each direction, hinge and axis of the effects that
+// have them) renders alike in 8-bit and float frames.
+TEST_P(EveryTransition, PresetsAgreeInEightBitAndFloatFrames) {
+  for (unsigned int p = 1; p < Info().definition.presets.size(); ++p) {
+    std::vector<uint8_t> pictures[2];
+    const uint32_t formats[2] = {kPixelFormatBGRA8, kPixelFormatBGRA32};
+    for (int k = 0; k < 2; ++k) {
+      TestFrame a(160, 90, formats[k]), b(160, 90, formats[k]), out(160, 90, formats[k]);
+      FillInputs(a, b, true);
+      auto effect = MakeEffect(Info());
+      const ComSmartPtr<IVideoHost> host = PresetHost(effect.Get(), Info(), p);
+      ASSERT_TRUE(Render(effect.Get(), a, &b, out, 0.5, host.Get()));
+      pictures[k] = out.Picture8();
+    }
+    EXPECT_GE(Psnr(pictures[0], pictures[1]), 40.0) << "preset " << Info().definition.presets[p].name;
   }
 }
 
