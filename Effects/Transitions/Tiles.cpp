@@ -4,8 +4,12 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Tiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "Effects/Transitions/CoverRows.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
@@ -162,7 +166,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // A honeycomb: each hexagon of the incoming picture grows from its centre,
 // in a wave running out from a point, with an optional rim.
-struct Hexagons : MixesInPlace<Hexagons> {
+struct Hexagons : MixesRowsInPlace<Hexagons> {
   static constexpr auto kParams = Join(
       {
           Slider("Hexagons", 12.0f, 3.0f, 40.0f, "Number of hexagons across the picture."),
@@ -245,7 +249,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Dots of the incoming picture on a square grid grow until they merge, in a
 // wave travelling across the picture, like a halftone screen filling up.
-struct PolkaDots : MixesInPlace<PolkaDots> {
+struct PolkaDots : MixesRowsInPlace<PolkaDots> {
   static constexpr ParamSpec kParams[] = {
       Slider("Dots", 16.0f, 4.0f, 60.0f, "Number of dots across the picture."),
       Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the wave of growing dots travels: 0 moves right, 90 moves down."),
@@ -264,6 +268,7 @@ struct PolkaDots : MixesInPlace<PolkaDots> {
     float reach, perSpan;           // perSpan: 1 / (2 reach)
     Stagger stagger;
     float progress, smallest, largest, perEdge;
+    float width;  // the picture's width in pixels
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
@@ -274,24 +279,79 @@ struct PolkaDots : MixesInPlace<PolkaDots> {
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], rows / k.size.y);
     // Fully grown, a dot reaches the corners of its square.
     return {{dots, rows}, {0.5f * dots, 0.5f * rows}, direction, reach, 0.5f / reach,
-            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w};
+            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w, k.size.x};
   }
-  // Coverage of point p by the dot centred at c, in dot spacings; a dot's
-  // turn comes by its place along the plan's direction.
-  static float DotCover(const Plan& f, Vec2 p, Vec2 c) {
+  // The radius of the dot centred at c, in dot spacings; a dot's turn comes
+  // by its place along the plan's direction.
+  static float DotRadius(const Plan& f, Vec2 c) {
     const float order = Saturate((Dot(c - f.middle, f.direction) + f.reach) * f.perSpan);
-    const float radius = Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
-    return Soft((radius - Length(p - c)) * f.perEdge);
+    return Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
   }
+  // Coverage of point p by a dot of radius `radius` centred at c, in dot spacings.
+  [[gnu::always_inline]] static float DotCover(float perEdge, Vec2 p, Vec2 c, float radius) {
+    return Soft((radius - Length(p - c)) * perEdge);
+  }
+  // Only the four dots round a point can reach it: those at `first` and one
+  // to the right, on the row of dots above the point (radii r00, r10) and
+  // the one below (r01, r11).
+  [[gnu::always_inline]] static float FourDots(float perEdge, Vec2 p, Vec2 first, float r00, float r10, float r01,
+                                                float r11) {
+    const float above = Max(DotCover(perEdge, p, first, r00), DotCover(perEdge, p, first + Vec2{1.0f, 0.0f}, r10));
+    const float below = Max(DotCover(perEdge, p, first + Vec2{0.0f, 1.0f}, r01),
+                            DotCover(perEdge, p, first + Vec2{1.0f, 1.0f}, r11));
+    return Max(Max(above, below), 0.0f);
+  }
+  static Vec2 FirstDot(Vec2 p) { return {FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f}; }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const Vec2 p = uv * f.scale;
-    // Only the four dots round the point can reach it.
-    const Vec2 first{FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f};
-    float cover = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-      cover = Max(cover, DotCover(f, p, first + Vec2{static_cast<float>(i & 1), static_cast<float>(i >> 1)}));
+    const Vec2 first = FirstDot(p);
+    const auto radius = [&f, first](float right, float down) { return DotRadius(f, first + Vec2{right, down}); };
+    return Plain(FourDots(f.perEdge, p, first, radius(0.0f, 0.0f), radius(1.0f, 0.0f), radius(0.0f, 1.0f),
+                          radius(1.0f, 1.0f)));
+  }
+  // A row has the radii of the dots on its two rows of dots worked out once,
+  // one for each column of dots from the one left of the picture on.
+  static constexpr int kMaxRowDots = 64;
+  struct RowPlan {
+    float width, perEdge, scaleX, py, firstY;
+    int last;  // the last column of the tables; pixels past the row's end take it
+    float above[kMaxRowDots], below[kMaxRowDots];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float) {
+    RowPlan row;
+    row.width = f.width;
+    row.perEdge = f.perEdge;
+    row.scaleX = f.scale.x;
+    row.py = v * f.scale.y;
+    row.firstY = FirstDot(Vec2{0.0f, row.py}).y;
+    row.last = std::min(static_cast<int>(f.scale.x) + 1, kMaxRowDots - 1);
+    for (int column = 0; column <= row.last; ++column) {
+      const float x = static_cast<float>(column) - 0.5f;
+      row.above[column] = DotRadius(f, Vec2{x, row.firstY});
+      row.below[column] = DotRadius(f, Vec2{x, row.firstY + 1.0f});
     }
-    return Plain(cover);
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float ps[kChunk], firsts[kChunk], r00[kChunk], r10[kChunk], r01[kChunk], r11[kChunk];
+    const float width = row.width, scaleX = row.scaleX;
+    for (int i = 0; i < kChunk; ++i) {
+      ps[i] = (static_cast<float>(first + i) + 0.5f) / width * scaleX;
+      firsts[i] = FirstDot(Vec2{ps[i], 0.0f}).x;
+    }
+    // The dot at `firsts` is column firsts + 0.5 of the tables.
+    for (int i = 0; i < kChunk; ++i) {
+      const int column = std::min(static_cast<int>(firsts[i] + 0.5f), row.last - 1);
+      r00[i] = row.above[column];
+      r10[i] = row.above[column + 1];
+      r01[i] = row.below[column];
+      r11[i] = row.below[column + 1];
+    }
+    const float perEdge = row.perEdge, py = row.py, firstY = row.firstY;
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const int i = x - first;
+      return FourDots(perEdge, Vec2{ps[i], py}, Vec2{firsts[i], firstY}, r00[i], r10[i], r01[i], r11[i]);
+    });
   }
   static constexpr const char* kGlsl = R"(
 float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {
@@ -321,7 +381,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // In every tile a square outline of the incoming picture grows from the
 // centre to the tile's edge, then thickens inwards until the tile is full.
-struct SquaresWire : MixesInPlace<SquaresWire> {
+struct SquaresWire : MixesRowsInPlace<SquaresWire> {
   static constexpr ParamSpec kParams[] = {
       Slider("Squares", 10.0f, 2.0f, 40.0f, "Number of squares across the picture."),
       Popup("Order", 4, kTileOrders, kTileOrderTip),
@@ -340,27 +400,81 @@ struct SquaresWire : MixesInPlace<SquaresWire> {
     TileOrder order;
     Stagger stagger;
     float progress, half, line;  // half a tile's shorter side and the outline's width, in pixels
+    float width;                 // the picture's width in pixels
+    std::vector<uint8_t> cells;  // the tile column of each column of pixels, padded to whole chunks
   };
   static Plan Prepare(const ShadeConstants& k) {
     const TileGrid grid(k, k.prm[SlotOf(kParams, "Squares")]);
     const Vec2 halfPx = grid.half * k.size;
     const float half = Min(halfPx.x, halfPx.y);
-    return {grid, TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect), Stagger(k.prm[SlotOf(kParams, "Spread")]),
-            k.progress, half, 2.0f * k.prm[SlotOf(kParams, "Line Width")] * half};
+    return {grid,
+            TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            half,
+            2.0f * k.prm[SlotOf(kParams, "Line Width")] * half,
+            k.size.x,
+            CoverRows::ColumnCells(grid.count.x, grid.perSize.x, k.size.x)};
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
-    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+  // What the pixels of one tile share: its centre and the outline's inner
+  // and outer edges, in pixels from the centre.
+  struct Outline {
+    Vec2 centre;
+    float inner, outer;
+  };
+  static Outline OutlineOf(const Plan& f, Vec2 cell) {
+    const Vec2 centre = f.grid.Centre(cell);
     const float phase = f.stagger.Phase(f.progress, f.order.Of(centre, cell));
-    // Distances in pixels, the edge width.
-    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
-    const float gauge = Max(Abs(local.x), Abs(local.y)) * f.half;
     // The outline grows out to the edge over the first 60% of the tile's
     // turn, and thickens inwards over the last 55%. Pixels of a tile lie
     // within half a pixel of its nominal edge, hence the margins.
     const float grow = Saturate(phase * (1.0f / 0.6f)), fill = Saturate((phase - 0.45f) * (1.0f / 0.55f));
     const float outer = Mix(-0.5f, f.half + 1.0f, grow * grow * (3.0f - 2.0f * grow));
     const float thickness = Mix(f.line, f.half + 3.0f, fill * fill * (3.0f - 2.0f * fill));
-    return Plain(SoftInterval(gauge, outer - thickness, outer));
+    return {centre, outer - thickness, outer};
+  }
+  // A pixel's coverage from its place across and down its tile, -1..1 (`local`).
+  [[gnu::always_inline]] static float CoverOf(float half, Vec2 local, float inner, float outer) {
+    const float gauge = Max(Abs(local.x), Abs(local.y)) * half;  // in pixels
+    return SoftInterval(gauge, inner, outer);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    const Outline tile = OutlineOf(f, f.grid.Cell(px));
+    return Plain(CoverOf(f.half, (uv - tile.centre) * f.grid.count * 2.0f, tile.inner, tile.outer));
+  }
+  // A row has the outlines of its tiles worked out once.
+  struct RowPlan {
+    const uint8_t* cells;
+    float half, width, countX, localY;
+    float centres[CoverRows::kMaxRowCells], inners[CoverRows::kMaxRowCells], outers[CoverRows::kMaxRowCells];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float py) {
+    RowPlan row;
+    const float cellY = CellOf(py, f.grid.count.y, f.grid.perSize.y);
+    row.cells = f.cells.data();
+    row.half = f.half;
+    row.width = f.width;
+    row.countX = f.grid.count.x;
+    row.localY = (v - f.grid.Centre(Vec2{0.0f, cellY}).y) * f.grid.count.y * 2.0f;
+    for (int column = 0; column < std::min(static_cast<int>(f.grid.count.x), CoverRows::kMaxRowCells); ++column) {
+      const Outline tile = OutlineOf(f, Vec2{static_cast<float>(column), cellY});
+      row.centres[column] = tile.centre.x;
+      row.inners[column] = tile.inner;
+      row.outers[column] = tile.outer;
+    }
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float centres[kChunk], inners[kChunk], outers[kChunk];
+    CoverRows::GatherCells(row.centres, row.cells, first, centres);
+    CoverRows::GatherCells(row.inners, row.cells, first, inners);
+    CoverRows::GatherCells(row.outers, row.cells, first, outers);
+    const float half = row.half, width = row.width, countX = row.countX, localY = row.localY;
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const int i = x - first;
+      const float u = (static_cast<float>(x) + 0.5f) / width;
+      return CoverOf(half, Vec2{(u - centres[i]) * countX * 2.0f, localY}, inners[i], outers[i]);
+    });
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
