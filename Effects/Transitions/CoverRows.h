@@ -130,6 +130,14 @@ inline std::vector<uint8_t> ColumnCells(float count, float perSize, float width)
   return cells;
 }
 
+// The first column of pixels of each of `count` equal cells across a row
+// `width` pixels wide (CellOf), and the row's width after the last.
+inline std::vector<int> CellStarts(float count, float perSize, int width) {
+  std::vector<int> starts(static_cast<std::size_t>(count) + 1, width);
+  for (int x = width - 1; x >= 0; --x) starts[static_cast<std::size_t>(CellOf(static_cast<float>(x), count, perSize))] = x;
+  return starts;
+}
+
 // The values of the cells under kChunk columns from `first` on: out[i] = perCell[cells[first + i]].
 inline void GatherCells(const float* perCell, const uint8_t* cells, int first, float* out) {
   for (int i = 0; i < kChunk; ++i) out[i] = perCell[cells[first + i]];

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -122,6 +124,57 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
     const float light = 1.0f - f.lighting * (1.0f - Abs(c));
     return Mix(f.background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
   }
+  // 8-bit frames whose inputs cover the output are rendered tile by tile
+  // along each row: a tile before or after its turn is its input's pixels
+  // copied, and only the pixels of the turning tiles are shaded.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if constexpr (Format::kDepth != 4) {
+      return false;
+    } else {
+      if (!CanMixBytes(job)) return false;
+      const Plan plan = Prepare(job.k);
+      const CpuSources<Format> sources(job, BlurRadii{});
+      const std::vector<int> starts = CoverRows::CellStarts(plan.grid.count.x, plan.grid.perSize.x, job.out.width);
+      const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
+      Common::ParallelRows(job.out.height, bytesPerRow, [&](int begin, int end) {
+        TileRows<Format>(job, plan, sources, starts.data(), begin, end);
+      });
+      return true;
+    }
+  }
+  template <class Format>
+  static void TileRows(const CpuJob& job, const Plan& plan, const CpuSources<Format>& prepared, const int* starts,
+                       int begin, int end) {
+    CpuSources<Format> sources = prepared;
+    const FrameView out = job.out;
+    const int columns = static_cast<int>(plan.grid.count.x);
+    for (int row = begin; row < end; ++row) {
+      const int y = out.flipped ? out.height - 1 - row : row;
+      const float py = static_cast<float>(y);
+      const float v = (py + 0.5f) / job.k.size.y;
+      const float cellY = CellOf(py, plan.grid.count.y, plan.grid.perSize.y);
+      uint8_t* rowOut = out.base + row * out.span;
+      for (int column = 0; column < columns; ++column) {
+        const int from = starts[column], to = starts[column + 1];
+        const Vec2 cell{static_cast<float>(column), cellY};
+        const float phase = Phase(plan, cell, plan.grid.Centre(cell));
+        if (phase <= 0.0f || phase >= 1.0f) {
+          const uint8_t* input = phase <= 0.0f ? job.a.PictureRow(y) : job.b.PictureRow(y);
+          std::memcpy(rowOut + 4 * from, input + 4 * from, static_cast<std::size_t>(4 * (to - from)));
+          continue;
+        }
+        for (int x = from; x < to; ++x) {
+          sources.LoadChunk(y, x, 1);
+          sources.SetColumn(0);
+          const Vec2 px{static_cast<float>(x), py};
+          float shaded[4];
+          Format::ToMemoryOrder(Shade(plan, job.k, Vec2{(px.x + 0.5f) / job.k.size.x, v}, px, sources), shaded);
+          Format::StoreRow(shaded, 1, rowOut + 4 * x);
+        }
+      }
+    }
+  }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   vec2 count;
@@ -188,6 +241,7 @@ struct Hexagons : MixesRowsInPlace<Hexagons> {
     Stagger stagger;
     float progress, smallest, largest;  // the hexagons' radius at the start and the end
     float border, perEdge;
+    float width;  // the picture's width in pixels
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float ri = k.aspect / (2.0f * Max(FloorOf(k.prm[SlotOf(kParams, "Hexagons")] + 0.5f), 1.0f));
@@ -206,7 +260,8 @@ struct Hexagons : MixesRowsInPlace<Hexagons> {
             -border - 0.5f * w,
             ri + w,
             border,
-            1.0f / w};
+            1.0f / w,
+            k.size.x};
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     // Hexagons with upright sides and inner radius ri: two rectangular
@@ -218,12 +273,73 @@ struct Hexagons : MixesRowsInPlace<Hexagons> {
                               Vec2{0.5f, 0.5f}) * f.period;
     const bool nearerA = Dot(a, a) < Dot(b, b);
     const Vec2 local{nearerA ? a.x : b.x, nearerA ? a.y : b.y};
-    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
-    // The wave reaches each hexagon by the distance of its centre from the origin.
-    const float reach = Length(p - local - f.origin) * f.perFarthest;
+    return CoverOf(f.border, f.perEdge, local, RadiusAt(f, p - local));
+  }
+  // The radius of the hexagon centred at `centre` (in picture heights): the
+  // wave reaches each hexagon by the distance of its centre from the origin.
+  static float RadiusAt(const Plan& f, Vec2 centre) {
+    const float reach = Length(centre - f.origin) * f.perFarthest;
     const float phase = Ease(f.stagger.Phase(f.progress, Min(reach, 1.0f)), 2.0f);
-    const float radius = Mix(f.smallest, f.largest, phase);
-    return {Soft((radius - gauge) * f.perEdge), Soft((radius + f.border - gauge) * f.perEdge)};
+    return Mix(f.smallest, f.largest, phase);
+  }
+  // A pixel's coverage from its place `local` from its hexagon's centre.
+  [[gnu::always_inline]] static Coverage CoverOf(float border, float perEdge, Vec2 local, float radius) {
+    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
+    return {Soft((radius - gauge) * perEdge), Soft((radius + border - gauge) * perEdge)};
+  }
+  // A row has the radii of the hexagons of both lattices on it worked out
+  // once, one for each column of each lattice, from the one left of the
+  // picture on; pixels past the row's end take the last.
+  struct RowPlan {
+    float width, stretchX, periodX, perPeriodX, border, perEdge;
+    float ay, by;  // the row's place down from the centres of its hexagons of each lattice
+    int last;
+    float radiiA[CoverRows::kMaxRowCells], radiiB[CoverRows::kMaxRowCells];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float) {
+    RowPlan row;
+    row.width = f.width;
+    row.stretchX = f.stretch.x;
+    row.periodX = f.period.x;
+    row.perPeriodX = f.perPeriod.x;
+    row.border = f.border;
+    row.perEdge = f.perEdge;
+    const float py = v * f.stretch.y, shifted = py - f.period.y * 0.5f;
+    const float centreA = (FloorOf(py * f.perPeriod.y) + 0.5f) * f.period.y;
+    const float centreB = (FloorOf(shifted * f.perPeriod.y) + 0.5f) * f.period.y;
+    row.ay = py - centreA;
+    row.by = shifted - centreB;
+    row.last = std::min(static_cast<int>(f.stretch.x * f.perPeriod.x) + 2, CoverRows::kMaxRowCells - 1);
+    for (int column = 0; column <= row.last; ++column) {
+      // Column i of lattice A is i; of lattice B, i - 1.
+      const float x = static_cast<float>(column) + 0.5f;
+      row.radiiA[column] = RadiusAt(f, Vec2{x * f.period.x, centreA});
+      row.radiiB[column] = RadiusAt(f, Vec2{(x - 1.0f) * f.period.x + f.period.x * 0.5f, centreB + f.period.y * 0.5f});
+    }
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float ax[kChunk], bx[kChunk], columnA[kChunk], columnB[kChunk], radiusA[kChunk], radiusB[kChunk];
+    const float width = row.width, stretchX = row.stretchX, periodX = row.periodX, perPeriodX = row.perPeriodX;
+    for (int i = 0; i < kChunk; ++i) {
+      const float p = (static_cast<float>(first + i) + 0.5f) / width * stretchX, shifted = p - periodX * 0.5f;
+      columnA[i] = FloorOf(p * perPeriodX);
+      columnB[i] = FloorOf(shifted * perPeriodX);
+      ax[i] = p - (columnA[i] + 0.5f) * periodX;
+      bx[i] = shifted - (columnB[i] + 0.5f) * periodX;
+    }
+    for (int i = 0; i < kChunk; ++i) {
+      radiusA[i] = row.radiiA[std::min(static_cast<int>(columnA[i]), row.last)];
+      radiusB[i] = row.radiiB[std::min(static_cast<int>(columnB[i]) + 1, row.last)];
+    }
+    const float ay = row.ay, by = row.by, border = row.border, perEdge = row.perEdge;
+    for (int i = 0; i < kChunk; ++i) {
+      const bool nearerA = ax[i] * ax[i] + ay * ay < bx[i] * bx[i] + by * by;
+      const Vec2 local{nearerA ? ax[i] : bx[i], nearerA ? ay : by};
+      const Coverage cover = CoverOf(border, perEdge, local, nearerA ? radiusA[i] : radiusB[i]);
+      incoming[i] = cover.incoming;
+      band[i] = cover.band;
+    }
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(

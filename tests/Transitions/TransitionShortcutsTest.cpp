@@ -96,12 +96,13 @@ TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
 }
 
 // The tiles and pattern wipes render their 8-bit rows themselves, with the
-// terms of a row worked out once for the row and chunks of one input copied:
-// a term of the row gone wrong, a chunk copied that should be mixed or a
-// tail of a row left out would put whole runs of pixels many levels off.
+// terms of a row worked out once for the row and chunks (or, for Flip Tiles,
+// tiles) of one input copied: a term of the row gone wrong, a chunk copied
+// that should be mixed or a tail of a row left out would put whole runs of
+// pixels many levels off.
 TEST(PatternRows, EightBitTilesAndPatternsMatchTheFloatPathPixelForPixel) {
   ExpectEightBitMatchesFloat({"Gradient Wipe", "Polka Dots", "Squares Wire", "Hexagons", "Block Path", "Paint Drip",
-                              "Dither Dissolve"},
+                              "Dither Dissolve", "Flip Tiles"},
                              0);
 }
 
