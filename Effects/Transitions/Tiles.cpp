@@ -101,28 +101,73 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
     const float phase = Phase(f, cell, centre);
     if (phase <= 0.0f) return s.A();
     if (phase >= 1.0f) return s.B();
-    // The tile turned by an angle whose cosine and sine are c and sn, without trigonometry.
+    const Turning tile = TurningOf(f, centre, phase);
+    const Seen seen = f.level ? SeenAt<true>(f, tile, uv) : SeenAt<false>(f, tile, uv);
+    if (seen.cover <= 0.0f) return f.background;
+    return Mix(f.background, ScaleRgb(tile.c > 0.0f ? s.A(seen.q) : s.B(seen.q), tile.light), seen.cover);
+  }
+  // What the pixels of a turning tile share: the cosine and sine of its
+  // turn, found without trigonometry, where its sides are seen, and its light.
+  struct Turning {
+    Vec2 centre;
+    float c, sn, left, right, light;
+  };
+  static Turning TurningOf(const Plan& f, Vec2 centre, float phase) {
     const float turn = Ease(phase, 4.0f);
     const float c = 1.0f - 2.0f * turn;
     const float sn = 2.0f * std::sqrt(turn * (1.0f - turn));
+    return {centre, c, sn, -c / (1.0f + f.kp * sn), c / (1.0f - f.kp * sn), 1.0f - f.lighting * (1.0f - Abs(c))};
+  }
+  // Where a pixel of a turning tile finds its picture, and how much of the
+  // pixel the tile covers; Level: the plan's tiles turn about a level axis.
+  struct Seen {
+    float cover;
+    Vec2 q;
+  };
+  template <bool Level>
+  [[gnu::always_inline]] static Seen SeenAt(const Plan& f, const Turning& t, Vec2 uv) {
     // Tile coordinates -1..1 with the turning axis upright.
-    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
-    const float x = f.level ? local.y : local.x, y = f.level ? local.x : local.y;
+    const Vec2 local = (uv - t.centre) * f.grid.count * 2.0f;
+    const float x = Level ? local.y : local.x, y = Level ? local.x : local.y;
     // A point u across the turned tile is seen at x = u c / (1 - kp u sn).
-    const float den = c + f.kp * x * sn;
+    const float den = t.c + f.kp * x * t.sn;
     const float u = Abs(den) > 1e-6f ? x / den : 0.0f;
-    const float depth = 1.0f - f.kp * u * sn;
-    const float right = c / (1.0f - f.kp * sn), left = -c / (1.0f + f.kp * sn);
-    const float insideX = Min(x - Min(left, right), Max(left, right) - x) * f.halfPx.x;
+    const float depth = 1.0f - f.kp * u * t.sn;
+    const float insideX = Min(x - Min(t.left, t.right), Max(t.left, t.right) - x) * f.halfPx.x;
     const float insideY = (1.0f / depth - Abs(y)) * f.halfPx.y;
-    const float cover = Edge(Min(insideX, insideY), 1.0f);
-    if (cover <= 0.0f) return f.background;
     // The back shows the incoming picture the right way round.
-    const float faceX = c > 0.0f ? u : -u, faceY = y * depth;
-    const Vec2 face = f.level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
-    const Vec2 q = centre + face * f.grid.half;
-    const float light = 1.0f - f.lighting * (1.0f - Abs(c));
-    return Mix(f.background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
+    const float faceX = t.c > 0.0f ? u : -u, faceY = y * depth;
+    const Vec2 face = Level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
+    // Soft(d) is Edge(d, 1.0) without its branch for edges that meet.
+    return {Soft(Min(insideX, insideY)), t.centre + face * f.grid.half};
+  }
+  // Pixels [from, to) of the row at height v of a turning tile, in 8-bit
+  // frames: where each pixel looks is worked out a chunk at a time in a loop
+  // without branches, then the pictures are sampled.
+  template <class Format, bool Level>
+  static void TurningSpan(const Plan& f, const Turning& tile, const Pixel::SampleFrame& picture, float width, float v,
+                          int from, int to, uint8_t* rowOut) {
+    float covers[kChunk], qx[kChunk], qy[kChunk];
+    const Plan plan = f;
+    const Turning t = tile;
+    for (int first = from; first < to; first += kChunk) {
+      const int count = to - first < kChunk ? to - first : kChunk;
+      for (int i = 0; i < kChunk; ++i) {
+        const Seen seen = SeenAt<Level>(plan, t, Vec2{(static_cast<float>(first + i) + 0.5f) / width, v});
+        covers[i] = seen.cover;
+        qx[i] = seen.q.x;
+        qy[i] = seen.q.y;
+      }
+      for (int i = 0; i < count; ++i) {
+        const Vec4 colour = covers[i] <= 0.0f ? plan.background
+                                              : Mix(plan.background,
+                                                    ScaleRgb(Pixel::Sample<Format>(picture, Vec2{qx[i], qy[i]}), t.light),
+                                                    covers[i]);
+        float shaded[4];
+        Format::ToMemoryOrder(colour, shaded);
+        Format::StoreRow(shaded, 1, rowOut + 4 * (first + i));
+      }
+    }
   }
   // 8-bit frames whose inputs cover the output are rendered tile by tile
   // along each row: a tile before or after its turn is its input's pixels
@@ -134,19 +179,18 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
     } else {
       if (!CanMixBytes(job)) return false;
       const Plan plan = Prepare(job.k);
-      const CpuSources<Format> sources(job, BlurRadii{});
+      const Pixel::SampleFrame pictureA(job.a), pictureB(job.b);
       const std::vector<int> starts = CoverRows::CellStarts(plan.grid.count.x, plan.grid.perSize.x, job.out.width);
       const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
       Common::ParallelRows(job.out.height, bytesPerRow, [&](int begin, int end) {
-        TileRows<Format>(job, plan, sources, starts.data(), begin, end);
+        TileRows<Format>(job, plan, pictureA, pictureB, starts.data(), begin, end);
       });
       return true;
     }
   }
   template <class Format>
-  static void TileRows(const CpuJob& job, const Plan& plan, const CpuSources<Format>& prepared, const int* starts,
-                       int begin, int end) {
-    CpuSources<Format> sources = prepared;
+  static void TileRows(const CpuJob& job, const Plan& plan, const Pixel::SampleFrame& pictureA,
+                       const Pixel::SampleFrame& pictureB, const int* starts, int begin, int end) {
     const FrameView out = job.out;
     const int columns = static_cast<int>(plan.grid.count.x);
     for (int row = begin; row < end; ++row) {
@@ -164,13 +208,12 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
           std::memcpy(rowOut + 4 * from, input + 4 * from, static_cast<std::size_t>(4 * (to - from)));
           continue;
         }
-        for (int x = from; x < to; ++x) {
-          sources.LoadChunk(y, x, 1);
-          sources.SetColumn(0);
-          const Vec2 px{static_cast<float>(x), py};
-          float shaded[4];
-          Format::ToMemoryOrder(Shade(plan, job.k, Vec2{(px.x + 0.5f) / job.k.size.x, v}, px, sources), shaded);
-          Format::StoreRow(shaded, 1, rowOut + 4 * x);
+        const Turning tile = TurningOf(plan, plan.grid.Centre(cell), phase);
+        const Pixel::SampleFrame& picture = tile.c > 0.0f ? pictureA : pictureB;
+        if (plan.level) {
+          TurningSpan<Format, true>(plan, tile, picture, job.k.size.x, v, from, to, rowOut);
+        } else {
+          TurningSpan<Format, false>(plan, tile, picture, job.k.size.x, v, from, to, rowOut);
         }
       }
     }
