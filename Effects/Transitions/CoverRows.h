@@ -18,6 +18,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,10 +132,12 @@ inline std::vector<uint8_t> ColumnCells(float count, float perSize, float width)
 }
 
 // The first column of pixels of each of `count` equal cells across a row
-// `width` pixels wide (CellOf), and the row's width after the last.
+// `width` pixels wide (CellOf), and the row's width after the last; a cell
+// that holds no pixel (more cells than pixels) starts where the next does.
 inline std::vector<int> CellStarts(float count, float perSize, int width) {
   std::vector<int> starts(static_cast<std::size_t>(count) + 1, width);
   for (int x = width - 1; x >= 0; --x) starts[static_cast<std::size_t>(CellOf(static_cast<float>(x), count, perSize))] = x;
+  for (std::size_t cell = starts.size() - 1; cell-- > 0;) starts[cell] = std::min(starts[cell], starts[cell + 1]);
   return starts;
 }
 
