@@ -4,8 +4,12 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/PatternWipes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
+#include "Effects/Transitions/CoverRows.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
@@ -18,7 +22,7 @@ constexpr const char* kDripWays[] = {"Down", "Up"};
 
 // Blocks change over one after another along a path, each wiped in the
 // direction the path travels, so that the change snakes through the grid.
-struct BlockPath : MixesInPlace<BlockPath> {
+struct BlockPath : MixesRowsInPlace<BlockPath> {
   static constexpr ParamSpec kParams[] = {
       Slider("Columns", 8.0f, 2.0f, 32.0f, "Number of blocks across the picture."),
       Slider("Rows", 5.0f, 2.0f, 32.0f, "Number of blocks down the picture."),
@@ -59,6 +63,8 @@ struct BlockPath : MixesInPlace<BlockPath> {
     float rows, columns, inward, outward;  // 1 for the path chosen, 0 for the others
     float reached, perOverlap;       // how far along the path the change has got, in blocks
     float softness;
+    float width;                 // the picture's width in pixels
+    std::vector<uint8_t> cells;  // the block column of each column of pixels, padded to whole chunks
   };
   static Plan Prepare(const ShadeConstants& k) {
     Plan plan;
@@ -75,6 +81,8 @@ struct BlockPath : MixesInPlace<BlockPath> {
     plan.reached = k.progress * (plan.count.x * plan.count.y - 1.0f + overlap);
     plan.perOverlap = 1.0f / overlap;
     plan.softness = k.prm[SlotOf(kParams, "Softness")];
+    plan.width = k.size.x;
+    plan.cells = CoverRows::ColumnCells(plan.count.x, plan.perSize.x, k.size.x);
     return plan;
   }
   // Every path is worked out and the chosen one kept by its weight of 1.
@@ -88,18 +96,65 @@ struct BlockPath : MixesInPlace<BlockPath> {
     return {f.rows * rows.index + f.columns * columns.index + f.inward * inward.index + f.outward * outward.index,
             f.rows * rows.way + f.columns * columns.way + f.inward * inward.way + f.outward * outward.way};
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
-    const Vec2 cell{CellOf(px.x, f.count.x, f.perSize.x), CellOf(px.y, f.count.y, f.perSize.y)};
+  // How the change crosses one block on one row: its front and edge width,
+  // and the place of a pixel along the way the path crosses, offset + slope
+  // x (the pixel's distance from the block's left side); in pixels.
+  struct Front {
+    float front, w, offset, slope;
+  };
+  static Front FrontOf(const Plan& f, Vec2 cell, float insideY) {
     const Step step = PathStep(f, cell);
     const float phase = Saturate((f.reached - step.index) * f.perOverlap);
     // The pixel's distance from the side of its block where the path enters.
-    const Vec2 inside = px + Vec2{0.5f, 0.5f} - cell * f.block;
-    const bool across = step.way < 0.5f || (step.way > 1.5f && step.way < 2.5f);
+    const bool across = step.way < 0.5f || (step.way > 1.5f && step.way < 2.5f), forth = step.way < 1.5f;
     const float length = across ? f.block.x : f.block.y;
-    const float position = step.way < 1.5f ? (across ? inside.x : inside.y) : length - (across ? inside.x : inside.y);
     const float w = Max(f.softness * length, 1.0f);
-    const float front = Mix(-0.5f * w, length + w, phase);
-    return Plain(Soft((front - position) / w));
+    const float offset = across ? (forth ? 0.0f : length) : (forth ? insideY : length - insideY);
+    const float slope = across ? (forth ? 1.0f : -1.0f) : 0.0f;
+    return {Mix(-0.5f * w, length + w, phase), w, offset, slope};
+  }
+  [[gnu::always_inline]] static float CoverOf(Front front, float insideX) {
+    return Soft((front.front - (front.offset + front.slope * insideX)) / front.w);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
+    const Vec2 cell{CellOf(px.x, f.count.x, f.perSize.x), CellOf(px.y, f.count.y, f.perSize.y)};
+    const Vec2 inside = px + Vec2{0.5f, 0.5f} - cell * f.block;
+    return Plain(CoverOf(FrontOf(f, cell, inside.y), inside.x));
+  }
+  // A row has the fronts of its blocks worked out once.
+  struct RowPlan {
+    const uint8_t* cells;
+    float blockX;
+    float fronts[CoverRows::kMaxRowCells], ws[CoverRows::kMaxRowCells], offsets[CoverRows::kMaxRowCells],
+        slopes[CoverRows::kMaxRowCells], lefts[CoverRows::kMaxRowCells];
+  };
+  static RowPlan ForRow(const Plan& f, float, float py) {
+    RowPlan row;
+    row.cells = f.cells.data();
+    row.blockX = f.block.x;
+    const float cellY = CellOf(py, f.count.y, f.perSize.y);
+    const float insideY = py + 0.5f - cellY * f.block.y;
+    for (int column = 0; column < std::min(static_cast<int>(f.count.x), CoverRows::kMaxRowCells); ++column) {
+      const Front front = FrontOf(f, Vec2{static_cast<float>(column), cellY}, insideY);
+      row.fronts[column] = front.front;
+      row.ws[column] = front.w;
+      row.offsets[column] = front.offset;
+      row.slopes[column] = front.slope;
+      row.lefts[column] = static_cast<float>(column) * f.block.x;
+    }
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float fronts[kChunk], ws[kChunk], offsets[kChunk], slopes[kChunk], lefts[kChunk];
+    CoverRows::GatherCells(row.fronts, row.cells, first, fronts);
+    CoverRows::GatherCells(row.ws, row.cells, first, ws);
+    CoverRows::GatherCells(row.offsets, row.cells, first, offsets);
+    CoverRows::GatherCells(row.slopes, row.cells, first, slopes);
+    CoverRows::GatherCells(row.lefts, row.cells, first, lefts);
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const int i = x - first;
+      return CoverOf({fronts[i], ws[i], offsets[i], slopes[i]}, static_cast<float>(x) + 0.5f - lefts[i]);
+    });
   }
   static constexpr const char* kGlsl = R"(
 vec2 spiralStep(vec2 cell, vec2 count) {
@@ -147,7 +202,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // The pixels change over in the order of an 8 x 8 ordered-dither matrix,
 // everywhere at once or in a dithered band sweeping across the picture.
-struct DitherDissolve : MixesInPlace<DitherDissolve> {
+struct DitherDissolve : MixesRowsInPlace<DitherDissolve> {
   static constexpr ParamSpec kParams[] = {
       Slider("Dot Size", 1.0f, 1.0f, 16.0f, "Size of the dither dots, in pixels."),
       Slider("Sweep", 0.0f, 0.0f, 1.0f, "0 dissolves everywhere at once; towards 1 the dissolve sweeps across as a band."),
@@ -173,9 +228,18 @@ struct DitherDissolve : MixesInPlace<DitherDissolve> {
     }
     return rank;
   }
-  struct Plan {
+  // What the key of a pixel takes beside its threshold.
+  struct Keying {
     Vec2 direction, stretch;
-    float perDot, reach, perSpan, sweep, reached;  // perSpan: 1 / (2 reach)
+    float reach, perSpan, sweep, reached;  // perSpan: 1 / (2 reach)
+  };
+  struct Plan {
+    Keying keying;
+    float perDot;
+    float width;  // the picture's width in pixels
+    // For each column of pixels, padded to whole chunks, its dot's place
+    // 0..7 across the matrix.
+    std::vector<uint8_t> places;
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float dot = Max(FloorOf(k.prm[SlotOf(kParams, "Dot Size")] + 0.5f), 1.0f);
@@ -184,15 +248,48 @@ struct DitherDissolve : MixesInPlace<DitherDissolve> {
     const float reach = 0.5f * (k.aspect * Abs(direction.x) + Abs(direction.y));
     // Each dot fades over a 64th of the transition.
     const float fade = 1.0f / 64.0f;
-    return {direction, {k.aspect, 1.0f}, 1.0f / dot, reach, 0.5f / reach, k.prm[SlotOf(kParams, "Sweep")],
-            Mix(-fade, 1.0f + fade, k.progress)};
+    const Keying keying{direction, {k.aspect, 1.0f}, reach, 0.5f / reach, k.prm[SlotOf(kParams, "Sweep")],
+                        Mix(-fade, 1.0f + fade, k.progress)};
+    Plan plan{keying, 1.0f / dot, k.size.x, {}};
+    plan.places.resize(static_cast<std::size_t>(CoverRows::PaddedColumns(k.size.x)));
+    for (std::size_t x = 0; x < plan.places.size(); ++x) {
+      plan.places[x] = static_cast<uint8_t>(static_cast<int>(DotOf(plan, static_cast<float>(x))) & 7);
+    }
+    return plan;
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
-    const float threshold =
-        (DitherRank(FloorOf((px.x + 0.5f) * f.perDot), FloorOf((px.y + 0.5f) * f.perDot)) + 0.5f) / 64.0f;
+  // The index of the dot that holds pixel index px, along either axis.
+  static float DotOf(const Plan& f, float px) { return FloorOf((px + 0.5f) * f.perDot); }
+  // A dot's threshold from its rank; the rank depends only on the dot's
+  // place in the matrix, the lowest three bits of its indices.
+  static float Threshold(float dotX, float dotY) { return (DitherRank(dotX, dotY) + 0.5f) / 64.0f; }
+  [[gnu::always_inline]] static float CoverOf(const Keying& f, float threshold, Vec2 uv) {
     const float along = (Dot((uv - Vec2{0.5f, 0.5f}) * f.stretch, f.direction) + f.reach) * f.perSpan;
     const float key = Mix(threshold, along, f.sweep);
-    return Plain(Saturate((f.reached - key) * 64.0f + 0.5f));
+    return Saturate((f.reached - key) * 64.0f + 0.5f);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    return Plain(CoverOf(f.keying, Threshold(DotOf(f, px.x), DotOf(f, px.y)), uv));
+  }
+  // A row has the thresholds of its eight places across worked out once.
+  struct RowPlan {
+    const Plan* plan;
+    float v;
+    float thresholds[8];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float py) {
+    RowPlan row{&f, v, {}};
+    const float dotY = DotOf(f, py);
+    for (int place = 0; place < 8; ++place) row.thresholds[place] = Threshold(static_cast<float>(place), dotY);
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    const Keying keying = row.plan->keying;
+    const float v = row.v, width = row.plan->width;
+    float thresholds[kChunk];
+    CoverRows::GatherCells(row.thresholds, row.plan->places.data(), first, thresholds);
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      return CoverOf(keying, thresholds[x - first], Vec2{(static_cast<float>(x) + 0.5f) / width, v});
+    });
   }
   static constexpr const char* kGlsl = R"(
 float ditherRank(float x, float y) {
@@ -226,7 +323,7 @@ vec4 transition(vec2 uv, vec2 px) {
 // The incoming picture appears where a picture made from the parameters
 // (plasma, ripples or rays round a centre, a grid of diamonds) is darkest
 // first, as a luma wipe through a matte nobody has to draw.
-struct GradientWipe : MixesInPlace<GradientWipe> {
+struct GradientWipe : MixesRowsInPlace<GradientWipe> {
   static constexpr ParamSpec kParams[] = {
       Popup("Picture", 0, kKeyPictures, "The picture whose brightness decides where the change comes first."),
       Slider("Scale", 3.0f, 1.0f, 20.0f, "Size of the picture's pattern: repeats per picture height, or rays."),
@@ -259,6 +356,8 @@ struct GradientWipe : MixesInPlace<GradientWipe> {
     float scale, trend, perReach;  // perReach: 1 / (scale x the distance to the farthest corner)
     WaveTerm waves[3];
     float invert, threshold, perBand;  // perBand: 1 / (2 softness)
+    int picture;                       // which of kKeyPictures
+    float width;                       // the picture's width in pixels
   };
   static Plan Prepare(const ShadeConstants& k) {
     Plan plan{};
@@ -267,6 +366,8 @@ struct GradientWipe : MixesInPlace<GradientWipe> {
     plan.scale = k.prm[SlotOf(kParams, "Scale")];
     plan.perReach = 1.0f / (plan.scale * FarthestCorner(plan.centre, k.aspect));
     const float picture = k.prm[SlotOf(kParams, "Picture")];
+    plan.picture = picture < 0.5f ? 0 : picture < 1.5f ? 1 : picture < 2.5f ? 2 : 3;
+    plan.width = k.size.x;
     const float phase = FractOf(FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f) * 0.618034f);
     if (picture < 0.5f) {
       plan.waves[0] = {1.0f / 3.0f, 0.8660254f, 0.5f, 0.0f, 0.0f, phase};
@@ -289,16 +390,56 @@ struct GradientWipe : MixesInPlace<GradientWipe> {
   }
   // The brightness 0..1 of the key picture at uv.
   [[gnu::always_inline]] static float Key(const Plan& f, Vec2 uv) {
-    const Vec2 v = (uv - f.centre) * f.stretch;
+    return KeyWith<3, true, true>(f, (uv - f.centre) * f.stretch);
+  }
+  // The brightness at v, the place in picture heights from the centre,
+  // from the first `Waves` waves and with the radius or the turn left out
+  // where the picture does not use them: the terms left out weigh 0, so the
+  // brightness is the same.
+  template <int Waves, bool Radius, bool Turn>
+  [[gnu::always_inline]] static float KeyWith(const Plan& f, Vec2 v) {
     const Vec2 p = v * f.scale;
-    const float r = Length(p), turn = TurnOf(v);
-    float key = f.trend * r * f.perReach;
-    for (const WaveTerm& w : f.waves) key += w.weight * Wave(w.x * p.x + w.y * p.y + w.radius * r + w.turn * turn + w.offset);
+    const float r = Radius ? Length(p) : 0.0f, turn = Turn ? TurnOf(v) : 0.0f;
+    const auto wave = [&](const WaveTerm& w) {
+      return w.weight * Wave(w.x * p.x + w.y * p.y + w.radius * r + w.turn * turn + w.offset);
+    };
+    // Written out, not looped, so that the loops over pixels run on vectors.
+    float key = f.trend * r * f.perReach + wave(f.waves[0]);
+    if constexpr (Waves > 1) key += wave(f.waves[1]);
+    if constexpr (Waves > 2) key += wave(f.waves[2]);
     return key;
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
-    const float key = Saturate(Key(f, uv));
-    return Plain(1.0f - Soft((Mix(key, 1.0f - key, f.invert) - f.threshold) * f.perBand));
+  [[gnu::always_inline]] static float CoverOfKey(const Plan& f, float key) {
+    const float k = Saturate(key);
+    return 1.0f - Soft((Mix(k, 1.0f - k, f.invert) - f.threshold) * f.perBand);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) { return Plain(CoverOfKey(f, Key(f, uv))); }
+  // A row works out only the terms its picture uses.
+  struct RowPlan {
+    const Plan* plan;
+    float v, width;
+  };
+  static RowPlan ForRow(const Plan& f, float v, float) { return {&f, v, f.width}; }
+  template <int Waves, bool Radius, bool Turn>
+  static void CoverChunkWith(const RowPlan& row, int first, float* incoming, float* band) {
+    const Plan f = *row.plan;
+    const float v = row.v, width = row.width;
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const float u = (static_cast<float>(x) + 0.5f) / width;
+      return CoverOfKey(f, KeyWith<Waves, Radius, Turn>(f, (Vec2{u, v} - f.centre) * f.stretch));
+    });
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    switch (row.plan->picture) {
+      case 0:
+        return CoverChunkWith<3, true, false>(row, first, incoming, band);
+      case 1:
+        return CoverChunkWith<1, true, false>(row, first, incoming, band);
+      case 2:
+        return CoverChunkWith<1, true, true>(row, first, incoming, band);
+      default:
+        return CoverChunkWith<2, false, false>(row, first, incoming, band);
+    }
   }
   static constexpr const char* kGlsl = R"(
 float wave(float x) {
@@ -335,7 +476,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Drips of the incoming picture run down the frame like paint, each with a
 // rounded end, some ahead of the others.
-struct PaintDrip : MixesInPlace<PaintDrip> {
+struct PaintDrip : MixesRowsInPlace<PaintDrip> {
   static constexpr ParamSpec kParams[] = {
       Slider("Drips", 32.0f, 4.0f, 120.0f, "Number of drips across the picture."),
       Slider("Spread", 0.6f, 0.0f, 0.9f, "How much later the slowest drip starts than the fastest; 0 runs them together."),
@@ -355,6 +496,9 @@ struct PaintDrip : MixesInPlace<PaintDrip> {
     Stagger stagger;
     float progress, radius, perEdge, lowest, highest;  // lowest, highest: the ends' reach at the start and the end
     float up, height;                                   // up: 1 when the drips run up
+    // For each column of pixels, padded to whole chunks: its distance across
+    // from its drip's middle, and where the drip's end begins (Cover's terms).
+    std::vector<float> across, endStarts;
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float drips = Max(FloorOf(k.prm[SlotOf(kParams, "Drips")] + 0.5f), 1.0f);
@@ -364,25 +508,61 @@ struct PaintDrip : MixesInPlace<PaintDrip> {
     // beyond the half pixel by which a drip's pixels may stray past them, so
     // that neighbouring drips meet without a seam.
     const float radius = 0.5f * width + w;
-    return {drips,
-            1.0f / k.size.x,
-            width,
-            131.0f * FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f),
-            Stagger(k.prm[SlotOf(kParams, "Spread")]),
-            k.progress,
-            radius,
-            1.0f / w,
-            -w,
-            k.size.y + radius + w,
-            k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 0.0f : 1.0f,
-            k.size.y};
+    Plan plan{drips,
+              1.0f / k.size.x,
+              width,
+              131.0f * FloorOf(k.prm[SlotOf(kParams, "Seed")] + 0.5f),
+              Stagger(k.prm[SlotOf(kParams, "Spread")]),
+              k.progress,
+              radius,
+              1.0f / w,
+              -w,
+              k.size.y + radius + w,
+              k.prm[SlotOf(kParams, "Direction")] < 0.5f ? 0.0f : 1.0f,
+              k.size.y,
+              {},
+              {}};
+    const int columns = (static_cast<int>(k.size.x) + kChunk - 1) / kChunk * kChunk;
+    plan.across.resize(static_cast<std::size_t>(columns));
+    plan.endStarts.resize(static_cast<std::size_t>(columns));
+    for (int x = 0; x < columns; ++x) {
+      const Column column = ColumnAt(plan, static_cast<float>(x));
+      plan.across[static_cast<std::size_t>(x)] = column.across;
+      plan.endStarts[static_cast<std::size_t>(x)] = column.endStart;
+    }
+    return plan;
+  }
+  // What a column of pixels shares: its distance across from its drip's
+  // middle and where the drip's end begins, along the way the drips run.
+  struct Column {
+    float across, endStart;
+  };
+  [[gnu::always_inline]] static Column ColumnAt(const Plan& f, float px) {
+    const float column = CellOf(px, f.drips, f.perWidth);
+    const float reach = Mix(f.lowest, f.highest, f.stagger.Phase(f.progress, Scatter(column + f.seed)));
+    return {px + 0.5f - (column + 0.5f) * f.width, reach - f.radius};
+  }
+  [[gnu::always_inline]] static float CoverAt(float radius, float perEdge, Column column, float y) {
+    const Vec2 fromEnd{column.across, Max(y - column.endStart, 0.0f)};
+    return Soft((radius - Length(fromEnd)) * perEdge);
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2, Vec2 px) {
-    const float column = CellOf(px.x, f.drips, f.perWidth);
-    const float reach = Mix(f.lowest, f.highest, f.stagger.Phase(f.progress, Scatter(column + f.seed)));
-    const float y = Mix(px.y + 0.5f, f.height - px.y - 0.5f, f.up);
-    const Vec2 fromEnd{px.x + 0.5f - (column + 0.5f) * f.width, Max(y - (reach - f.radius), 0.0f)};
-    return Plain(Soft((f.radius - Length(fromEnd)) * f.perEdge));
+    return Plain(CoverAt(f.radius, f.perEdge, ColumnAt(f, px.x), Mix(px.y + 0.5f, f.height - px.y - 0.5f, f.up)));
+  }
+  // A row takes the columns' terms from the plan's tables.
+  struct RowPlan {
+    const float* across;
+    const float* endStarts;
+    float y;  // the row's place along the way the drips run
+    float radius, perEdge;
+  };
+  static RowPlan ForRow(const Plan& f, float, float py) {
+    return {f.across.data(), f.endStarts.data(), Mix(py + 0.5f, f.height - py - 0.5f, f.up), f.radius, f.perEdge};
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    const RowPlan r = row;
+    CoverRows::PlainChunk(first, incoming, band,
+                          [&r](int x) { return CoverAt(r.radius, r.perEdge, {r.across[x], r.endStarts[x]}, r.y); });
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

@@ -4,8 +4,14 @@
 // Each struct is one transition: its parameters, presets and code (TransitionDefinition.h).
 #include "Effects/Transitions/Tiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <cstdint>
+#include <vector>
 
+#include "Effects/Transitions/CoverRows.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SharedParams.h"
 
@@ -95,28 +101,122 @@ struct FlipTiles : MixesInPlace<FlipTiles> {
     const float phase = Phase(f, cell, centre);
     if (phase <= 0.0f) return s.A();
     if (phase >= 1.0f) return s.B();
-    // The tile turned by an angle whose cosine and sine are c and sn, without trigonometry.
+    const Turning tile = TurningOf(f, centre, phase);
+    const Seen seen = f.level ? SeenAt<true>(f, tile, uv) : SeenAt<false>(f, tile, uv);
+    if (seen.cover <= 0.0f) return f.background;
+    return Mix(f.background, ScaleRgb(tile.c > 0.0f ? s.A(seen.q) : s.B(seen.q), tile.light), seen.cover);
+  }
+  // What the pixels of a turning tile share: the cosine and sine of its
+  // turn, found without trigonometry, where its sides are seen, and its light.
+  struct Turning {
+    Vec2 centre;
+    float c, sn, left, right, light;
+  };
+  static Turning TurningOf(const Plan& f, Vec2 centre, float phase) {
     const float turn = Ease(phase, 4.0f);
     const float c = 1.0f - 2.0f * turn;
     const float sn = 2.0f * std::sqrt(turn * (1.0f - turn));
+    return {centre, c, sn, -c / (1.0f + f.kp * sn), c / (1.0f - f.kp * sn), 1.0f - f.lighting * (1.0f - Abs(c))};
+  }
+  // Where a pixel of a turning tile finds its picture, and how much of the
+  // pixel the tile covers; Level: the plan's tiles turn about a level axis.
+  struct Seen {
+    float cover;
+    Vec2 q;
+  };
+  template <bool Level>
+  [[gnu::always_inline]] static Seen SeenAt(const Plan& f, const Turning& t, Vec2 uv) {
     // Tile coordinates -1..1 with the turning axis upright.
-    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
-    const float x = f.level ? local.y : local.x, y = f.level ? local.x : local.y;
+    const Vec2 local = (uv - t.centre) * f.grid.count * 2.0f;
+    const float x = Level ? local.y : local.x, y = Level ? local.x : local.y;
     // A point u across the turned tile is seen at x = u c / (1 - kp u sn).
-    const float den = c + f.kp * x * sn;
+    const float den = t.c + f.kp * x * t.sn;
     const float u = Abs(den) > 1e-6f ? x / den : 0.0f;
-    const float depth = 1.0f - f.kp * u * sn;
-    const float right = c / (1.0f - f.kp * sn), left = -c / (1.0f + f.kp * sn);
-    const float insideX = Min(x - Min(left, right), Max(left, right) - x) * f.halfPx.x;
+    const float depth = 1.0f - f.kp * u * t.sn;
+    const float insideX = Min(x - Min(t.left, t.right), Max(t.left, t.right) - x) * f.halfPx.x;
     const float insideY = (1.0f / depth - Abs(y)) * f.halfPx.y;
-    const float cover = Edge(Min(insideX, insideY), 1.0f);
-    if (cover <= 0.0f) return f.background;
     // The back shows the incoming picture the right way round.
-    const float faceX = c > 0.0f ? u : -u, faceY = y * depth;
-    const Vec2 face = f.level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
-    const Vec2 q = centre + face * f.grid.half;
-    const float light = 1.0f - f.lighting * (1.0f - Abs(c));
-    return Mix(f.background, ScaleRgb(c > 0.0f ? s.A(q) : s.B(q), light), cover);
+    const float faceX = t.c > 0.0f ? u : -u, faceY = y * depth;
+    const Vec2 face = Level ? Vec2{faceY, faceX} : Vec2{faceX, faceY};
+    // Soft(d) is Edge(d, 1.0) without its branch for edges that meet.
+    return {Soft(Min(insideX, insideY)), t.centre + face * f.grid.half};
+  }
+  // Pixels [from, to) of the row at height v of a turning tile, in 8-bit
+  // frames: where each pixel looks is worked out a chunk at a time in a loop
+  // without branches, then the pictures are sampled.
+  template <class Format, bool Level>
+  static void TurningSpan(const Plan& f, const Turning& tile, const Pixel::SampleFrame& picture, float width, float v,
+                          int from, int to, uint8_t* rowOut) {
+    float covers[kChunk], qx[kChunk], qy[kChunk];
+    const Plan plan = f;
+    const Turning t = tile;
+    for (int first = from; first < to; first += kChunk) {
+      const int count = to - first < kChunk ? to - first : kChunk;
+      for (int i = 0; i < kChunk; ++i) {
+        const Seen seen = SeenAt<Level>(plan, t, Vec2{(static_cast<float>(first + i) + 0.5f) / width, v});
+        covers[i] = seen.cover;
+        qx[i] = seen.q.x;
+        qy[i] = seen.q.y;
+      }
+      for (int i = 0; i < count; ++i) {
+        const Vec4 colour = covers[i] <= 0.0f ? plan.background
+                                              : Mix(plan.background,
+                                                    ScaleRgb(Pixel::Sample<Format>(picture, Vec2{qx[i], qy[i]}), t.light),
+                                                    covers[i]);
+        float shaded[4];
+        Format::ToMemoryOrder(colour, shaded);
+        Format::StoreRow(shaded, 1, rowOut + 4 * (first + i));
+      }
+    }
+  }
+  // 8-bit frames whose inputs cover the output are rendered tile by tile
+  // along each row: a tile before or after its turn is its input's pixels
+  // copied, and only the pixels of the turning tiles are shaded.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if constexpr (Format::kDepth != 4) {
+      return false;
+    } else {
+      if (!CanMixBytes(job)) return false;
+      const Plan plan = Prepare(job.k);
+      const Pixel::SampleFrame pictureA(job.a), pictureB(job.b);
+      const std::vector<int> starts = CoverRows::CellStarts(plan.grid.count.x, plan.grid.perSize.x, job.out.width);
+      const std::size_t bytesPerRow = static_cast<std::size_t>(job.out.width) * 4 * 3;
+      Common::ParallelRows(job.out.height, bytesPerRow, [&](int begin, int end) {
+        TileRows<Format>(job, plan, pictureA, pictureB, starts.data(), begin, end);
+      });
+      return true;
+    }
+  }
+  template <class Format>
+  static void TileRows(const CpuJob& job, const Plan& plan, const Pixel::SampleFrame& pictureA,
+                       const Pixel::SampleFrame& pictureB, const int* starts, int begin, int end) {
+    const FrameView out = job.out;
+    const int columns = static_cast<int>(plan.grid.count.x);
+    for (int row = begin; row < end; ++row) {
+      const int y = out.flipped ? out.height - 1 - row : row;
+      const float py = static_cast<float>(y);
+      const float v = (py + 0.5f) / job.k.size.y;
+      const float cellY = CellOf(py, plan.grid.count.y, plan.grid.perSize.y);
+      uint8_t* rowOut = out.base + row * out.span;
+      for (int column = 0; column < columns; ++column) {
+        const int from = starts[column], to = starts[column + 1];
+        const Vec2 cell{static_cast<float>(column), cellY};
+        const float phase = Phase(plan, cell, plan.grid.Centre(cell));
+        if (phase <= 0.0f || phase >= 1.0f) {
+          const uint8_t* input = phase <= 0.0f ? job.a.PictureRow(y) : job.b.PictureRow(y);
+          std::memcpy(rowOut + 4 * from, input + 4 * from, static_cast<std::size_t>(4 * (to - from)));
+          continue;
+        }
+        const Turning tile = TurningOf(plan, plan.grid.Centre(cell), phase);
+        const Pixel::SampleFrame& picture = tile.c > 0.0f ? pictureA : pictureB;
+        if (plan.level) {
+          TurningSpan<Format, true>(plan, tile, picture, job.k.size.x, v, from, to, rowOut);
+        } else {
+          TurningSpan<Format, false>(plan, tile, picture, job.k.size.x, v, from, to, rowOut);
+        }
+      }
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -162,7 +262,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // A honeycomb: each hexagon of the incoming picture grows from its centre,
 // in a wave running out from a point, with an optional rim.
-struct Hexagons : MixesInPlace<Hexagons> {
+struct Hexagons : MixesRowsInPlace<Hexagons> {
   static constexpr auto kParams = Join(
       {
           Slider("Hexagons", 12.0f, 3.0f, 40.0f, "Number of hexagons across the picture."),
@@ -184,6 +284,7 @@ struct Hexagons : MixesInPlace<Hexagons> {
     Stagger stagger;
     float progress, smallest, largest;  // the hexagons' radius at the start and the end
     float border, perEdge;
+    float width;  // the picture's width in pixels
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float ri = k.aspect / (2.0f * Max(FloorOf(k.prm[SlotOf(kParams, "Hexagons")] + 0.5f), 1.0f));
@@ -202,7 +303,8 @@ struct Hexagons : MixesInPlace<Hexagons> {
             -border - 0.5f * w,
             ri + w,
             border,
-            1.0f / w};
+            1.0f / w,
+            k.size.x};
   }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     // Hexagons with upright sides and inner radius ri: two rectangular
@@ -214,12 +316,73 @@ struct Hexagons : MixesInPlace<Hexagons> {
                               Vec2{0.5f, 0.5f}) * f.period;
     const bool nearerA = Dot(a, a) < Dot(b, b);
     const Vec2 local{nearerA ? a.x : b.x, nearerA ? a.y : b.y};
-    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
-    // The wave reaches each hexagon by the distance of its centre from the origin.
-    const float reach = Length(p - local - f.origin) * f.perFarthest;
+    return CoverOf(f.border, f.perEdge, local, RadiusAt(f, p - local));
+  }
+  // The radius of the hexagon centred at `centre` (in picture heights): the
+  // wave reaches each hexagon by the distance of its centre from the origin.
+  static float RadiusAt(const Plan& f, Vec2 centre) {
+    const float reach = Length(centre - f.origin) * f.perFarthest;
     const float phase = Ease(f.stagger.Phase(f.progress, Min(reach, 1.0f)), 2.0f);
-    const float radius = Mix(f.smallest, f.largest, phase);
-    return {Soft((radius - gauge) * f.perEdge), Soft((radius + f.border - gauge) * f.perEdge)};
+    return Mix(f.smallest, f.largest, phase);
+  }
+  // A pixel's coverage from its place `local` from its hexagon's centre.
+  [[gnu::always_inline]] static Coverage CoverOf(float border, float perEdge, Vec2 local, float radius) {
+    const float gauge = Max(Abs(local.x), 0.5f * Abs(local.x) + 0.8660254f * Abs(local.y));
+    return {Soft((radius - gauge) * perEdge), Soft((radius + border - gauge) * perEdge)};
+  }
+  // A row has the radii of the hexagons of both lattices on it worked out
+  // once, one for each column of each lattice, from the one left of the
+  // picture on; pixels past the row's end take the last.
+  struct RowPlan {
+    float width, stretchX, periodX, perPeriodX, border, perEdge;
+    float ay, by;  // the row's place down from the centres of its hexagons of each lattice
+    int last;
+    float radiiA[CoverRows::kMaxRowCells], radiiB[CoverRows::kMaxRowCells];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float) {
+    RowPlan row;
+    row.width = f.width;
+    row.stretchX = f.stretch.x;
+    row.periodX = f.period.x;
+    row.perPeriodX = f.perPeriod.x;
+    row.border = f.border;
+    row.perEdge = f.perEdge;
+    const float py = v * f.stretch.y, shifted = py - f.period.y * 0.5f;
+    const float centreA = (FloorOf(py * f.perPeriod.y) + 0.5f) * f.period.y;
+    const float centreB = (FloorOf(shifted * f.perPeriod.y) + 0.5f) * f.period.y;
+    row.ay = py - centreA;
+    row.by = shifted - centreB;
+    row.last = std::min(static_cast<int>(f.stretch.x * f.perPeriod.x) + 2, CoverRows::kMaxRowCells - 1);
+    for (int column = 0; column <= row.last; ++column) {
+      // Column i of lattice A is i; of lattice B, i - 1.
+      const float x = static_cast<float>(column) + 0.5f;
+      row.radiiA[column] = RadiusAt(f, Vec2{x * f.period.x, centreA});
+      row.radiiB[column] = RadiusAt(f, Vec2{(x - 1.0f) * f.period.x + f.period.x * 0.5f, centreB + f.period.y * 0.5f});
+    }
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float ax[kChunk], bx[kChunk], columnA[kChunk], columnB[kChunk], radiusA[kChunk], radiusB[kChunk];
+    const float width = row.width, stretchX = row.stretchX, periodX = row.periodX, perPeriodX = row.perPeriodX;
+    for (int i = 0; i < kChunk; ++i) {
+      const float p = (static_cast<float>(first + i) + 0.5f) / width * stretchX, shifted = p - periodX * 0.5f;
+      columnA[i] = FloorOf(p * perPeriodX);
+      columnB[i] = FloorOf(shifted * perPeriodX);
+      ax[i] = p - (columnA[i] + 0.5f) * periodX;
+      bx[i] = shifted - (columnB[i] + 0.5f) * periodX;
+    }
+    for (int i = 0; i < kChunk; ++i) {
+      radiusA[i] = row.radiiA[std::min(static_cast<int>(columnA[i]), row.last)];
+      radiusB[i] = row.radiiB[std::min(static_cast<int>(columnB[i]) + 1, row.last)];
+    }
+    const float ay = row.ay, by = row.by, border = row.border, perEdge = row.perEdge;
+    for (int i = 0; i < kChunk; ++i) {
+      const bool nearerA = ax[i] * ax[i] + ay * ay < bx[i] * bx[i] + by * by;
+      const Vec2 local{nearerA ? ax[i] : bx[i], nearerA ? ay : by};
+      const Coverage cover = CoverOf(border, perEdge, local, nearerA ? radiusA[i] : radiusB[i]);
+      incoming[i] = cover.incoming;
+      band[i] = cover.band;
+    }
   }
   static Vec4 BandColor(const ShadeConstants& k) { return k.OpaqueColor(SlotOf(kParams, "Border Color")); }
   static constexpr const char* kGlsl = R"(
@@ -245,7 +408,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // Dots of the incoming picture on a square grid grow until they merge, in a
 // wave travelling across the picture, like a halftone screen filling up.
-struct PolkaDots : MixesInPlace<PolkaDots> {
+struct PolkaDots : MixesRowsInPlace<PolkaDots> {
   static constexpr ParamSpec kParams[] = {
       Slider("Dots", 16.0f, 4.0f, 60.0f, "Number of dots across the picture."),
       Angle("Angle", 0.0f, 0.0f, 360.0f, "Direction the wave of growing dots travels: 0 moves right, 90 moves down."),
@@ -264,6 +427,7 @@ struct PolkaDots : MixesInPlace<PolkaDots> {
     float reach, perSpan;           // perSpan: 1 / (2 reach)
     Stagger stagger;
     float progress, smallest, largest, perEdge;
+    float width;  // the picture's width in pixels
   };
   static Plan Prepare(const ShadeConstants& k) {
     const float angle = k.prm[SlotOf(kParams, "Angle")];
@@ -274,24 +438,79 @@ struct PolkaDots : MixesInPlace<PolkaDots> {
     const float w = Max(k.prm[SlotOf(kParams, "Softness")], rows / k.size.y);
     // Fully grown, a dot reaches the corners of its square.
     return {{dots, rows}, {0.5f * dots, 0.5f * rows}, direction, reach, 0.5f / reach,
-            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w};
+            Stagger(k.prm[SlotOf(kParams, "Spread")]), k.progress, -0.5f * w, 0.70710678f + w, 1.0f / w, k.size.x};
   }
-  // Coverage of point p by the dot centred at c, in dot spacings; a dot's
-  // turn comes by its place along the plan's direction.
-  static float DotCover(const Plan& f, Vec2 p, Vec2 c) {
+  // The radius of the dot centred at c, in dot spacings; a dot's turn comes
+  // by its place along the plan's direction.
+  static float DotRadius(const Plan& f, Vec2 c) {
     const float order = Saturate((Dot(c - f.middle, f.direction) + f.reach) * f.perSpan);
-    const float radius = Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
-    return Soft((radius - Length(p - c)) * f.perEdge);
+    return Mix(f.smallest, f.largest, f.stagger.Phase(f.progress, order));
   }
+  // Coverage of point p by a dot of radius `radius` centred at c, in dot spacings.
+  [[gnu::always_inline]] static float DotCover(float perEdge, Vec2 p, Vec2 c, float radius) {
+    return Soft((radius - Length(p - c)) * perEdge);
+  }
+  // Only the four dots round a point can reach it: those at `first` and one
+  // to the right, on the row of dots above the point (radii r00, r10) and
+  // the one below (r01, r11).
+  [[gnu::always_inline]] static float FourDots(float perEdge, Vec2 p, Vec2 first, float r00, float r10, float r01,
+                                                float r11) {
+    const float above = Max(DotCover(perEdge, p, first, r00), DotCover(perEdge, p, first + Vec2{1.0f, 0.0f}, r10));
+    const float below = Max(DotCover(perEdge, p, first + Vec2{0.0f, 1.0f}, r01),
+                            DotCover(perEdge, p, first + Vec2{1.0f, 1.0f}, r11));
+    return Max(Max(above, below), 0.0f);
+  }
+  static Vec2 FirstDot(Vec2 p) { return {FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f}; }
   [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2) {
     const Vec2 p = uv * f.scale;
-    // Only the four dots round the point can reach it.
-    const Vec2 first{FloorOf(p.x - 0.5f) + 0.5f, FloorOf(p.y - 0.5f) + 0.5f};
-    float cover = 0.0f;
-    for (int i = 0; i < 4; ++i) {
-      cover = Max(cover, DotCover(f, p, first + Vec2{static_cast<float>(i & 1), static_cast<float>(i >> 1)}));
+    const Vec2 first = FirstDot(p);
+    const auto radius = [&f, first](float right, float down) { return DotRadius(f, first + Vec2{right, down}); };
+    return Plain(FourDots(f.perEdge, p, first, radius(0.0f, 0.0f), radius(1.0f, 0.0f), radius(0.0f, 1.0f),
+                          radius(1.0f, 1.0f)));
+  }
+  // A row has the radii of the dots on its two rows of dots worked out once,
+  // one for each column of dots from the one left of the picture on.
+  static constexpr int kMaxRowDots = 64;
+  struct RowPlan {
+    float width, perEdge, scaleX, py, firstY;
+    int last;  // the last column of the tables; pixels past the row's end take it
+    float above[kMaxRowDots], below[kMaxRowDots];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float) {
+    RowPlan row;
+    row.width = f.width;
+    row.perEdge = f.perEdge;
+    row.scaleX = f.scale.x;
+    row.py = v * f.scale.y;
+    row.firstY = FirstDot(Vec2{0.0f, row.py}).y;
+    row.last = std::min(static_cast<int>(f.scale.x) + 1, kMaxRowDots - 1);
+    for (int column = 0; column <= row.last; ++column) {
+      const float x = static_cast<float>(column) - 0.5f;
+      row.above[column] = DotRadius(f, Vec2{x, row.firstY});
+      row.below[column] = DotRadius(f, Vec2{x, row.firstY + 1.0f});
     }
-    return Plain(cover);
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float ps[kChunk], firsts[kChunk], r00[kChunk], r10[kChunk], r01[kChunk], r11[kChunk];
+    const float width = row.width, scaleX = row.scaleX;
+    for (int i = 0; i < kChunk; ++i) {
+      ps[i] = (static_cast<float>(first + i) + 0.5f) / width * scaleX;
+      firsts[i] = FirstDot(Vec2{ps[i], 0.0f}).x;
+    }
+    // The dot at `firsts` is column firsts + 0.5 of the tables.
+    for (int i = 0; i < kChunk; ++i) {
+      const int column = std::min(static_cast<int>(firsts[i] + 0.5f), row.last - 1);
+      r00[i] = row.above[column];
+      r10[i] = row.above[column + 1];
+      r01[i] = row.below[column];
+      r11[i] = row.below[column + 1];
+    }
+    const float perEdge = row.perEdge, py = row.py, firstY = row.firstY;
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const int i = x - first;
+      return FourDots(perEdge, Vec2{ps[i], py}, Vec2{firsts[i], firstY}, r00[i], r10[i], r01[i], r11[i]);
+    });
   }
   static constexpr const char* kGlsl = R"(
 float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {
@@ -321,7 +540,7 @@ vec4 transition(vec2 uv, vec2 px) {
 
 // In every tile a square outline of the incoming picture grows from the
 // centre to the tile's edge, then thickens inwards until the tile is full.
-struct SquaresWire : MixesInPlace<SquaresWire> {
+struct SquaresWire : MixesRowsInPlace<SquaresWire> {
   static constexpr ParamSpec kParams[] = {
       Slider("Squares", 10.0f, 2.0f, 40.0f, "Number of squares across the picture."),
       Popup("Order", 4, kTileOrders, kTileOrderTip),
@@ -340,27 +559,81 @@ struct SquaresWire : MixesInPlace<SquaresWire> {
     TileOrder order;
     Stagger stagger;
     float progress, half, line;  // half a tile's shorter side and the outline's width, in pixels
+    float width;                 // the picture's width in pixels
+    std::vector<uint8_t> cells;  // the tile column of each column of pixels, padded to whole chunks
   };
   static Plan Prepare(const ShadeConstants& k) {
     const TileGrid grid(k, k.prm[SlotOf(kParams, "Squares")]);
     const Vec2 halfPx = grid.half * k.size;
     const float half = Min(halfPx.x, halfPx.y);
-    return {grid, TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect), Stagger(k.prm[SlotOf(kParams, "Spread")]),
-            k.progress, half, 2.0f * k.prm[SlotOf(kParams, "Line Width")] * half};
+    return {grid,
+            TileOrder(k.prm[SlotOf(kParams, "Order")], k.aspect),
+            Stagger(k.prm[SlotOf(kParams, "Spread")]),
+            k.progress,
+            half,
+            2.0f * k.prm[SlotOf(kParams, "Line Width")] * half,
+            k.size.x,
+            CoverRows::ColumnCells(grid.count.x, grid.perSize.x, k.size.x)};
   }
-  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
-    const Vec2 cell = f.grid.Cell(px), centre = f.grid.Centre(cell);
+  // What the pixels of one tile share: its centre and the outline's inner
+  // and outer edges, in pixels from the centre.
+  struct Outline {
+    Vec2 centre;
+    float inner, outer;
+  };
+  static Outline OutlineOf(const Plan& f, Vec2 cell) {
+    const Vec2 centre = f.grid.Centre(cell);
     const float phase = f.stagger.Phase(f.progress, f.order.Of(centre, cell));
-    // Distances in pixels, the edge width.
-    const Vec2 local = (uv - centre) * f.grid.count * 2.0f;
-    const float gauge = Max(Abs(local.x), Abs(local.y)) * f.half;
     // The outline grows out to the edge over the first 60% of the tile's
     // turn, and thickens inwards over the last 55%. Pixels of a tile lie
     // within half a pixel of its nominal edge, hence the margins.
     const float grow = Saturate(phase * (1.0f / 0.6f)), fill = Saturate((phase - 0.45f) * (1.0f / 0.55f));
     const float outer = Mix(-0.5f, f.half + 1.0f, grow * grow * (3.0f - 2.0f * grow));
     const float thickness = Mix(f.line, f.half + 3.0f, fill * fill * (3.0f - 2.0f * fill));
-    return Plain(SoftInterval(gauge, outer - thickness, outer));
+    return {centre, outer - thickness, outer};
+  }
+  // A pixel's coverage from its place across and down its tile, -1..1 (`local`).
+  [[gnu::always_inline]] static float CoverOf(float half, Vec2 local, float inner, float outer) {
+    const float gauge = Max(Abs(local.x), Abs(local.y)) * half;  // in pixels
+    return SoftInterval(gauge, inner, outer);
+  }
+  [[gnu::always_inline]] static Coverage Cover(const Plan& f, Vec2 uv, Vec2 px) {
+    const Outline tile = OutlineOf(f, f.grid.Cell(px));
+    return Plain(CoverOf(f.half, (uv - tile.centre) * f.grid.count * 2.0f, tile.inner, tile.outer));
+  }
+  // A row has the outlines of its tiles worked out once.
+  struct RowPlan {
+    const uint8_t* cells;
+    float half, width, countX, localY;
+    float centres[CoverRows::kMaxRowCells], inners[CoverRows::kMaxRowCells], outers[CoverRows::kMaxRowCells];
+  };
+  static RowPlan ForRow(const Plan& f, float v, float py) {
+    RowPlan row;
+    const float cellY = CellOf(py, f.grid.count.y, f.grid.perSize.y);
+    row.cells = f.cells.data();
+    row.half = f.half;
+    row.width = f.width;
+    row.countX = f.grid.count.x;
+    row.localY = (v - f.grid.Centre(Vec2{0.0f, cellY}).y) * f.grid.count.y * 2.0f;
+    for (int column = 0; column < std::min(static_cast<int>(f.grid.count.x), CoverRows::kMaxRowCells); ++column) {
+      const Outline tile = OutlineOf(f, Vec2{static_cast<float>(column), cellY});
+      row.centres[column] = tile.centre.x;
+      row.inners[column] = tile.inner;
+      row.outers[column] = tile.outer;
+    }
+    return row;
+  }
+  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+    float centres[kChunk], inners[kChunk], outers[kChunk];
+    CoverRows::GatherCells(row.centres, row.cells, first, centres);
+    CoverRows::GatherCells(row.inners, row.cells, first, inners);
+    CoverRows::GatherCells(row.outers, row.cells, first, outers);
+    const float half = row.half, width = row.width, countX = row.countX, localY = row.localY;
+    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
+      const int i = x - first;
+      const float u = (static_cast<float>(x) + 0.5f) / width;
+      return CoverOf(half, Vec2{(u - centres[i]) * countX * 2.0f, localY}, inners[i], outers[i]);
+    });
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

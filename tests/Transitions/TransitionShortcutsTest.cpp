@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "tests/Transitions/TransitionTestSupport.h"
@@ -64,23 +65,19 @@ int PixelsApart(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q) {
   return apart;
 }
 
-// A pixel left out of an edge span would be copied from one input where it
-// should be mixed, many levels off, and so would its neighbours along the
-// edge; the weights in 256ths of the 8-bit path stay within a level or two.
-// (The star's points, shaded everywhere, may leave a pixel or two at the
-// centre, where rounding decides between directions.)
-TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
+// Expects the 8-bit renders of each of `names`, every preset, two sizes and
+// a few progress values, within two levels of the float path at all but
+// `stray` pixels and `strayPerThousand` thousandths of the frame's pixels.
+void ExpectEightBitMatchesFloat(std::initializer_list<const char*> names, int stray, int strayPerThousand = 0) {
   const int sizes[][2] = {{192, 108}, {61, 97}};
-  for (const char* name : {"Linear Wipe", "Clock Wipe", "Iris", "Blinds", "Checkerboard", "Random Blocks",
-                           "Venetian Gaps", "Multi-Hand Clock", "Pinwheel", "Spiral Wipe",
-                           "Snowflake"}) {
+  for (const char* name : names) {
     const TransitionInfo& info = Named(name);
     for (unsigned int preset = 0; preset < info.definition.presets.size(); ++preset) {
       for (const auto& size : sizes) {
         for (double progress : {0.03, 0.3, 0.5, 0.77, 0.98}) {
           const auto bytes = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA8, progress);
           const auto floats = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA32, progress);
-          EXPECT_LE(PixelsApart(bytes, floats), 2)
+          EXPECT_LE(PixelsApart(bytes, floats), stray + size[0] * size[1] * strayPerThousand / 1000)
               << name << ", preset " << info.definition.presets[preset].name << ", " << size[0] << "x" << size[1]
               << ", progress " << progress;
         }
@@ -89,26 +86,35 @@ TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
   }
 }
 
+// A pixel left out of an edge span would be copied from one input where it
+// should be mixed, many levels off, and so would its neighbours along the
+// edge; the weights in 256ths of the 8-bit path stay within a level or two.
+// (The star's points, shaded everywhere, may leave a pixel or two at the
+// centre, where rounding decides between directions.)
+TEST(EdgeSpans, EightBitWipesMatchTheFloatPathPixelForPixel) {
+  ExpectEightBitMatchesFloat({"Linear Wipe", "Clock Wipe", "Iris", "Blinds", "Checkerboard", "Random Blocks",
+                              "Venetian Gaps", "Multi-Hand Clock", "Pinwheel", "Spiral Wipe", "Snowflake"},
+                             2);
+}
+
+// The tiles and pattern wipes render their 8-bit rows themselves, with the
+// terms of a row worked out once for the row and chunks (or, for Flip Tiles,
+// tiles) of one input copied: a term of the row gone wrong, a chunk copied
+// that should be mixed or a tail of a row left out would put whole runs of
+// pixels many levels off.
+TEST(PatternRows, EightBitTilesAndPatternsMatchTheFloatPathPixelForPixel) {
+  ExpectEightBitMatchesFloat({"Gradient Wipe", "Polka Dots", "Squares Wire", "Hexagons", "Block Path", "Paint Drip",
+                              "Dither Dissolve", "Flip Tiles"},
+                             0);
+}
+
 // The 8-bit rows of the bent sheets and the ball (line tables, chunk
 // weights, span samples) against the float path, in every preset, so in
 // every direction a sheet bends: a line looked up on the wrong side, or a
 // picture sampled along the wrong axis, puts whole stretches many levels off.
+// Half a percent of the pixels may stray, along the folds.
 TEST(SheetRows, EightBitSheetsMatchTheFloatPathInEveryPreset) {
-  const int sizes[][2] = {{192, 108}, {61, 97}};
-  for (const char* name : {"Fold", "Roll", "Cylinder", "Sphere", "Swap"}) {
-    const TransitionInfo& info = Named(name);
-    for (unsigned int preset = 0; preset < info.definition.presets.size(); ++preset) {
-      for (const auto& size : sizes) {
-        for (double progress : {0.03, 0.3, 0.5, 0.77, 0.98}) {
-          const auto bytes = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA8, progress);
-          const auto floats = RenderPreset(info, preset, size[0], size[1], kPixelFormatBGRA32, progress);
-          EXPECT_LE(PixelsApart(bytes, floats), size[0] * size[1] / 200)
-              << name << ", preset " << info.definition.presets[preset].name << ", " << size[0] << "x" << size[1]
-              << ", progress " << progress;
-        }
-      }
-    }
-  }
+  ExpectEightBitMatchesFloat({"Fold", "Roll", "Cylinder", "Sphere", "Swap"}, 0, 5);
 }
 
 // The bilinear sample of a test frame at texel coordinates (x, y), the edge texels repeating.
