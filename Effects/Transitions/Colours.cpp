@@ -6,13 +6,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/KeyedBytes.h"
 #include "Effects/Transitions/Noise.h"
 
 namespace Transitions {
 namespace {
+
+// Ramp(e0, e1, x) for e0 < e1, its clamp written as two selects (vector max
+// and min), so that loops calling it run on vectors.
+inline float SmoothRamp(float e0, float e1, float x) {
+  float t = (x - e0) / (e1 - e0);
+  t = t > 0.0f ? t : 0.0f;
+  t = t < 1.0f ? t : 1.0f;
+  return t * t * (3.0f - 2.0f * t);
+}
 
 constexpr const char* kChannelOrders[] = {"Red Green Blue", "Red Blue Green", "Green Red Blue",
                                           "Green Blue Red", "Blue Red Green", "Blue Green Red"};
@@ -46,14 +58,64 @@ struct Burn {
     return {Mix(-rim, 1.0f + 0.5f * rim, k.progress), 1.0f / rim, k.OpaqueColor(SlotOf(kParams, "Glow Color")),
             LayeredNoiseGrid(k.size, Vec2{k.aspect * scale, scale}, Vec2{}, SeedOf(k.prm[SlotOf(kParams, "Seed")]))};
   }
-  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const float n = f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y));
+  // The weights of one pixel, from its noise value n: of the outgoing
+  // picture's colour (darkened), of the incoming picture, and of the glow.
+  struct PixelWeights {
+    float a, b, glow;
+  };
+  static PixelWeights WeightsAt(const Setup& f, float n) {
     // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
-    const float t = (f.front - Ramp(0.1f, 0.9f, n)) * f.perRim;
-    const float glow = 1.5f * Ramp(-0.6f, 0.0f, t) * (1.0f - Ramp(0.0f, 0.4f, t));
-    const float incoming = Ramp(0.0f, 0.3f, t);
-    const Vec4 mixed = incoming >= 1.0f ? s.B() : Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), incoming);
-    return {mixed.r + f.colour.r * glow, mixed.g + f.colour.g * glow, mixed.b + f.colour.b * glow, mixed.a};
+    const float t = (f.front - SmoothRamp(0.1f, 0.9f, n)) * f.perRim;
+    const float incoming = SmoothRamp(0.0f, 0.3f, t);
+    return {(1.0f - incoming) * (1.0f - 0.85f * SmoothRamp(-1.0f, 0.0f, t)), incoming,
+            1.5f * SmoothRamp(-0.6f, 0.0f, t) * (1.0f - SmoothRamp(0.0f, 0.4f, t))};
+  }
+  static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
+    const PixelWeights w = WeightsAt(f, f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y)));
+    const Vec4 a = s.A(), b = s.B();
+    auto channel = [&](float x, float y, float c) { return x * w.a + y * w.b + c * w.glow; };
+    return {channel(a.r, b.r, f.colour.r), channel(a.g, b.g, f.colour.g), channel(a.b, b.b, f.colour.b),
+            Mix(a.a, b.a, w.b)};
+  }
+  // 8-bit frames with both inputs covering the output take whole rows in
+  // fixed point: the weights of a row's pixels in one loop, spread to their
+  // bytes, then each byte (a wa + b wb) / 256 with the glow's byte added,
+  // saturating.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      const int width = job.out.width;
+      float colour[4];
+      Format::ToMemoryOrder(f.colour * 255.0f, colour);
+      colour[Format::kAlpha] = 0.0f;  // the glow leaves alpha alone
+      std::vector<float> noise(static_cast<std::size_t>(width));
+      std::vector<uint16_t> wa(4 * noise.size()), wb(wa.size()), glow(wa.size());
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        for (int x = 0; x < width; ++x) noise[x] = f.noise.At(x, y);
+        for (int x = 0; x < width; ++x) {
+          const PixelWeights w = WeightsAt(f, noise[x]);
+          const uint16_t incoming = ByteWeight(w.b);
+          const uint16_t outgoing = static_cast<uint16_t>(Min(w.a * 256.0f + 0.5f, 256.0f - incoming));
+          for (int c = 0; c < 4; ++c) {
+            wa[4 * x + c] = c == Format::kAlpha ? static_cast<uint16_t>(256 - incoming) : outgoing;
+            wb[4 * x + c] = incoming;
+            glow[4 * x + c] = static_cast<uint16_t>(colour[c] * w.glow + 0.5f);
+          }
+        }
+        const uint8_t* a = job.a.PictureRow(y);
+        const uint8_t* b = job.b.PictureRow(y);
+        uint8_t* dst = job.out.base + row * job.out.span;
+        for (int i = 0; i < 4 * width; ++i) {
+          const uint16_t mixed = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa[i] + b[i] * wb[i] + 128) >> 8);
+          const uint16_t sum = static_cast<uint16_t>(mixed + glow[i]);
+          dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+        }
+      }
+    }
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -135,9 +197,10 @@ struct LightLeak {
     return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
             base.a};
   }
-  // 8-bit frames the output's size take whole rows: the integer mix of the
-  // two pictures, then the light screened over it, its heat worked out for a
-  // row in one loop.
+  // 8-bit frames the output's size take whole rows in fixed point: the
+  // light of a row's pixels worked out in one loop, as a weight in 256ths for
+  // each byte, then the integer mix of the two pictures screened with it
+  // (mixed towards white by that weight).
   static bool RowsApply(const Setup&, const CpuJob& job) {
     return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
   }
@@ -145,12 +208,13 @@ struct LightLeak {
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {
       const int width = job.out.width;
-      const int w = static_cast<int>(Clamp(f.t, 0.0f, 1.0f) * 256.0f + 0.5f);
+      const int w = ByteWeight(f.t);
       float edge[4], heart[4];
       Format::ToMemoryOrder(f.edge, edge);
       Format::ToMemoryOrder(f.heart, heart);
       edge[Format::kAlpha] = heart[Format::kAlpha] = 0.0f;  // the light leaves alpha alone
       std::vector<float> heat(static_cast<std::size_t>(width));
+      std::vector<uint16_t> light(4 * heat.size());
       for (int row = begin; row < end; ++row) {
         const int y = job.out.flipped ? job.out.height - 1 - row : row;
         const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
@@ -159,18 +223,21 @@ struct LightLeak {
           const Vec2 at{Dot(p, f.d), p.y * f.d.x - p.x * f.d.y};
           heat[x] = f.patches[0].At(at) + f.patches[1].At(at) + f.patches[2].At(at);
         }
+        for (int x = 0; x < width; ++x) {
+          const float strength = f.strength * Min(1.6f * heat[x], 2.0f);
+          const float core = Min(heat[x], 1.0f);  // heat is never negative
+          for (int c = 0; c < 4; ++c) {
+            const float l = Min(Mix(edge[c], heart[c], core) * strength, 1.0f);
+            light[4 * x + c] = static_cast<uint16_t>(l * 256.0f + 0.5f);
+          }
+        }
         const uint8_t* a = job.a.PictureRow(y);
         const uint8_t* b = job.b.PictureRow(y);
         uint8_t* dst = job.out.base + row * job.out.span;
-        for (int x = 0; x < width; ++x) {
-          const float strength = f.strength * Min(1.6f * heat[x], 2.0f);
-          const float core = Clamp(heat[x], 0.0f, 1.0f);
-          for (int c = 0; c < 4; ++c) {
-            const int i = 4 * x + c;
-            const float base = static_cast<float>((a[i] * (256 - w) + b[i] * w + 128) >> 8) * Pixel::kInv255;
-            const float light = Min(Mix(edge[c], heart[c], core) * strength, 1.0f);
-            dst[i] = Pixel::Quantize(base + light * (1.0f - base));
-          }
+        for (int i = 0; i < 4 * width; ++i) {
+          const uint16_t base = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * (256 - w) + b[i] * w + 128) >> 8);
+          const uint16_t lit = static_cast<uint16_t>(base * (256 - light[i]) + 255 * light[i] + 128);
+          dst[i] = static_cast<uint8_t>(lit >> 8);
         }
       }
     }
@@ -243,17 +310,28 @@ struct ColorPhase {
     f.start[3] = 0.5f * spread;
     return f;
   }
-  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
-    const Vec4 a = s.A(), b = s.B();
-    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
+  // The weights of red, green, blue and alpha at a pixel whose outgoing luma is `key`.
+  static Vec4 Weights(const Setup& f, float key) {
+    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(key, 0.0f, 1.0f)), 0.0f, 1.0f);
     auto weight = [&](int c) {
       const float t = Clamp((p - f.start[c]) * f.pace, 0.0f, 1.0f);
       return t * t * (3.0f - 2.0f * t);
     };
-    return {Mix(a.r, b.r, weight(0)), Mix(a.g, b.g, weight(1)), Mix(a.b, b.b, weight(2)), Mix(a.a, b.a, weight(3))};
+    return {weight(0), weight(1), weight(2), weight(3)};
   }
-  // With both inputs covering the output, whole rows: both rows converted in
-  // one loop each, then the weights and the mix of a pixel's channels in
+  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
+    const Vec4 a = s.A(), b = s.B();
+    const Vec4 w = Weights(f, Luma(a));
+    return {Mix(a.r, b.r, w.r), Mix(a.g, b.g, w.g), Mix(a.b, b.b, w.b), Mix(a.a, b.a, w.a)};
+  }
+  // The weights depend on the outgoing luma alone: 8-bit frames look them up.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    return RenderLumaKeyed<Format>(job, false, [&f](float key) { return Weights(f, key); });
+  }
+  // Float frames with both inputs covering the output take whole rows: both
+  // rows converted in one loop each, then the weights and the mix of a pixel's channels in
   // memory order, in a loop the compiler runs on vectors.
   static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixBytes(job); }
   template <class Format>
@@ -413,22 +491,129 @@ struct Crosshatch {
     const float offPx = Abs(across - line - 0.5f) * f.spacingPx;
     return tip * Min(Edge(halfPx - offPx, 1.0f), 2.0f * halfPx);
   }
-  // Every pixel mixes the two pictures at that place: 8-bit frames take the
-  // integer mix of the coverage plumbing.
-  static Setup Prepare(const ShadeConstants& k) { return PrepareShading(k); }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Coverage Cover(const Setup& f, Vec2 uv, Vec2) {
+  // Direction of the strokes of set 0 or 1.
+  static Vec2 Direction(const Setup& f, int set) { return set == 0 ? f.d : Vec2{-f.d.y, f.d.x}; }
+  // Share of the incoming picture at uv.
+  static float Cover(const Setup& f, Vec2 uv) {
     const Vec2 p{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f};
     const float first = Strokes(f, p, f.d, 0);
-    const float second = f.cross ? Strokes(f, p, Vec2{-f.d.y, f.d.x}, 1) : 0.0f;
-    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
-    return {cover, cover};
+    const float second = f.cross ? Strokes(f, p, Direction(f, 1), 1) : 0.0f;
+    return 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
-    return Mix(s.A(), s.B(), Cover(f, uv, px).incoming);
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) { return Mix(s.A(), s.B(), Cover(f, uv)); }
+
+  // Whole rows, when both inputs cover the output. Along a row both
+  // coordinates of a set of strokes are linear in x, and a run of pixels in
+  // one stroke shares its line, its hashes and its timing: the runs are found
+  // by bisection, and the pixels of each run take Strokes' sums in a loop
+  // without branches.
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixBytes(job); }
+
+  // The coordinates of a row's pixels across and along the strokes of one set.
+  struct RowCoordinates {
+    std::vector<float> across, along;
+    explicit RowCoordinates(int width) : across(static_cast<std::size_t>(width)), along(across.size()) {}
+  };
+  // Where the run of pixels from `from` whose value lies in the cell of
+  // `from` ends: values[i] + shift is monotonic in i, so the pixels of one
+  // cell are a run.
+  static int RunEnd(const float* values, float shift, int from, int count) {
+    const float cell = Floor(values[from] + shift);
+    int lo = from + 1, hi = count;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (Floor(values[mid] + shift) == cell) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
   }
-  static Vec4 Shade(const Setup& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
-    return Shade(f, uv, px, s);
+  // Strokes(f, p, Direction(f, set), set) of the pixels [first, end) of one
+  // stroke, from their coordinates.
+  static void StrokeRun(const Setup& f, int set, float line, float stroke, const RowCoordinates& row, int first,
+                        int end, float* cover) {
+    const float chance = f.hashes[set].Stroke(line, stroke, f.seed[set]);
+    const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
+    const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
+    const float length = f.lengthPx;
+    // pos = at from one end, length - at from the other: base + sign at.
+    const bool fromStart = Fract(8.0f * chance) < 0.5f;
+    const float base = fromStart ? 0.0f : length, sign = fromStart ? 1.0f : -1.0f;
+    const float reach = drawn * (length + 2.0f) - 1.0f;
+    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, f.progress)) * f.spacingPx;
+    const float centre = line + 0.5f;
+    const float* across = row.across.data();
+    const float* along = row.along.data();
+    const float shift = f.hashes[set].Line(line, f.seed[set]);
+    for (int i = first; i < end; ++i) {
+      const float at = (along[i] + shift - stroke) * length;
+      // Edge(d, 1) is SmoothRamp(-0.5, 0.5, d).
+      const float tip =
+          SmoothRamp(-0.5f, 0.5f, reach - (base + sign * at)) * SmoothRamp(-0.5f, 0.5f, Min(at, length - at) - 1.0f);
+      const float offPx = Abs(across[i] - centre) * f.spacingPx;
+      cover[i] = tip * Min(SmoothRamp(-0.5f, 0.5f, halfPx - offPx), 2.0f * halfPx);
+    }
+  }
+  // Strokes of one set at the pixels of the row at height v, into cover[0, width).
+  static void StrokeRow(const Setup& f, int set, float v, float width, RowCoordinates& row, float* cover) {
+    const Vec2 d = Direction(f, set);
+    const float py = v - 0.5f;
+    const int count = static_cast<int>(row.across.size());
+    for (int x = 0; x < count; ++x) {
+      const Vec2 p{((static_cast<float>(x) + 0.5f) / width - 0.5f) * f.aspect, py};
+      row.across[x] = (p.y * d.x - p.x * d.y) * f.perSpacing + 0.37f * static_cast<float>(set);
+      row.along[x] = Dot(p, d) * f.perLength;
+    }
+    for (int x = 0; x < count;) {
+      const float line = Floor(row.across[x]);
+      const int lineEnd = RunEnd(row.across.data(), 0.0f, x, count);
+      const float shift = f.hashes[set].Line(line, f.seed[set]);
+      while (x < lineEnd) {
+        const int end = RunEnd(row.along.data(), shift, x, lineEnd);
+        StrokeRun(f, set, line, Floor(row.along[x] + shift), row, x, end, cover);
+        x = end;
+      }
+    }
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    RowCoordinates coordinates(width);
+    std::vector<float> first(static_cast<std::size_t>(width)), second(first.size(), 0.0f), a, b;
+    if constexpr (Format::kDepth == 16) {
+      a.resize(4 * first.size());
+      b.resize(a.size());
+    }
+    const int none[4] = {};
+    ChunkWeights weights;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      StrokeRow(f, 0, v, job.k.size.x, coordinates, first.data());
+      if (f.cross) StrokeRow(f, 1, v, job.k.size.x, coordinates, second.data());
+      for (int x = 0; x < width; ++x) first[x] = 1.0f - (1.0f - first[x]) * (1.0f - second[x]) * f.fade;
+      const uint8_t* rowA = job.a.PictureRow(y);
+      const uint8_t* rowB = job.b.PictureRow(y);
+      uint8_t* rowOut = job.out.base + row * job.out.span;
+      if constexpr (Format::kDepth == 16) {
+        Format::LoadRow(rowA, width, a.data());
+        Format::LoadRow(rowB, width, b.data());
+        for (int i = 0; i < 4 * width; ++i) a[i] = Mix(a[i], b[i], first[i / 4]);
+        Format::StoreRow(a.data(), width, rowOut);
+      } else {
+        for (int x = 0; x < width; x += kChunk) {
+          const int count = std::min(width - x, kChunk);
+          WeighChunk(first.data() + x, first.data() + x, count, &weights);
+          if (weights.allA || weights.allB) {
+            std::memcpy(rowOut + 4 * x, (weights.allA ? rowA : rowB) + 4 * x, static_cast<std::size_t>(4 * count));
+          } else {
+            MixChunk(rowA + 4 * x, rowB + 4 * x, none, weights, count, rowOut + 4 * x);
+          }
+        }
+      }
+    }
   }
   static constexpr const char* kGlsl = R"(
 float strokes(vec2 p, vec2 d, float set) {
@@ -499,16 +684,76 @@ struct LumaMelt {
     }
     return f;
   }
+  // Time since the front passed the pixel at height v of a column with `drip`.
+  static float Since(const Setup& f, float v, float drip) {
+    return f.progress - (v + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+  }
+  // How far up a melted pixel reads the outgoing picture, in picture heights.
+  static float Sag(const Setup& f, float drip, float since) { return f.sag * (0.5f + drip) * since * since; }
+  // 1 / the time a pixel of outgoing luma `key` takes to run off.
+  static float RunOffRate(const Setup& f, float key) {
+    const float dark = f.invert ? key : 1.0f - key;
+    return 1.0f / (kRunOff * (0.25f + 0.75f * dark));
+  }
   // A pixel the front has not reached is the outgoing one where it is.
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
     const float drip = f.drip[static_cast<std::size_t>(px.x)];
-    // Time since the front passed; it passes every pixel before 1 - kRunOff.
-    const float since = f.progress - (uv.y + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+    // It passes every pixel before 1 - kRunOff.
+    const float since = Since(f, uv.y, drip);
     if (since <= 0.0f) return s.A();
-    const Vec4 a = s.A(Vec2{uv.x, uv.y - f.sag * (0.5f + drip) * since * since});
-    const float key = Clamp(Luma(a), 0.0f, 1.0f);
-    const float dark = f.invert ? key : 1.0f - key;
-    return Mix(a, s.B(), Ramp(0.0f, kRunOff * (0.25f + 0.75f * dark), since));
+    const Vec4 a = s.A(Vec2{uv.x, uv.y - Sag(f, drip, since)});
+    return Mix(a, s.B(), SmoothRamp(0.0f, 1.0f, since * RunOffRate(f, Clamp(Luma(a), 0.0f, 1.0f))));
+  }
+  // 8-bit frames with the first input the output's size (so that a column
+  // reads its own column) and the second covering it take whole rows in
+  // fixed point: each melted pixel mixes two rows of its column in 256ths,
+  // looks up its rate by its luma in 4080ths, and is mixed with the incoming
+  // byte in 256ths.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job) && job.a.width == job.out.width &&
+           job.a.height == job.out.height;
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      float rate[kLumaSteps + 1];
+      for (int i = 0; i <= kLumaSteps; ++i) rate[i] = RunOffRate(f, static_cast<float>(i) / static_cast<float>(kLumaSteps));
+      const int width = job.out.width;
+      const float height = job.k.size.y, lastRow = height - 1.0f;
+      const Pixel::SampleFrame source(job.a);
+      std::vector<float> since(static_cast<std::size_t>(width));
+      std::vector<int> texel(since.size());  // the row read, in 256ths
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        const float v = (static_cast<float>(y) + 0.5f) / height;
+        for (int x = 0; x < width; ++x) {
+          since[x] = Since(f, v, f.drip[x]);
+          const float at = Clamp((v - Sag(f, f.drip[x], since[x])) * height - 0.5f, 0.0f, lastRow);
+          texel[x] = static_cast<int>(at * 256.0f + 0.5f);
+        }
+        const uint8_t* a = job.a.PictureRow(y);
+        const uint8_t* b = job.b.PictureRow(y);
+        uint8_t* dst = job.out.base + row * job.out.span;
+        for (int x = 0; x < width; ++x) {
+          if (since[x] <= 0.0f) {
+            std::memcpy(dst + 4 * x, a + 4 * x, 4);
+            continue;
+          }
+          const int y0 = texel[x] >> 8, ty = texel[x] & 255;
+          const uint8_t* upper = source.top + y0 * source.rowStep + 4 * x;
+          const uint8_t* lower = y0 + 1 < source.height ? upper + source.rowStep : upper;
+          uint32_t melted[4];  // in 256ths of a level
+          for (int c = 0; c < 4; ++c) melted[c] = upper[c] * (256u - ty) + lower[c] * static_cast<uint32_t>(ty);
+          const uint32_t key = (melted[Format::kRed] * 13933u + melted[Format::kGreen] * 46871u +
+                                melted[Format::kBlue] * 4732u + (1u << 19)) >> 20;
+          const int w = ByteWeight(SmoothRamp(0.0f, 1.0f, since[x] * rate[key]));
+          for (int c = 0; c < 4; ++c) {
+            const int outgoing = static_cast<int>((melted[c] + 128) >> 8);
+            dst[4 * x + c] = static_cast<uint8_t>((outgoing * (256 - w) + b[4 * x + c] * w + 128) >> 8);
+          }
+        }
+      }
+    }
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -557,6 +802,99 @@ struct Glow {
     const Vec4 tint = k.OpaqueColor(SlotOf(kParams, "Tint"));
     return {picture.r + soft.r * tint.r * glow, picture.g + soft.g * tint.g * glow, picture.b + soft.b * tint.b * glow,
             picture.a};
+  }
+  // What a pixel's output takes from the blurred pictures, beside the
+  // sharp mix: the blurred mix's share of the picture and the glow, in
+  // levels of 0..255 and memory order.
+  struct Bloom {
+    float share;    // of the blurred mix in the picture
+    float glow;     // strength at the peak
+    float threshold;
+    float tint[4];  // of the glow, 0 for alpha
+  };
+  template <class Format>
+  static Bloom BloomOf(const ShadeConstants& k) {
+    const float bloom = Bump(k.progress);
+    Bloom b{0.5f * bloom, k.prm[SlotOf(kParams, "Intensity")] * bloom * bloom, k.prm[SlotOf(kParams, "Threshold")], {}};
+    Format::ToMemoryOrder(k.OpaqueColor(SlotOf(kParams, "Tint")), b.tint);
+    b.tint[Format::kAlpha] = 0.0f;
+    return b;
+  }
+  // The blurred terms at one pixel from its blurred mix `soft` (memory order, 0..1).
+  template <class Format>
+  static void BloomTerms(const Bloom& b, const float* soft, float* terms) {
+    const float luma = 0.2126f * soft[Format::kRed] + 0.7152f * soft[Format::kGreen] + 0.0722f * soft[Format::kBlue];
+    const float glow = b.glow * Ramp(b.threshold - 0.3f, b.threshold + 0.3f, luma);
+    for (int c = 0; c < 4; ++c) terms[c] = 255.0f * soft[c] * (b.share + b.tint[c] * glow);
+  }
+
+  // 8-bit frames of the output's size, blurred by at least two pixels: each
+  // byte is the sharp mix in fixed point plus the blurred terms, saturating.
+  // The blurred pictures change slowly (they are read between cells of a
+  // quarter of the radius), so their terms are worked out on a grid of
+  // `step` pixels, up to an eighth of the radius, and mixed bilinearly
+  // between its points.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if constexpr (Format::kDepth != 4) {
+      return false;
+    } else {
+      const float radius = Blur(job.k).a;
+      const auto sameSize = [&job](const FrameView& f) { return f.width == job.out.width && f.height == job.out.height; };
+      if (!(radius >= 2.0f) || !CanMixBytes(job) || !sameSize(job.a) || !sameSize(job.b)) return false;
+      const int step = radius >= 64.0f ? 8 : radius >= 32.0f ? 4 : radius >= 16.0f ? 2 : 1;
+      const auto softA = SoftFrame::Make<Format>(job.a, radius), softB = SoftFrame::Make<Format>(job.b, radius);
+      const Bloom bloom = BloomOf<Format>(job.k);
+      const float t = Ramp(0.35f, 0.65f, job.k.progress);
+      const int width = job.out.width, height = job.out.height;
+      // The grid: points (i step, j step), the last ones at or past the frame's edge, clamped to it.
+      const int columns = (width - 1) / step + 2, rows = (height - 1) / step + 2;
+      std::vector<float> grid(4 * static_cast<std::size_t>(columns) * rows);
+      Common::ParallelRows(rows, static_cast<std::size_t>(columns) * 64 * step, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+          const int y = std::min(j * step, height - 1);
+          for (int i = 0; i < columns; ++i) {
+            const int x = std::min(i * step, width - 1);
+            float a[4], b[4], soft[4];
+            softA->Span(y, x, 1, a);
+            softB->Span(y, x, 1, b);
+            for (int c = 0; c < 4; ++c) soft[c] = Mix(a[c], b[c], t);
+            BloomTerms<Format>(bloom, soft, grid.data() + 4 * (static_cast<std::size_t>(j) * columns + i));
+          }
+        }
+      });
+      const uint16_t wa = ByteWeight((1.0f - t) * (1.0f - bloom.share)), wb = ByteWeight(t * (1.0f - bloom.share));
+      const float perStep = 1.0f / static_cast<float>(step);
+      Common::ParallelRows(height, static_cast<std::size_t>(width) * 12, [&](int begin, int end) {
+        std::vector<float> between(4 * static_cast<std::size_t>(columns));
+        std::vector<uint16_t> terms(4 * static_cast<std::size_t>(columns) * step);
+        for (int row = begin; row < end; ++row) {
+          const int y = job.out.flipped ? height - 1 - row : row;
+          const float* upper = grid.data() + 4 * static_cast<std::size_t>(y / step) * columns;
+          const float* lower = upper + 4 * columns;
+          const float down = static_cast<float>(y % step) * perStep;
+          for (int i = 0; i < 4 * columns; ++i) between[i] = Mix(upper[i], lower[i], down);
+          for (int i = 0; i + 1 < columns; ++i) {
+            for (int k = 0; k < step; ++k) {
+              const float across = static_cast<float>(k) * perStep;
+              for (int c = 0; c < 4; ++c) {
+                const float term = Mix(between[4 * i + c], between[4 * i + 4 + c], across);
+                terms[4 * (i * step + k) + c] = static_cast<uint16_t>(term + 0.5f);
+              }
+            }
+          }
+          const uint8_t* a = job.a.PictureRow(y);
+          const uint8_t* b = job.b.PictureRow(y);
+          uint8_t* dst = job.out.base + row * job.out.span;
+          for (int i = 0; i < 4 * width; ++i) {
+            const uint16_t sharp = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 128) >> 8);
+            const uint16_t sum = static_cast<uint16_t>(sharp + terms[i]);
+            dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+          }
+        }
+      });
+      return true;
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
