@@ -63,24 +63,27 @@ struct Burn {
   struct PixelWeights {
     float a, b, glow;
   };
-  static PixelWeights WeightsAt(const Setup& f, float n) {
-    // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
-    const float t = (f.front - SmoothRamp(0.1f, 0.9f, n)) * f.perRim;
+  // Distance past the burning front of a pixel with noise value n, in rims:
+  // 0 on the front, negative ahead of it. At -1 and less the pixel is the
+  // outgoing one, at 0.4 and more the incoming one.
+  static float Past(const Setup& f, float n) { return (f.front - SmoothRamp(0.1f, 0.9f, n)) * f.perRim; }
+  static PixelWeights WeightsAt(float t) {
     const float incoming = SmoothRamp(0.0f, 0.3f, t);
     return {(1.0f - incoming) * (1.0f - 0.85f * SmoothRamp(-1.0f, 0.0f, t)), incoming,
             1.5f * SmoothRamp(-0.6f, 0.0f, t) * (1.0f - SmoothRamp(0.0f, 0.4f, t))};
   }
   static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const PixelWeights w = WeightsAt(f, f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y)));
+    const PixelWeights w = WeightsAt(Past(f, f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y))));
     const Vec4 a = s.A(), b = s.B();
     auto channel = [&](float x, float y, float c) { return x * w.a + y * w.b + c * w.glow; };
     return {channel(a.r, b.r, f.colour.r), channel(a.g, b.g, f.colour.g), channel(a.b, b.b, f.colour.b),
             Mix(a.a, b.a, w.b)};
   }
   // 8-bit frames with both inputs covering the output take whole rows in
-  // fixed point: the weights of a row's pixels in one loop, spread to their
-  // bytes, then each byte (a wa + b wb) / 256 with the glow's byte added,
-  // saturating.
+  // fixed point: a chunk of a row wholly ahead of the rim or wholly behind it
+  // is copied; in any other the weights of its pixels are worked out in one
+  // loop, spread to their bytes, and each byte becomes (a wa + b wb) / 256
+  // with the glow's byte added, saturating.
   static bool RowsApply(const Setup&, const CpuJob& job) {
     return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
   }
@@ -91,28 +94,44 @@ struct Burn {
       float colour[4];
       Format::ToMemoryOrder(f.colour * 255.0f, colour);
       colour[Format::kAlpha] = 0.0f;  // the glow leaves alpha alone
-      std::vector<float> noise(static_cast<std::size_t>(width));
-      std::vector<uint16_t> wa(4 * noise.size()), wb(wa.size()), glow(wa.size());
+      std::vector<float> past(static_cast<std::size_t>(width));
+      uint16_t wa[4 * kChunk], wb[4 * kChunk], glow[4 * kChunk];
       for (int row = begin; row < end; ++row) {
         const int y = job.out.flipped ? job.out.height - 1 - row : row;
-        for (int x = 0; x < width; ++x) noise[x] = f.noise.At(x, y);
-        for (int x = 0; x < width; ++x) {
-          const PixelWeights w = WeightsAt(f, noise[x]);
-          const uint16_t incoming = ByteWeight(w.b);
-          const uint16_t outgoing = static_cast<uint16_t>(Min(w.a * 256.0f + 0.5f, 256.0f - incoming));
-          for (int c = 0; c < 4; ++c) {
-            wa[4 * x + c] = c == Format::kAlpha ? static_cast<uint16_t>(256 - incoming) : outgoing;
-            wb[4 * x + c] = incoming;
-            glow[4 * x + c] = static_cast<uint16_t>(colour[c] * w.glow + 0.5f);
+        for (int x = 0; x < width; ++x) past[x] = Past(f, f.noise.At(x, y));
+        const uint8_t* rowA = job.a.PictureRow(y);
+        const uint8_t* rowB = job.b.PictureRow(y);
+        uint8_t* rowOut = job.out.base + row * job.out.span;
+        for (int first = 0; first < width; first += kChunk) {
+          const int count = std::min(width - first, kChunk);
+          const float* t = past.data() + first;
+          float lo = t[0], hi = t[0];
+          for (int i = 1; i < count; ++i) {
+            lo = Min(lo, t[i]);
+            hi = Max(hi, t[i]);
           }
-        }
-        const uint8_t* a = job.a.PictureRow(y);
-        const uint8_t* b = job.b.PictureRow(y);
-        uint8_t* dst = job.out.base + row * job.out.span;
-        for (int i = 0; i < 4 * width; ++i) {
-          const uint16_t mixed = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa[i] + b[i] * wb[i] + 128) >> 8);
-          const uint16_t sum = static_cast<uint16_t>(mixed + glow[i]);
-          dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+          const uint8_t* a = rowA + 4 * first;
+          const uint8_t* b = rowB + 4 * first;
+          uint8_t* dst = rowOut + 4 * first;
+          if (hi <= -1.0f || lo >= 0.4f) {
+            std::memcpy(dst, hi <= -1.0f ? a : b, static_cast<std::size_t>(4 * count));
+            continue;
+          }
+          for (int x = 0; x < count; ++x) {
+            const PixelWeights w = WeightsAt(t[x]);
+            const uint16_t incoming = ByteWeight(w.b);
+            const uint16_t outgoing = static_cast<uint16_t>(Min(w.a * 256.0f + 0.5f, 256.0f - incoming));
+            for (int c = 0; c < 4; ++c) {
+              wa[4 * x + c] = c == Format::kAlpha ? static_cast<uint16_t>(256 - incoming) : outgoing;
+              wb[4 * x + c] = incoming;
+              glow[4 * x + c] = static_cast<uint16_t>(colour[c] * w.glow + 0.5f);
+            }
+          }
+          for (int i = 0; i < 4 * count; ++i) {
+            const uint16_t mixed = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa[i] + b[i] * wb[i] + 128) >> 8);
+            const uint16_t sum = static_cast<uint16_t>(mixed + glow[i]);
+            dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+          }
         }
       }
     }
@@ -514,15 +533,13 @@ struct Crosshatch {
     std::vector<float> across, along;
     explicit RowCoordinates(int width) : across(static_cast<std::size_t>(width)), along(across.size()) {}
   };
-  // Where the run of pixels from `from` whose value lies in the cell of
-  // `from` ends: values[i] + shift is monotonic in i, so the pixels of one
-  // cell are a run.
-  static int RunEnd(const float* values, float shift, int from, int count) {
-    const float cell = Floor(values[from] + shift);
-    int lo = from + 1, hi = count;
+  // The first index of [lo, hi) at which `inRun` is false, for `inRun` true
+  // on a prefix of the range and false on the rest.
+  template <class InRun>
+  static int RunEnd(int lo, int hi, InRun inRun) {
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (Floor(values[mid] + shift) == cell) {
+      if (inRun(mid)) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -530,10 +547,21 @@ struct Crosshatch {
     }
     return lo;
   }
+  // Where the run of pixels from `from` whose value lies in the cell of
+  // `from` ends: values[i] + shift is monotonic in i, so the pixels of one
+  // cell are a run.
+  static int CellEnd(const float* values, float shift, int from, int count) {
+    const float cell = Floor(values[from] + shift), next = cell + 1.0f;
+    // Floor(v) == cell, without the call.
+    return RunEnd(from + 1, count, [&](int i) {
+      const float v = values[i] + shift;
+      return v >= cell && v < next;
+    });
+  }
   // Strokes(f, p, Direction(f, set), set) of the pixels [first, end) of one
   // stroke, from their coordinates.
   static void StrokeRun(const Setup& f, int set, float line, float stroke, const RowCoordinates& row, int first,
-                        int end, float* cover) {
+                        int end, float* __restrict cover) {
     const float chance = f.hashes[set].Stroke(line, stroke, f.seed[set]);
     const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
     const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
@@ -543,35 +571,48 @@ struct Crosshatch {
     const float base = fromStart ? 0.0f : length, sign = fromStart ? 1.0f : -1.0f;
     const float reach = drawn * (length + 2.0f) - 1.0f;
     const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, f.progress)) * f.spacingPx;
-    const float centre = line + 0.5f;
+    const float centre = line + 0.5f, spacing = f.spacingPx;
     const float* across = row.across.data();
     const float* along = row.along.data();
     const float shift = f.hashes[set].Line(line, f.seed[set]);
-    for (int i = first; i < end; ++i) {
+    // Only pixels less than halfPx + 0.5 from the middle of the line are
+    // covered (a little more is taken against rounding): the pixels from
+    // `inside` to `outside`, as `across` is monotonic.
+    const float reachAcross = (halfPx + 0.5f) / spacing + 0.01f;
+    const float lower = centre - reachAcross, upper = centre + reachAcross;
+    const bool rising = across[end - 1] >= across[first];
+    const int inside = RunEnd(first, end, [&](int i) { return rising ? across[i] <= lower : across[i] >= upper; });
+    const int outside = RunEnd(inside, end, [&](int i) { return rising ? across[i] < upper : across[i] > lower; });
+    std::fill(cover + first, cover + inside, 0.0f);
+    std::fill(cover + outside, cover + end, 0.0f);
+    for (int i = inside; i < outside; ++i) {
       const float at = (along[i] + shift - stroke) * length;
       // Edge(d, 1) is SmoothRamp(-0.5, 0.5, d).
       const float tip =
           SmoothRamp(-0.5f, 0.5f, reach - (base + sign * at)) * SmoothRamp(-0.5f, 0.5f, Min(at, length - at) - 1.0f);
-      const float offPx = Abs(across[i] - centre) * f.spacingPx;
+      const float offPx = Abs(across[i] - centre) * spacing;
       cover[i] = tip * Min(SmoothRamp(-0.5f, 0.5f, halfPx - offPx), 2.0f * halfPx);
     }
   }
   // Strokes of one set at the pixels of the row at height v, into cover[0, width).
   static void StrokeRow(const Setup& f, int set, float v, float width, RowCoordinates& row, float* cover) {
     const Vec2 d = Direction(f, set);
-    const float py = v - 0.5f;
+    const float py = v - 0.5f, aspect = f.aspect, perSpacing = f.perSpacing, perLength = f.perLength;
+    const float offset = 0.37f * static_cast<float>(set);
     const int count = static_cast<int>(row.across.size());
+    float* __restrict across = row.across.data();
+    float* __restrict along = row.along.data();
     for (int x = 0; x < count; ++x) {
-      const Vec2 p{((static_cast<float>(x) + 0.5f) / width - 0.5f) * f.aspect, py};
-      row.across[x] = (p.y * d.x - p.x * d.y) * f.perSpacing + 0.37f * static_cast<float>(set);
-      row.along[x] = Dot(p, d) * f.perLength;
+      const Vec2 p{((static_cast<float>(x) + 0.5f) / width - 0.5f) * aspect, py};
+      across[x] = (p.y * d.x - p.x * d.y) * perSpacing + offset;
+      along[x] = Dot(p, d) * perLength;
     }
     for (int x = 0; x < count;) {
       const float line = Floor(row.across[x]);
-      const int lineEnd = RunEnd(row.across.data(), 0.0f, x, count);
+      const int lineEnd = CellEnd(row.across.data(), 0.0f, x, count);
       const float shift = f.hashes[set].Line(line, f.seed[set]);
       while (x < lineEnd) {
-        const int end = RunEnd(row.along.data(), shift, x, lineEnd);
+        const int end = CellEnd(row.along.data(), shift, x, lineEnd);
         StrokeRun(f, set, line, Floor(row.along[x] + shift), row, x, end, cover);
         x = end;
       }
@@ -866,28 +907,30 @@ struct Glow {
       const uint16_t wa = ByteWeight((1.0f - t) * (1.0f - bloom.share)), wb = ByteWeight(t * (1.0f - bloom.share));
       const float perStep = 1.0f / static_cast<float>(step);
       Common::ParallelRows(height, static_cast<std::size_t>(width) * 12, [&](int begin, int end) {
+        // Held here, so that the byte loop knows that its writes leave them be.
+        const int bytes = 4 * width, gridStep = step, sharpA = wa, sharpB = wb;
         std::vector<float> between(4 * static_cast<std::size_t>(columns));
         std::vector<uint16_t> terms(4 * static_cast<std::size_t>(columns) * step);
         for (int row = begin; row < end; ++row) {
           const int y = job.out.flipped ? height - 1 - row : row;
-          const float* upper = grid.data() + 4 * static_cast<std::size_t>(y / step) * columns;
+          const float* upper = grid.data() + 4 * static_cast<std::size_t>(y / gridStep) * columns;
           const float* lower = upper + 4 * columns;
-          const float down = static_cast<float>(y % step) * perStep;
+          const float down = static_cast<float>(y % gridStep) * perStep;
           for (int i = 0; i < 4 * columns; ++i) between[i] = Mix(upper[i], lower[i], down);
           for (int i = 0; i + 1 < columns; ++i) {
-            for (int k = 0; k < step; ++k) {
+            for (int k = 0; k < gridStep; ++k) {
               const float across = static_cast<float>(k) * perStep;
               for (int c = 0; c < 4; ++c) {
                 const float term = Mix(between[4 * i + c], between[4 * i + 4 + c], across);
-                terms[4 * (i * step + k) + c] = static_cast<uint16_t>(term + 0.5f);
+                terms[4 * (i * gridStep + k) + c] = static_cast<uint16_t>(term + 0.5f);
               }
             }
           }
           const uint8_t* a = job.a.PictureRow(y);
           const uint8_t* b = job.b.PictureRow(y);
           uint8_t* dst = job.out.base + row * job.out.span;
-          for (int i = 0; i < 4 * width; ++i) {
-            const uint16_t sharp = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa + b[i] * wb + 128) >> 8);
+          for (int i = 0; i < bytes; ++i) {
+            const uint16_t sharp = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * sharpA + b[i] * sharpB + 128) >> 8);
             const uint16_t sum = static_cast<uint16_t>(sharp + terms[i]);
             dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
           }

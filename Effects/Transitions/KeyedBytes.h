@@ -14,8 +14,13 @@
 
 namespace Transitions {
 
-// A weight of 0..1 in 256ths, rounded; NaN gives 0.
-inline uint16_t ByteWeight(float w) { return static_cast<uint16_t>(Clamp(w, 0.0f, 1.0f) * 256.0f + 0.5f); }
+// A weight of 0..1 in 256ths, rounded; NaN gives 0. The clamp is two
+// selects, which loops calling it run as vector max and min.
+inline uint16_t ByteWeight(float w) {
+  w = w > 0.0f ? w : 0.0f;
+  w = w < 1.0f ? w : 1.0f;
+  return static_cast<uint16_t>(w * 256.0f + 0.5f);
+}
 
 // Each byte i becomes (a[i] (256 - w[i]) + b[i] w[i] + 128) / 256, exact
 // where w[i] is 0 or 256. The sum never passes 65408, so the loop runs in
