@@ -745,11 +745,31 @@ struct LumaMelt {
     const Vec4 a = s.A(Vec2{uv.x, uv.y - Sag(f, drip, since)});
     return Mix(a, s.B(), SmoothRamp(0.0f, 1.0f, since * RunOffRate(f, Clamp(Luma(a), 0.0f, 1.0f))));
   }
+  // The four bytes of a pixel in the four 16-bit fields of a word, and back.
+  static uint64_t Spread(const uint8_t* p) {
+    uint32_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    uint64_t x = bytes;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  }
+  static void Gather(uint64_t x, uint8_t* p) {
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    const uint32_t bytes = static_cast<uint32_t>(x | (x >> 16));
+    std::memcpy(p, &bytes, sizeof bytes);
+  }
+  // (p (256 - w) + q w + 128) / 256 in each field of spread pixels; no field
+  // passes 65408, so none carries into the next.
+  static uint64_t MixSpread(uint64_t p, uint64_t q, uint32_t w) {
+    return ((p * (256 - w) + q * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+  }
   // 8-bit frames with the first input the output's size (so that a column
   // reads its own column) and the second covering it take whole rows in
-  // fixed point: each melted pixel mixes two rows of its column in 256ths,
-  // looks up its rate by its luma in 4080ths, and is mixed with the incoming
-  // byte in 256ths.
+  // fixed point: a chunk of a row the front has not reached is copied, and
+  // so is one whose pixels have all run off; any other pixel mixes two rows
+  // of its column in 256ths, looks its run-off rate up by its luma in
+  // 4080ths, and is mixed with the incoming pixel in 256ths, the four
+  // channels of a pixel in the 16-bit fields of one word.
   static bool RowsApply(const Setup&, const CpuJob& job) {
     return PixelFormatDepth(job.format) == 4 && CanMixBytes(job) && job.a.width == job.out.width &&
            job.a.height == job.out.height;
@@ -772,25 +792,37 @@ struct LumaMelt {
           const float at = Clamp((v - Sag(f, f.drip[x], since[x])) * height - 0.5f, 0.0f, lastRow);
           texel[x] = static_cast<int>(at * 256.0f + 0.5f);
         }
-        const uint8_t* a = job.a.PictureRow(y);
-        const uint8_t* b = job.b.PictureRow(y);
-        uint8_t* dst = job.out.base + row * job.out.span;
-        for (int x = 0; x < width; ++x) {
-          if (since[x] <= 0.0f) {
-            std::memcpy(dst + 4 * x, a + 4 * x, 4);
+        const uint8_t* rowA = job.a.PictureRow(y);
+        const uint8_t* rowB = job.b.PictureRow(y);
+        uint8_t* rowOut = job.out.base + row * job.out.span;
+        for (int first = 0; first < width; first += kChunk) {
+          const int last = std::min(width, first + kChunk);
+          float lo = since[first], hi = since[first];
+          for (int x = first + 1; x < last; ++x) {
+            lo = Min(lo, since[x]);
+            hi = Max(hi, since[x]);
+          }
+          // A pixel at least kRunOff past the front has run off whatever its luma.
+          if (hi <= 0.0f || lo >= kRunOff) {
+            const std::size_t at = 4 * static_cast<std::size_t>(first);
+            std::memcpy(rowOut + at, (hi <= 0.0f ? rowA : rowB) + at, 4 * static_cast<std::size_t>(last - first));
             continue;
           }
-          const int y0 = texel[x] >> 8, ty = texel[x] & 255;
-          const uint8_t* upper = source.top + y0 * source.rowStep + 4 * x;
-          const uint8_t* lower = y0 + 1 < source.height ? upper + source.rowStep : upper;
-          uint32_t melted[4];  // in 256ths of a level
-          for (int c = 0; c < 4; ++c) melted[c] = upper[c] * (256u - ty) + lower[c] * static_cast<uint32_t>(ty);
-          const uint32_t key = (melted[Format::kRed] * 13933u + melted[Format::kGreen] * 46871u +
-                                melted[Format::kBlue] * 4732u + (1u << 19)) >> 20;
-          const int w = ByteWeight(SmoothRamp(0.0f, 1.0f, since[x] * rate[key]));
-          for (int c = 0; c < 4; ++c) {
-            const int outgoing = static_cast<int>((melted[c] + 128) >> 8);
-            dst[4 * x + c] = static_cast<uint8_t>((outgoing * (256 - w) + b[4 * x + c] * w + 128) >> 8);
+          for (int x = first; x < last; ++x) {
+            if (since[x] <= 0.0f) {
+              std::memcpy(rowOut + 4 * x, rowA + 4 * x, 4);
+              continue;
+            }
+            const int y0 = texel[x] >> 8;
+            const uint32_t ty = static_cast<uint32_t>(texel[x] & 255);
+            const uint8_t* upper = source.top + y0 * source.rowStep + 4 * x;
+            const uint8_t* lower = y0 + 1 < source.height ? upper + source.rowStep : upper;
+            const uint64_t melted = MixSpread(Spread(upper), Spread(lower), ty);
+            const auto channel = [melted](int c) { return static_cast<uint32_t>(melted >> (16 * c)) & 255u; };
+            const uint32_t key = (channel(Format::kRed) * 13933u + channel(Format::kGreen) * 46871u +
+                                  channel(Format::kBlue) * 4732u + 2048u) >> 12;
+            const uint32_t w = ByteWeight(SmoothRamp(0.0f, 1.0f, since[x] * rate[key]));
+            Gather(MixSpread(melted, Spread(rowB + 4 * x), w), rowOut + 4 * x);
           }
         }
       }
