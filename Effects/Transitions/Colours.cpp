@@ -58,8 +58,9 @@ struct Burn {
     return {Mix(-rim, 1.0f + 0.5f * rim, k.progress), 1.0f / rim, k.OpaqueColor(SlotOf(kParams, "Glow Color")),
             LayeredNoiseGrid(k.size, Vec2{k.aspect * scale, scale}, Vec2{}, SeedOf(k.prm[SlotOf(kParams, "Seed")]))};
   }
-  // The weights of one pixel, from its noise value n: of the outgoing
-  // picture's colour (darkened), of the incoming picture, and of the glow.
+  // The weights of one pixel, from how far past the front it lies: of the
+  // outgoing picture's colour (darkened), of the incoming picture, and of
+  // the glow.
   struct PixelWeights {
     float a, b, glow;
   };
