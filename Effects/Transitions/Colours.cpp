@@ -6,13 +6,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Effects/Transitions/GlslText.h"
+#include "Effects/Transitions/KeyedBytes.h"
 #include "Effects/Transitions/Noise.h"
 
 namespace Transitions {
 namespace {
+
+// Ramp(e0, e1, x) for e0 < e1, its clamp written as two selects (vector max
+// and min), so that loops calling it run on vectors.
+inline float SmoothRamp(float e0, float e1, float x) {
+  float t = (x - e0) / (e1 - e0);
+  t = t > 0.0f ? t : 0.0f;
+  t = t < 1.0f ? t : 1.0f;
+  return t * t * (3.0f - 2.0f * t);
+}
 
 constexpr const char* kChannelOrders[] = {"Red Green Blue", "Red Blue Green", "Green Red Blue",
                                           "Green Blue Red", "Blue Red Green", "Blue Green Red"};
@@ -46,14 +58,84 @@ struct Burn {
     return {Mix(-rim, 1.0f + 0.5f * rim, k.progress), 1.0f / rim, k.OpaqueColor(SlotOf(kParams, "Glow Color")),
             LayeredNoiseGrid(k.size, Vec2{k.aspect * scale, scale}, Vec2{}, SeedOf(k.prm[SlotOf(kParams, "Seed")]))};
   }
+  // The weights of one pixel, from how far past the front it lies: of the
+  // outgoing picture's colour (darkened), of the incoming picture, and of
+  // the glow.
+  struct PixelWeights {
+    float a, b, glow;
+  };
+  // Distance past the burning front of a pixel with noise value n, in rims:
+  // 0 on the front, negative ahead of it. At -1 and less the pixel is the
+  // outgoing one, at 0.4 and more the incoming one.
+  static float Past(const Setup& f, float n) { return (f.front - SmoothRamp(0.1f, 0.9f, n)) * f.perRim; }
+  static PixelWeights WeightsAt(float t) {
+    const float incoming = SmoothRamp(0.0f, 0.3f, t);
+    return {(1.0f - incoming) * (1.0f - 0.85f * SmoothRamp(-1.0f, 0.0f, t)), incoming,
+            1.5f * SmoothRamp(-0.6f, 0.0f, t) * (1.0f - SmoothRamp(0.0f, 0.4f, t))};
+  }
   static Vec4 Shade(const Setup& f, Vec2, Vec2 px, const auto& s) {
-    const float n = f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y));
-    // Distance past the burning front, in rims: 0 on the front, negative ahead of it.
-    const float t = (f.front - Ramp(0.1f, 0.9f, n)) * f.perRim;
-    const float glow = 1.5f * Ramp(-0.6f, 0.0f, t) * (1.0f - Ramp(0.0f, 0.4f, t));
-    const float incoming = Ramp(0.0f, 0.3f, t);
-    const Vec4 mixed = incoming >= 1.0f ? s.B() : Mix(ScaleRgb(s.A(), 1.0f - 0.85f * Ramp(-1.0f, 0.0f, t)), s.B(), incoming);
-    return {mixed.r + f.colour.r * glow, mixed.g + f.colour.g * glow, mixed.b + f.colour.b * glow, mixed.a};
+    const PixelWeights w = WeightsAt(Past(f, f.noise.At(static_cast<int>(px.x), static_cast<int>(px.y))));
+    const Vec4 a = s.A(), b = s.B();
+    auto channel = [&](float x, float y, float c) { return x * w.a + y * w.b + c * w.glow; };
+    return {channel(a.r, b.r, f.colour.r), channel(a.g, b.g, f.colour.g), channel(a.b, b.b, f.colour.b),
+            Mix(a.a, b.a, w.b)};
+  }
+  // 8-bit frames with both inputs covering the output take whole rows in
+  // fixed point: a chunk of a row wholly ahead of the rim or wholly behind it
+  // is copied; in any other the weights of its pixels are worked out in one
+  // loop, spread to their bytes, and each byte becomes (a wa + b wb) / 256
+  // with the glow's byte added, saturating.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      const int width = job.out.width;
+      float colour[4];
+      Format::ToMemoryOrder(f.colour * 255.0f, colour);
+      colour[Format::kAlpha] = 0.0f;  // the glow leaves alpha alone
+      std::vector<float> past(static_cast<std::size_t>(width));
+      uint16_t wa[4 * kChunk], wb[4 * kChunk], glow[4 * kChunk];
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        for (int x = 0; x < width; ++x) past[x] = Past(f, f.noise.At(x, y));
+        const uint8_t* rowA = job.a.PictureRow(y);
+        const uint8_t* rowB = job.b.PictureRow(y);
+        uint8_t* rowOut = job.out.base + row * job.out.span;
+        for (int first = 0; first < width; first += kChunk) {
+          const int count = std::min(width - first, kChunk);
+          const float* t = past.data() + first;
+          float lo = t[0], hi = t[0];
+          for (int i = 1; i < count; ++i) {
+            lo = Min(lo, t[i]);
+            hi = Max(hi, t[i]);
+          }
+          const uint8_t* a = rowA + 4 * first;
+          const uint8_t* b = rowB + 4 * first;
+          uint8_t* dst = rowOut + 4 * first;
+          if (hi <= -1.0f || lo >= 0.4f) {
+            std::memcpy(dst, hi <= -1.0f ? a : b, static_cast<std::size_t>(4 * count));
+            continue;
+          }
+          for (int x = 0; x < count; ++x) {
+            const PixelWeights w = WeightsAt(t[x]);
+            const uint16_t incoming = ByteWeight(w.b);
+            const uint16_t outgoing = static_cast<uint16_t>(Min(w.a * 256.0f + 0.5f, 256.0f - incoming));
+            for (int c = 0; c < 4; ++c) {
+              wa[4 * x + c] = c == Format::kAlpha ? static_cast<uint16_t>(256 - incoming) : outgoing;
+              wb[4 * x + c] = incoming;
+              glow[4 * x + c] = static_cast<uint16_t>(colour[c] * w.glow + 0.5f);
+            }
+          }
+          for (int i = 0; i < 4 * count; ++i) {
+            const uint16_t mixed = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * wa[i] + b[i] * wb[i] + 128) >> 8);
+            const uint16_t sum = static_cast<uint16_t>(mixed + glow[i]);
+            dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+          }
+        }
+      }
+    }
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -135,9 +217,10 @@ struct LightLeak {
     return {screen(base.r, light.r * strength), screen(base.g, light.g * strength), screen(base.b, light.b * strength),
             base.a};
   }
-  // 8-bit frames the output's size take whole rows: the integer mix of the
-  // two pictures, then the light screened over it, its heat worked out for a
-  // row in one loop.
+  // 8-bit frames the output's size take whole rows in fixed point: the
+  // light of a row's pixels worked out in one loop, as a weight in 256ths for
+  // each byte, then the integer mix of the two pictures screened with it
+  // (mixed towards white by that weight).
   static bool RowsApply(const Setup&, const CpuJob& job) {
     return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
   }
@@ -145,12 +228,13 @@ struct LightLeak {
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {
       const int width = job.out.width;
-      const int w = static_cast<int>(Clamp(f.t, 0.0f, 1.0f) * 256.0f + 0.5f);
+      const int w = ByteWeight(f.t);
       float edge[4], heart[4];
       Format::ToMemoryOrder(f.edge, edge);
       Format::ToMemoryOrder(f.heart, heart);
       edge[Format::kAlpha] = heart[Format::kAlpha] = 0.0f;  // the light leaves alpha alone
       std::vector<float> heat(static_cast<std::size_t>(width));
+      std::vector<uint16_t> light(4 * heat.size());
       for (int row = begin; row < end; ++row) {
         const int y = job.out.flipped ? job.out.height - 1 - row : row;
         const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
@@ -159,18 +243,21 @@ struct LightLeak {
           const Vec2 at{Dot(p, f.d), p.y * f.d.x - p.x * f.d.y};
           heat[x] = f.patches[0].At(at) + f.patches[1].At(at) + f.patches[2].At(at);
         }
+        for (int x = 0; x < width; ++x) {
+          const float strength = f.strength * Min(1.6f * heat[x], 2.0f);
+          const float core = Min(heat[x], 1.0f);  // heat is never negative
+          for (int c = 0; c < 4; ++c) {
+            const float l = Min(Mix(edge[c], heart[c], core) * strength, 1.0f);
+            light[4 * x + c] = static_cast<uint16_t>(l * 256.0f + 0.5f);
+          }
+        }
         const uint8_t* a = job.a.PictureRow(y);
         const uint8_t* b = job.b.PictureRow(y);
         uint8_t* dst = job.out.base + row * job.out.span;
-        for (int x = 0; x < width; ++x) {
-          const float strength = f.strength * Min(1.6f * heat[x], 2.0f);
-          const float core = Clamp(heat[x], 0.0f, 1.0f);
-          for (int c = 0; c < 4; ++c) {
-            const int i = 4 * x + c;
-            const float base = static_cast<float>((a[i] * (256 - w) + b[i] * w + 128) >> 8) * Pixel::kInv255;
-            const float light = Min(Mix(edge[c], heart[c], core) * strength, 1.0f);
-            dst[i] = Pixel::Quantize(base + light * (1.0f - base));
-          }
+        for (int i = 0; i < 4 * width; ++i) {
+          const uint16_t base = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * (256 - w) + b[i] * w + 128) >> 8);
+          const uint16_t lit = static_cast<uint16_t>(base * (256 - light[i]) + 255 * light[i] + 128);
+          dst[i] = static_cast<uint8_t>(lit >> 8);
         }
       }
     }
@@ -243,17 +330,28 @@ struct ColorPhase {
     f.start[3] = 0.5f * spread;
     return f;
   }
-  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
-    const Vec4 a = s.A(), b = s.B();
-    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(Luma(a), 0.0f, 1.0f)), 0.0f, 1.0f);
+  // The weights of red, green, blue and alpha at a pixel whose outgoing luma is `key`.
+  static Vec4 Weights(const Setup& f, float key) {
+    const float p = Clamp(f.speed - f.shift * (1.0f - Clamp(key, 0.0f, 1.0f)), 0.0f, 1.0f);
     auto weight = [&](int c) {
       const float t = Clamp((p - f.start[c]) * f.pace, 0.0f, 1.0f);
       return t * t * (3.0f - 2.0f * t);
     };
-    return {Mix(a.r, b.r, weight(0)), Mix(a.g, b.g, weight(1)), Mix(a.b, b.b, weight(2)), Mix(a.a, b.a, weight(3))};
+    return {weight(0), weight(1), weight(2), weight(3)};
   }
-  // With both inputs covering the output, whole rows: both rows converted in
-  // one loop each, then the weights and the mix of a pixel's channels in
+  static Vec4 Shade(const Setup& f, Vec2, Vec2, const auto& s) {
+    const Vec4 a = s.A(), b = s.B();
+    const Vec4 w = Weights(f, Luma(a));
+    return {Mix(a.r, b.r, w.r), Mix(a.g, b.g, w.g), Mix(a.b, b.b, w.b), Mix(a.a, b.a, w.a)};
+  }
+  // The weights depend on the outgoing luma alone: 8-bit frames look them up.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    return RenderLumaKeyed<Format>(job, false, [&f](float key) { return Weights(f, key); });
+  }
+  // Float frames with both inputs covering the output take whole rows: both
+  // rows converted in one loop each, then the weights and the mix of a pixel's channels in
   // memory order, in a loop the compiler runs on vectors.
   static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixBytes(job); }
   template <class Format>
@@ -413,22 +511,151 @@ struct Crosshatch {
     const float offPx = Abs(across - line - 0.5f) * f.spacingPx;
     return tip * Min(Edge(halfPx - offPx, 1.0f), 2.0f * halfPx);
   }
-  // Every pixel mixes the two pictures at that place: 8-bit frames take the
-  // integer mix of the coverage plumbing.
-  static Setup Prepare(const ShadeConstants& k) { return PrepareShading(k); }
-  static Vec4 BandColor(const ShadeConstants&) { return {}; }
-  static Coverage Cover(const Setup& f, Vec2 uv, Vec2) {
+  // Direction of the strokes of set 0 or 1.
+  static Vec2 Direction(const Setup& f, int set) { return set == 0 ? f.d : Vec2{-f.d.y, f.d.x}; }
+  // Share of the incoming picture at uv.
+  static float Cover(const Setup& f, Vec2 uv) {
     const Vec2 p{(uv.x - 0.5f) * f.aspect, uv.y - 0.5f};
     const float first = Strokes(f, p, f.d, 0);
-    const float second = f.cross ? Strokes(f, p, Vec2{-f.d.y, f.d.x}, 1) : 0.0f;
-    const float cover = 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
-    return {cover, cover};
+    const float second = f.cross ? Strokes(f, p, Direction(f, 1), 1) : 0.0f;
+    return 1.0f - (1.0f - first) * (1.0f - second) * f.fade;
   }
-  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
-    return Mix(s.A(), s.B(), Cover(f, uv, px).incoming);
+  static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) { return Mix(s.A(), s.B(), Cover(f, uv)); }
+
+  // Whole rows, when both inputs cover the output. Along a row both
+  // coordinates of a set of strokes are linear in x, and a run of pixels in
+  // one stroke shares its line, its hashes and its timing: the runs are found
+  // by bisection, and the pixels of each run take Strokes' sums in a loop
+  // without branches.
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixBytes(job); }
+
+  // The coordinates of a row's pixels across and along the strokes of one set.
+  struct RowCoordinates {
+    std::vector<float> across, along;
+    explicit RowCoordinates(int width) : across(static_cast<std::size_t>(width)), along(across.size()) {}
+  };
+  // The first index of [lo, hi) at which `inRun` is false, for `inRun` true
+  // on a prefix of the range and false on the rest.
+  template <class InRun>
+  static int RunEnd(int lo, int hi, InRun inRun) {
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (inRun(mid)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
   }
-  static Vec4 Shade(const Setup& f, const ShadeConstants&, Vec2 uv, Vec2 px, const auto& s) {
-    return Shade(f, uv, px, s);
+  // Where the run of pixels from `from` whose value lies in the cell of
+  // `from` ends: values[i] + shift is monotonic in i, so the pixels of one
+  // cell are a run.
+  static int CellEnd(const float* values, float shift, int from, int count) {
+    const float cell = Floor(values[from] + shift), next = cell + 1.0f;
+    // Floor(v) == cell, without the call.
+    return RunEnd(from + 1, count, [&](int i) {
+      const float v = values[i] + shift;
+      return v >= cell && v < next;
+    });
+  }
+  // Strokes(f, p, Direction(f, set), set) of the pixels [first, end) of one
+  // stroke, from their coordinates.
+  static void StrokeRun(const Setup& f, int set, float line, float stroke, const RowCoordinates& row, int first,
+                        int end, float* __restrict cover) {
+    const float chance = f.hashes[set].Stroke(line, stroke, f.seed[set]);
+    const float start = 0.2f * static_cast<float>(set) + 0.5f * chance;
+    const float drawn = Clamp((f.progress - start) * 4.0f, 0.0f, 1.0f);
+    const float length = f.lengthPx;
+    // pos = at from one end, length - at from the other: base + sign at.
+    const bool fromStart = Fract(8.0f * chance) < 0.5f;
+    const float base = fromStart ? 0.0f : length, sign = fromStart ? 1.0f : -1.0f;
+    const float reach = drawn * (length + 2.0f) - 1.0f;
+    const float halfPx = Mix(0.2f, 0.5f, Ramp(start, 1.0f, f.progress)) * f.spacingPx;
+    const float centre = line + 0.5f, spacing = f.spacingPx;
+    const float* across = row.across.data();
+    const float* along = row.along.data();
+    const float shift = f.hashes[set].Line(line, f.seed[set]);
+    // Only pixels less than halfPx + 0.5 from the middle of the line are
+    // covered (a little more is taken against rounding): the pixels from
+    // `inside` to `outside`, as `across` is monotonic.
+    const float reachAcross = (halfPx + 0.5f) / spacing + 0.01f;
+    const float lower = centre - reachAcross, upper = centre + reachAcross;
+    const bool rising = across[end - 1] >= across[first];
+    const int inside = RunEnd(first, end, [&](int i) { return rising ? across[i] <= lower : across[i] >= upper; });
+    const int outside = RunEnd(inside, end, [&](int i) { return rising ? across[i] < upper : across[i] > lower; });
+    std::fill(cover + first, cover + inside, 0.0f);
+    std::fill(cover + outside, cover + end, 0.0f);
+    for (int i = inside; i < outside; ++i) {
+      const float at = (along[i] + shift - stroke) * length;
+      // Edge(d, 1) is SmoothRamp(-0.5, 0.5, d).
+      const float tip =
+          SmoothRamp(-0.5f, 0.5f, reach - (base + sign * at)) * SmoothRamp(-0.5f, 0.5f, Min(at, length - at) - 1.0f);
+      const float offPx = Abs(across[i] - centre) * spacing;
+      cover[i] = tip * Min(SmoothRamp(-0.5f, 0.5f, halfPx - offPx), 2.0f * halfPx);
+    }
+  }
+  // Strokes of one set at the pixels of the row at height v, into cover[0, width).
+  static void StrokeRow(const Setup& f, int set, float v, float width, RowCoordinates& row, float* cover) {
+    const Vec2 d = Direction(f, set);
+    const float py = v - 0.5f, aspect = f.aspect, perSpacing = f.perSpacing, perLength = f.perLength;
+    const float offset = 0.37f * static_cast<float>(set);
+    const int count = static_cast<int>(row.across.size());
+    float* __restrict across = row.across.data();
+    float* __restrict along = row.along.data();
+    for (int x = 0; x < count; ++x) {
+      const Vec2 p{((static_cast<float>(x) + 0.5f) / width - 0.5f) * aspect, py};
+      across[x] = (p.y * d.x - p.x * d.y) * perSpacing + offset;
+      along[x] = Dot(p, d) * perLength;
+    }
+    for (int x = 0; x < count;) {
+      const float line = Floor(row.across[x]);
+      const int lineEnd = CellEnd(row.across.data(), 0.0f, x, count);
+      const float shift = f.hashes[set].Line(line, f.seed[set]);
+      while (x < lineEnd) {
+        const int end = CellEnd(row.along.data(), shift, x, lineEnd);
+        StrokeRun(f, set, line, Floor(row.along[x] + shift), row, x, end, cover);
+        x = end;
+      }
+    }
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    RowCoordinates coordinates(width);
+    std::vector<float> first(static_cast<std::size_t>(width)), second(first.size(), 0.0f), a, b;
+    if constexpr (Format::kDepth == 16) {
+      a.resize(4 * first.size());
+      b.resize(a.size());
+    }
+    const int none[4] = {};
+    ChunkWeights weights;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      StrokeRow(f, 0, v, job.k.size.x, coordinates, first.data());
+      if (f.cross) StrokeRow(f, 1, v, job.k.size.x, coordinates, second.data());
+      for (int x = 0; x < width; ++x) first[x] = 1.0f - (1.0f - first[x]) * (1.0f - second[x]) * f.fade;
+      const uint8_t* rowA = job.a.PictureRow(y);
+      const uint8_t* rowB = job.b.PictureRow(y);
+      uint8_t* rowOut = job.out.base + row * job.out.span;
+      if constexpr (Format::kDepth == 16) {
+        Format::LoadRow(rowA, width, a.data());
+        Format::LoadRow(rowB, width, b.data());
+        for (int i = 0; i < 4 * width; ++i) a[i] = Mix(a[i], b[i], first[i / 4]);
+        Format::StoreRow(a.data(), width, rowOut);
+      } else {
+        for (int x = 0; x < width; x += kChunk) {
+          const int count = std::min(width - x, kChunk);
+          WeighChunk(first.data() + x, first.data() + x, count, &weights);
+          if (weights.allA || weights.allB) {
+            std::memcpy(rowOut + 4 * x, (weights.allA ? rowA : rowB) + 4 * x, static_cast<std::size_t>(4 * count));
+          } else {
+            MixChunk(rowA + 4 * x, rowB + 4 * x, none, weights, count, rowOut + 4 * x);
+          }
+        }
+      }
+    }
   }
   static constexpr const char* kGlsl = R"(
 float strokes(vec2 p, vec2 d, float set) {
@@ -499,16 +726,108 @@ struct LumaMelt {
     }
     return f;
   }
+  // Time since the front passed the pixel at height v of a column with `drip`.
+  static float Since(const Setup& f, float v, float drip) {
+    return f.progress - (v + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+  }
+  // How far up a melted pixel reads the outgoing picture, in picture heights.
+  static float Sag(const Setup& f, float drip, float since) { return f.sag * (0.5f + drip) * since * since; }
+  // 1 / the time a pixel of outgoing luma `key` takes to run off.
+  static float RunOffRate(const Setup& f, float key) {
+    const float dark = f.invert ? key : 1.0f - key;
+    return 1.0f / (kRunOff * (0.25f + 0.75f * dark));
+  }
   // A pixel the front has not reached is the outgoing one where it is.
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2 px, const auto& s) {
     const float drip = f.drip[static_cast<std::size_t>(px.x)];
-    // Time since the front passed; it passes every pixel before 1 - kRunOff.
-    const float since = f.progress - (uv.y + f.length * (1.0f - drip)) / (1.0f + f.length) * (1.0f - kRunOff);
+    // It passes every pixel before 1 - kRunOff.
+    const float since = Since(f, uv.y, drip);
     if (since <= 0.0f) return s.A();
-    const Vec4 a = s.A(Vec2{uv.x, uv.y - f.sag * (0.5f + drip) * since * since});
-    const float key = Clamp(Luma(a), 0.0f, 1.0f);
-    const float dark = f.invert ? key : 1.0f - key;
-    return Mix(a, s.B(), Ramp(0.0f, kRunOff * (0.25f + 0.75f * dark), since));
+    const Vec4 a = s.A(Vec2{uv.x, uv.y - Sag(f, drip, since)});
+    return Mix(a, s.B(), SmoothRamp(0.0f, 1.0f, since * RunOffRate(f, Clamp(Luma(a), 0.0f, 1.0f))));
+  }
+  // The four bytes of a pixel in the four 16-bit fields of a word, and back.
+  static uint64_t Spread(const uint8_t* p) {
+    uint32_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    uint64_t x = bytes;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  }
+  static void Gather(uint64_t x, uint8_t* p) {
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    const uint32_t bytes = static_cast<uint32_t>(x | (x >> 16));
+    std::memcpy(p, &bytes, sizeof bytes);
+  }
+  // (p (256 - w) + q w + 128) / 256 in each field of spread pixels; no field
+  // passes 65408, so none carries into the next.
+  static uint64_t MixSpread(uint64_t p, uint64_t q, uint32_t w) {
+    return ((p * (256 - w) + q * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
+  }
+  // 8-bit frames with the first input the output's size (so that a column
+  // reads its own column) and the second covering it take whole rows in
+  // fixed point: a chunk of a row the front has not reached is copied, and
+  // so is one whose pixels have all run off; any other pixel mixes two rows
+  // of its column in 256ths, looks its run-off rate up by its luma in
+  // 4080ths, and is mixed with the incoming pixel in 256ths, the four
+  // channels of a pixel in the 16-bit fields of one word.
+  static bool RowsApply(const Setup&, const CpuJob& job) {
+    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job) && job.a.width == job.out.width &&
+           job.a.height == job.out.height;
+  }
+  template <class Format>
+  static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    if constexpr (Format::kDepth == 4) {
+      float rate[kLumaSteps + 1];
+      for (int i = 0; i <= kLumaSteps; ++i) rate[i] = RunOffRate(f, static_cast<float>(i) / static_cast<float>(kLumaSteps));
+      const int width = job.out.width;
+      const float height = job.k.size.y, lastRow = height - 1.0f;
+      const Pixel::SampleFrame source(job.a);
+      std::vector<float> since(static_cast<std::size_t>(width));
+      std::vector<int> texel(since.size());  // the row read, in 256ths
+      for (int row = begin; row < end; ++row) {
+        const int y = job.out.flipped ? job.out.height - 1 - row : row;
+        const float v = (static_cast<float>(y) + 0.5f) / height;
+        for (int x = 0; x < width; ++x) {
+          since[x] = Since(f, v, f.drip[x]);
+          const float at = Clamp((v - Sag(f, f.drip[x], since[x])) * height - 0.5f, 0.0f, lastRow);
+          texel[x] = static_cast<int>(at * 256.0f + 0.5f);
+        }
+        const uint8_t* rowA = job.a.PictureRow(y);
+        const uint8_t* rowB = job.b.PictureRow(y);
+        uint8_t* rowOut = job.out.base + row * job.out.span;
+        for (int first = 0; first < width; first += kChunk) {
+          const int last = std::min(width, first + kChunk);
+          float lo = since[first], hi = since[first];
+          for (int x = first + 1; x < last; ++x) {
+            lo = Min(lo, since[x]);
+            hi = Max(hi, since[x]);
+          }
+          // A pixel at least kRunOff past the front has run off whatever its luma.
+          if (hi <= 0.0f || lo >= kRunOff) {
+            const std::size_t at = 4 * static_cast<std::size_t>(first);
+            std::memcpy(rowOut + at, (hi <= 0.0f ? rowA : rowB) + at, 4 * static_cast<std::size_t>(last - first));
+            continue;
+          }
+          for (int x = first; x < last; ++x) {
+            if (since[x] <= 0.0f) {
+              std::memcpy(rowOut + 4 * x, rowA + 4 * x, 4);
+              continue;
+            }
+            const int y0 = texel[x] >> 8;
+            const uint32_t ty = static_cast<uint32_t>(texel[x] & 255);
+            const uint8_t* upper = source.top + y0 * source.rowStep + 4 * x;
+            const uint8_t* lower = y0 + 1 < source.height ? upper + source.rowStep : upper;
+            const uint64_t melted = MixSpread(Spread(upper), Spread(lower), ty);
+            const auto channel = [melted](int c) { return static_cast<uint32_t>(melted >> (16 * c)) & 255u; };
+            const uint32_t key = (channel(Format::kRed) * 13933u + channel(Format::kGreen) * 46871u +
+                                  channel(Format::kBlue) * 4732u + 2048u) >> 12;
+            const uint32_t w = ByteWeight(SmoothRamp(0.0f, 1.0f, since[x] * rate[key]));
+            Gather(MixSpread(melted, Spread(rowB + 4 * x), w), rowOut + 4 * x);
+          }
+        }
+      }
+    }
   }
   static constexpr auto kText = JoinGlsl(kNoiseGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -557,6 +876,101 @@ struct Glow {
     const Vec4 tint = k.OpaqueColor(SlotOf(kParams, "Tint"));
     return {picture.r + soft.r * tint.r * glow, picture.g + soft.g * tint.g * glow, picture.b + soft.b * tint.b * glow,
             picture.a};
+  }
+  // What a pixel's output takes from the blurred pictures, beside the
+  // sharp mix: the blurred mix's share of the picture and the glow, in
+  // levels of 0..255 and memory order.
+  struct Bloom {
+    float share;    // of the blurred mix in the picture
+    float glow;     // strength at the peak
+    float threshold;
+    float tint[4];  // of the glow, 0 for alpha
+  };
+  template <class Format>
+  static Bloom BloomOf(const ShadeConstants& k) {
+    const float bloom = Bump(k.progress);
+    Bloom b{0.5f * bloom, k.prm[SlotOf(kParams, "Intensity")] * bloom * bloom, k.prm[SlotOf(kParams, "Threshold")], {}};
+    Format::ToMemoryOrder(k.OpaqueColor(SlotOf(kParams, "Tint")), b.tint);
+    b.tint[Format::kAlpha] = 0.0f;
+    return b;
+  }
+  // The blurred terms at one pixel from its blurred mix `soft` (memory order, 0..1).
+  template <class Format>
+  static void BloomTerms(const Bloom& b, const float* soft, float* terms) {
+    const float luma = 0.2126f * soft[Format::kRed] + 0.7152f * soft[Format::kGreen] + 0.0722f * soft[Format::kBlue];
+    const float glow = b.glow * Ramp(b.threshold - 0.3f, b.threshold + 0.3f, luma);
+    for (int c = 0; c < 4; ++c) terms[c] = 255.0f * soft[c] * (b.share + b.tint[c] * glow);
+  }
+
+  // 8-bit frames of the output's size, blurred by at least two pixels: each
+  // byte is the sharp mix in fixed point plus the blurred terms, saturating.
+  // The blurred pictures change slowly (they are read between cells of a
+  // quarter of the radius), so their terms are worked out on a grid of
+  // `step` pixels, up to an eighth of the radius, and mixed bilinearly
+  // between its points.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    if constexpr (Format::kDepth != 4) {
+      return false;
+    } else {
+      const float radius = Blur(job.k).a;
+      const auto sameSize = [&job](const FrameView& f) { return f.width == job.out.width && f.height == job.out.height; };
+      if (!(radius >= 2.0f) || !CanMixBytes(job) || !sameSize(job.a) || !sameSize(job.b)) return false;
+      const int step = radius >= 64.0f ? 8 : radius >= 32.0f ? 4 : radius >= 16.0f ? 2 : 1;
+      const auto softA = SoftFrame::Make<Format>(job.a, radius), softB = SoftFrame::Make<Format>(job.b, radius);
+      const Bloom bloom = BloomOf<Format>(job.k);
+      const float t = Ramp(0.35f, 0.65f, job.k.progress);
+      const int width = job.out.width, height = job.out.height;
+      // The grid: points (i step, j step), the last ones at or past the frame's edge, clamped to it.
+      const int columns = (width - 1) / step + 2, rows = (height - 1) / step + 2;
+      std::vector<float> grid(4 * static_cast<std::size_t>(columns) * rows);
+      Common::ParallelRows(rows, static_cast<std::size_t>(columns) * 64 * step, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+          const int y = std::min(j * step, height - 1);
+          for (int i = 0; i < columns; ++i) {
+            const int x = std::min(i * step, width - 1);
+            float a[4], b[4], soft[4];
+            softA->Span(y, x, 1, a);
+            softB->Span(y, x, 1, b);
+            for (int c = 0; c < 4; ++c) soft[c] = Mix(a[c], b[c], t);
+            BloomTerms<Format>(bloom, soft, grid.data() + 4 * (static_cast<std::size_t>(j) * columns + i));
+          }
+        }
+      });
+      const uint16_t wa = ByteWeight((1.0f - t) * (1.0f - bloom.share)), wb = ByteWeight(t * (1.0f - bloom.share));
+      const float perStep = 1.0f / static_cast<float>(step);
+      Common::ParallelRows(height, static_cast<std::size_t>(width) * 12, [&](int begin, int end) {
+        // Held here, so that the byte loop knows that its writes leave them be.
+        const int bytes = 4 * width, gridStep = step, sharpA = wa, sharpB = wb;
+        std::vector<float> between(4 * static_cast<std::size_t>(columns));
+        std::vector<uint16_t> terms(4 * static_cast<std::size_t>(columns) * step);
+        for (int row = begin; row < end; ++row) {
+          const int y = job.out.flipped ? height - 1 - row : row;
+          const float* upper = grid.data() + 4 * static_cast<std::size_t>(y / gridStep) * columns;
+          const float* lower = upper + 4 * columns;
+          const float down = static_cast<float>(y % gridStep) * perStep;
+          for (int i = 0; i < 4 * columns; ++i) between[i] = Mix(upper[i], lower[i], down);
+          for (int i = 0; i + 1 < columns; ++i) {
+            for (int k = 0; k < gridStep; ++k) {
+              const float across = static_cast<float>(k) * perStep;
+              for (int c = 0; c < 4; ++c) {
+                const float term = Mix(between[4 * i + c], between[4 * i + 4 + c], across);
+                terms[4 * (i * gridStep + k) + c] = static_cast<uint16_t>(term + 0.5f);
+              }
+            }
+          }
+          const uint8_t* a = job.a.PictureRow(y);
+          const uint8_t* b = job.b.PictureRow(y);
+          uint8_t* dst = job.out.base + row * job.out.span;
+          for (int i = 0; i < bytes; ++i) {
+            const uint16_t sharp = static_cast<uint16_t>(static_cast<uint16_t>(a[i] * sharpA + b[i] * sharpB + 128) >> 8);
+            const uint16_t sum = static_cast<uint16_t>(sharp + terms[i]);
+            dst[i] = static_cast<uint8_t>(sum < 255 ? sum : 255);
+          }
+        }
+      });
+      return true;
+    }
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

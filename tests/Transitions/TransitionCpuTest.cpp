@@ -335,8 +335,9 @@ TEST(PairTables, FilmDissolveGivesTheFloatResultForEveryPairOfBytes) {
 // black must give what no second input gives, to within the final rounding,
 // in 8-bit and float frames and into bottom-up storage.
 TEST(WholeRows, GiveThePicturesOfThePixelByPixelShading) {
-  const char* const kRowRenderers[] = {"Whip Pan", "Cross Zoom", "Dreamy",      "Zoom",
-                                       "Luma Morph", "Glitch",     "Light Leak", "Color Phase"};
+  const char* const kRowRenderers[] = {"Whip Pan",      "Cross Zoom",    "Dreamy",     "Zoom",          "Luma Morph",
+                                       "Glitch",        "Light Leak",    "Color Phase", "Burn",         "Crosshatch",
+                                       "Luma Melt",     "Film Dissolve", "Luma Dissolve", "Echo Dissolve", "Glow"};
   for (const char* name : kRowRenderers) {
     const TransitionInfo* info = nullptr;
     for (const TransitionInfo& candidate : AllTransitions())

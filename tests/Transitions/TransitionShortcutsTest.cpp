@@ -4,6 +4,7 @@
 // against bilinear samples of the inputs worked out here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +195,64 @@ TEST(MovedRows, PushAndSlideShowBilinearSamplesOfTheMovedInputs) {
         }
         EXPECT_GT(checked, out.Width() * out.Height() / 2) << motion.effect << " " << direction;
       }
+    }
+  }
+}
+
+
+// The largest difference of two pictures in any channel, in levels.
+int WorstLevel(const std::vector<uint8_t>& p, const std::vector<uint8_t>& q) {
+  if (p.size() != q.size()) return 255;
+  int worst = 0;
+  for (size_t i = 0; i < p.size(); ++i) worst = std::max(worst, std::abs(p[i] - q[i]));
+  return worst;
+}
+
+// Glow on 8-bit frames adds the terms of the blurred pictures, worked out on
+// a grid coarser as the blur grows, to a fixed-point mix of the sharp ones;
+// without a second input every pixel is shaded from the blurred pictures
+// themselves. A second input of transparent black must give that picture:
+// frames whose blur takes a grid of one, two and eight pixels.
+TEST(BlurredTerms, GlowOnItsGridGivesThePixelByPixelPicture) {
+  const TransitionInfo& glow = Named("Glow");
+  const int sizes[][2] = {{96, 54}, {160, 400}, {64, 1080}};
+  for (const auto& size : sizes) {
+    TestFrame a(size[0], size[1], kPixelFormatBGRA8), black(size[0], size[1], kPixelFormatBGRA8),
+        rows(size[0], size[1], kPixelFormatBGRA8), pixels(size[0], size[1], kPixelFormatBGRA8);
+    a.Fill([](float u, float v) { return PictureA(u, v, true); });
+    black.Fill([](float, float) { return Rgba{0.0f, 0.0f, 0.0f, 0.0f}; });
+    auto effect = MakeEffect(glow);
+    for (double progress : {0.3, 0.5}) {
+      RenderInfo render = MakeRenderInfo(progress);
+      ASSERT_TRUE(effect->Render(nullptr, a.Params(), black.Params(), rows.Params(), &render));
+      ASSERT_TRUE(effect->Render(nullptr, a.Params(), nullptr, pixels.Params(), &render));
+      EXPECT_LE(WorstLevel(rows.Picture8(), pixels.Picture8()), 3) << size[0] << "x" << size[1] << " progress " << progress;
+    }
+  }
+}
+
+// Echo Dissolve sums 8-bit frames of the output's size in fixed point, the
+// trail included; float frames are summed pixel by pixel. Both must give the
+// same picture, whatever the number of echoes.
+TEST(TrailSums, EightBitEchoesGiveTheFloatPicture) {
+  const TransitionInfo& echo = Named("Echo Dissolve");
+  for (float echoes : {1.0f, 3.0f}) {
+    for (double progress : {0.3, 0.7}) {
+      std::vector<uint8_t> pictures[2];
+      for (uint32_t format : {kPixelFormatBGRA8, kPixelFormatBGRA32}) {
+        TestHost* host = new TestHost();
+        ComSmartPtr<IVideoHost> owner(host);
+        host->ServeFrames(true);
+        host->SetValue(ParamIndex(echo, "Echoes"), MakeSliderParam((echoes - 1.0f) / 2.0f));
+        TestFrame a(48, 27, format), b(48, 27, format), out(48, 27, format);
+        a.Fill([](float u, float v) { return PictureA(u, v, true); });
+        b.Fill([](float u, float v) { return PictureB(u, v, true); });
+        auto effect = MakeEffect(echo);
+        RenderInfo render = MakeRenderInfo(progress);
+        ASSERT_TRUE(effect->Render(host, a.Params(), b.Params(), out.Params(), &render));
+        pictures[format == kPixelFormatBGRA32] = out.Picture8();
+      }
+      EXPECT_LE(WorstLevel(pictures[0], pictures[1]), 1) << echoes << " echoes, progress " << progress;
     }
   }
 }
