@@ -306,6 +306,35 @@ struct WaterDrop {
   }
   static bool BytesApply(const Setup&) { return true; }
 #if defined(__SSE2__)
+  // SurfaceAt for `count` pixels of the row at v from u = u0 in steps of du,
+  // written as sample points, 256ths of the incoming picture and 128ths of
+  // light: selects and multiplications only (reciprocals in place of the
+  // divisions), so that the compiler runs it on vectors. Returns how many of
+  // the pixels have a slope (are moved and lit).
+  static int SurfaceSpan(const Setup& f, float v, float u0, float du, int count, float* qx, float* qy, LitMix& mix) {
+    const float perWidth = 1.0f / f.width, perSpan = 1.0f / f.span, perStretch = 1.0f / f.stretch.x;
+    const float dy = (v - f.centre.y) * f.stretch.y, dy2 = dy * dy;
+    int sloped = 0;
+    for (int i = 0; i < count; ++i) {
+      const float u = u0 + static_cast<float>(i) * du;
+      const float dx = (u - f.centre.x) * f.stretch.x;
+      const float r = std::sqrt(dx * dx + dy2);
+      const float x = (r - f.radius) * perWidth;
+      const float ring = -4.0f * x * Max(1.0f - x * x, 0.0f);
+      const float fade = x < -1.0f ? Saturate(1.0f + (x + 1.0f) * perSpan) : 0.0f;
+      const float slope = ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
+      const float perR = 1.0f / Max(r, 1e-6f);
+      const float push = r > 1e-6f ? f.amplitude * perR * slope : 0.0f;
+      qx[i] = u + dx * push * perStretch;
+      qy[i] = v + dy * push;
+      const float t = Saturate(((f.radius - r) * f.height + 1.0f) * 0.5f);
+      mix.cover[i] = static_cast<int>(t * t * (3.0f - 2.0f * t) * 256.0f + 0.5f);
+      const float light = Min(Max(1.0f + 0.2f * slope, 0.0f), LitMix::kBrightest);
+      mix.light[i] = static_cast<int>(light * 128.0f + 0.5f);
+      sloped += slope != 0.0f ? 1 : 0;
+    }
+    return sloped;
+  }
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
     const Pixel::SampleFrame a(job.a), b(job.b);
@@ -318,16 +347,9 @@ struct WaterDrop {
       const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
       for (int first = 0; first < job.out.width; first += kChunk) {
         const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
-        int covered = 0, sloped = 0;
-        for (int i = 0; i < count; ++i) {
-          const Surface w = SurfaceAt(f, Vec2{(static_cast<float>(first + i) + 0.5f) * perWidth, v});
-          qx[i] = w.q.x;
-          qy[i] = w.q.y;
-          mix.cover[i] = static_cast<int>(Saturate(w.inside) * 256.0f + 0.5f);
-          mix.light[i] = static_cast<int>(Min(Max(1.0f + 0.2f * w.slope, 0.0f), LitMix::kBrightest) * 128.0f + 0.5f);
-          covered += mix.cover[i];
-          sloped += w.slope != 0.0f ? 1 : 0;
-        }
+        int covered = 0;
+        const int sloped = SurfaceSpan(f, v, (static_cast<float>(first) + 0.5f) * perWidth, perWidth, count, qx, qy, mix);
+        for (int i = 0; i < count; ++i) covered += mix.cover[i];
         uint8_t* dst = job.out.base + row * job.out.span + 4 * first;
         const int offset = 4 * first;
         if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
