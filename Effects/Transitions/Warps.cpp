@@ -314,20 +314,23 @@ struct WaterDrop {
   static int SurfaceSpan(const Setup& f, float v, float u0, float du, int count, float* qx, float* qy, LitMix& mix) {
     const float perWidth = 1.0f / f.width, perSpan = 1.0f / f.span, perStretch = 1.0f / f.stretch.x;
     const float dy = (v - f.centre.y) * f.stretch.y, dy2 = dy * dy;
+    // Locals, so that the stores to the arrays cannot alias them.
+    const float centre = f.centre.x, stretch = f.stretch.x, radius = f.radius, amplitude = f.amplitude;
+    const float height = f.height;
     int sloped = 0;
     for (int i = 0; i < count; ++i) {
       const float u = u0 + static_cast<float>(i) * du;
-      const float dx = (u - f.centre.x) * f.stretch.x;
+      const float dx = (u - centre) * stretch;
       const float r = std::sqrt(dx * dx + dy2);
-      const float x = (r - f.radius) * perWidth;
+      const float x = (r - radius) * perWidth;
       const float ring = -4.0f * x * Max(1.0f - x * x, 0.0f);
       const float fade = x < -1.0f ? Saturate(1.0f + (x + 1.0f) * perSpan) : 0.0f;
       const float slope = ring + 0.5f * Wave((x + 1.0f) * 0.8f) * fade;
       const float perR = 1.0f / Max(r, 1e-6f);
-      const float push = r > 1e-6f ? f.amplitude * perR * slope : 0.0f;
+      const float push = r > 1e-6f ? amplitude * perR * slope : 0.0f;
       qx[i] = u + dx * push * perStretch;
       qy[i] = v + dy * push;
-      const float t = Saturate(((f.radius - r) * f.height + 1.0f) * 0.5f);
+      const float t = Saturate(((radius - r) * height + 1.0f) * 0.5f);
       mix.cover[i] = static_cast<int>(t * t * (3.0f - 2.0f * t) * 256.0f + 0.5f);
       const float light = Min(Max(1.0f + 0.2f * slope, 0.0f), LitMix::kBrightest);
       mix.light[i] = static_cast<int>(light * 128.0f + 0.5f);
