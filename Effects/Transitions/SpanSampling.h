@@ -1,8 +1,9 @@
 // Bilinear samples of an 8-bit frame for a whole span of output pixels.
 //
 // A caller works out the sample points of a span (a chunk of a row, say) in
-// one loop, then has them all sampled here: eight at a time with gathers on
-// processors with AVX2, four at a time in SSE2 otherwise. The bytes are the
+// one loop, then has them all sampled here: eight at a time on processors
+// with AVX2 (with a shortcut for runs of points one texel apart on one row,
+// as a pure shift of the frame gives), four at a time in SSE2 otherwise. The bytes are the
 // ones the per-pixel fixed-point sampler of FrameAccess.h gives, rounded to
 // levels (Pixel::SampleFixed, (v + 2^14) >> 15 per channel), so a loop can
 // change from one to the other without changing a picture; at texel centres

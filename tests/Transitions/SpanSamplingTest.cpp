@@ -1,9 +1,12 @@
 // The span sampler against the per-pixel fixed-point sampler it stands in
 // for: the same bytes at every sample point of small odd-sized frames (one
 // texel wide or tall among them, padded rows, both storage orders), from the
-// SSE2 loop, the AVX2 one where the processor has it, and the one chosen.
+// SSE2 loop, the AVX2 one where the processor has it, and the one chosen;
+// among the spans, runs of points one texel apart on one row, which the AVX2
+// loop reads with its own branch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -82,7 +85,7 @@ std::vector<uint8_t> SampleWith(const Loop& loop, const Pixel::SampleFrame& f, c
   return bytes;
 }
 
-const Size kSizes[] = {{7, 5}, {13, 3}, {2, 2}, {1, 5}, {7, 1}, {1, 1}};
+const Size kSizes[] = {{7, 5}, {13, 3}, {2, 2}, {1, 5}, {7, 1}, {1, 1}, {24, 4}, {9, 2}, {8, 3}, {19, 1}};
 
 std::string Describe(const Loop& loop, Size size, bool flipped) {
   return std::string(loop.name) + " on " + std::to_string(size.width) + "x" + std::to_string(size.height) +
@@ -126,6 +129,54 @@ TEST(SpanSampling, GivesThePerPixelBytesAtEveryPoint) {
           differing += got != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
         }
         EXPECT_EQ(differing, 0) << Describe(loop, size, flipped);
+      }
+    }
+  }
+}
+
+// Spans of points one texel apart on one row (a shift of the frame), from
+// every texel of each row, at fractions 0 (texel centres), 1, 128 and 255,
+// running into the right edge where the points clamp to the last texel (so
+// that groups end just inside it, at it, and past it), in rows that include
+// the last one; then the same spans broken once by a point a 256th off or in
+// another row, in the first group and in a later one: the per-pixel bytes.
+TEST(SpanSampling, ShiftedRowsGiveThePerPixelBytes) {
+  for (const Size size : kSizes) {
+    for (const bool flipped : {false, true}) {
+      const TestFrame frame(size, flipped);
+      const Pixel::SampleFrame f(frame.view);
+      const int maxX = (size.width - 1) * 256, maxY = (size.height - 1) * 256;
+      std::vector<std::vector<int>> spansX, spansY;
+      std::vector<int> rows;
+      for (int y = 0; y < maxY; y += 97) rows.push_back(y);
+      rows.push_back(maxY);
+      for (const int y : rows) {
+        for (const int fraction : {0, 1, 128, 255}) {
+          for (int start = 0; start < size.width; ++start) {
+            spansX.emplace_back();
+            for (int k = 0; k < size.width + 9; ++k) spansX.back().push_back(std::min(start * 256 + fraction + 256 * k, maxX));
+            spansY.emplace_back(spansX.back().size(), y);
+          }
+        }
+      }
+      const size_t whole = spansX.size();
+      for (size_t s = 0; s < whole; ++s) {
+        for (const size_t at : {size_t{5}, size_t{13}}) {
+          if (at >= spansX[s].size()) continue;
+          spansX.push_back(spansX[s]);
+          spansY.push_back(spansY[s]);
+          spansX.back()[at] = spansX.back()[at] > 0 ? spansX.back()[at] - 1 : 1;
+          spansX.push_back(spansX[s]);
+          spansY.push_back(spansY[s]);
+          spansY.back()[at] = spansY.back()[at] > 0 ? spansY.back()[at] - 1 : std::min(1, maxY);
+        }
+      }
+      for (const Loop& loop : Loops()) {
+        int differing = 0;
+        for (size_t s = 0; s < spansX.size(); ++s) {
+          differing += SampleWith(loop, f, spansX[s], spansY[s]) != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << Describe(loop, size, flipped) << ", of " << spansX.size() << " spans";
       }
     }
   }
