@@ -5,6 +5,8 @@
 // among the spans, runs of points one texel apart on one row, which the AVX2
 // loop reads with its own branch.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,20 +39,38 @@ struct Size {
 
 // A width x height 8-bit frame holding TexelValue, its rows padded by a few
 // bytes (a span that is no multiple of 4) and stored top-down or bottom-up.
-struct TestFrame {
-  std::vector<uint8_t> memory;
+// The last stored row ends where an unreadable page begins, so that a loop
+// reading a texel past it crashes the test.
+class TestFrame {
+ public:
   FrameView view;
+
   TestFrame(Size size, bool flipped) {
     const int span = size.width * 4 + 6;
-    memory.assign(static_cast<size_t>(span) * size.height, 0x5a);
+    const size_t used = static_cast<size_t>(span) * (size.height - 1) + size.width * 4;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    m_length = (used + page - 1) / page * page + page;
+    void* mapped = mmap(nullptr, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(mapped, MAP_FAILED);
+    m_memory = static_cast<uint8_t*>(mapped);
+    EXPECT_EQ(mprotect(m_memory + m_length - page, page, PROT_NONE), 0);
+    uint8_t* base = m_memory + (m_length - page - used);
+    std::memset(base, 0x5a, used);
     for (int y = 0; y < size.height; ++y) {
       const int storageRow = flipped ? size.height - 1 - y : y;
       for (int x = 0; x < size.width; ++x) {
-        for (int c = 0; c < 4; ++c) memory[storageRow * span + x * 4 + c] = TexelValue(x, y, c);
+        for (int c = 0; c < 4; ++c) base[storageRow * span + x * 4 + c] = TexelValue(x, y, c);
       }
     }
-    view = FrameView{memory.data(), size.width, size.height, span, flipped};
+    view = FrameView{base, size.width, size.height, span, flipped};
   }
+  ~TestFrame() { munmap(m_memory, m_length); }
+  TestFrame(const TestFrame&) = delete;
+  TestFrame& operator=(const TestFrame&) = delete;
+
+ private:
+  uint8_t* m_memory = nullptr;
+  size_t m_length = 0;
 };
 
 // The per-pixel sampler's bytes at each point, through the general footprint
