@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Effects/Transitions/BentRows.h"
+#include "Effects/Transitions/CurlRows.h"
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
@@ -647,6 +648,26 @@ struct PagePeel {
     const float light = lifted < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
     return Layer(underCurl, [&] { return PaperBack(s.A(ToFrame(f, back)), light); },
                  Min(Edge(InsidePage(f, back), 1.0f), lifted < 0.0f ? 1.0f : curl));
+  }
+  // 8-bit frames are rows of a curled page (CurlRows.h): the same layers as Shade, the fold measured from the
+  // far side (the lifted side is where the fold has passed) and the radius growing across the picture.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    const float grow = f.radius * f.taper / f.reach;
+    const CurledPage page{Vec2{f.right ? 1.0f : 0.0f, f.bottom ? 1.0f : 0.0f},
+                          Vec2{(f.right ? -1.0f : 1.0f) / f.aspect, f.bottom ? -1.0f : 1.0f},
+                          Vec2{} - f.along,
+                          -f.fold,
+                          f.radius,
+                          Vec2{-grow * f.along.y, grow * f.along.x},
+                          f.aspect,
+                          f.pixels,
+                          f.shadow,
+                          0.6f,
+                          false,
+                          Vec4{}};
+    return RenderCurl<Format>(job, page);
   }
   static constexpr const char* kGlsl = R"(
 vec2 peelToFrame(vec2 page, bool right, bool bottom) {
