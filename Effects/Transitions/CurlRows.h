@@ -12,6 +12,7 @@
 // fixed point.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -303,7 +304,10 @@ void ShadowSpan(const CurledPage& page, RowPlace at, const uint8_t* b, int count
   BentBytes::LightSpan<Alpha>(light, count, dst);
 }
 
-// What a chunk of a row needs, from its two ends.
+// Rows are classed a block of pixels at a time, and runs of blocks of a kind done at once.
+inline constexpr int kBlock = 16;
+
+// What a block of a row needs, from its two ends.
 enum class ChunkKind { kFlat, kFlap, kPast, kShadow, kCurl };
 
 // The lifted side and the radius at page point (x, y); the back of the page over the flat side at x.
@@ -355,14 +359,28 @@ void CurlByteRows(const CpuJob& job, const CurledPage& page, int begin, int end)
     const float dx = perWidth / page.uvScale.x;
     const uint8_t* rowA = job.a.PictureRow(y);
     const uint8_t* rowB = job.b.PictureRow(y);
-    for (int first = 0; first < out.width; first += kChunk) {
-      const int count = out.width - first < kChunk ? out.width - first : kChunk;
-      const RowPlace at{((static_cast<float>(first) + 0.5f) * perWidth - page.uvOrigin.x) / page.uvScale.x, dx, pageY};
+    const auto pageX = [&](int column) {
+      return ((static_cast<float>(column) + 0.5f) * perWidth - page.uvOrigin.x) / page.uvScale.x;
+    };
+    // The kind of the block of pixels from `column` on.
+    const auto kindAt = [&](int column) {
+      const int last = std::min(column + kBlock, out.width) - 1;
+      return KindOf(page, pageX(column), pageX(last), pageY);
+    };
+    ChunkKind next = kindAt(0);
+    for (int first = 0; first < out.width;) {
+      // A run of blocks of one kind, at most a chunk.
+      const ChunkKind kind = next;
+      int count = std::min(kBlock, out.width - first);
+      while (first + count < out.width && (next = kindAt(first + count)) == kind && count + kBlock <= kChunk) {
+        count += std::min(kBlock, out.width - first - count);
+      }
+      const RowPlace at{pageX(first), dx, pageY};
       const uint8_t* pa = rowA + 4 * first;
       const uint8_t* pb = rowB + 4 * first;
       uint8_t* dst = out.base + row * out.span + 4 * first;
       const std::size_t bytes = static_cast<std::size_t>(4 * count);
-      switch (KindOf(page, at.x0, at.x0 + static_cast<float>(count - 1) * dx, pageY)) {
+      switch (kind) {
         case ChunkKind::kFlat:
           std::memcpy(dst, pa, bytes);
           break;
@@ -384,6 +402,7 @@ void CurlByteRows(const CpuJob& job, const CurledPage& page, int begin, int end)
           MixChunkCurl(k, w, count, pa, pb, front, back, dst);
           break;
       }
+      first += count;
     }
   }
 }
