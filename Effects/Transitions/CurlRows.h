@@ -327,12 +327,12 @@ inline ChunkKind KindOf(const CurledPage& page, float x0, float x1, float y) {
   if (Max(p.d, q.d) < -margin) {
     // The flap over a straight stretch of the flat page is a straight stretch of the page mirrored: it misses
     // the page when both ends lie outside the same side of it.
-    const bool outside = (Max(p.bx, q.bx) < -margin) | (Min(p.bx, q.bx) > page.aspect + margin) |
-                         (Max(p.by, q.by) < -margin) | (Min(p.by, q.by) > 1.0f + margin);
+    const bool outside = Max(p.bx, q.bx) < -margin || Min(p.bx, q.bx) > page.aspect + margin ||
+                         Max(p.by, q.by) < -margin || Min(p.by, q.by) > 1.0f + margin;
     return outside ? ChunkKind::kFlat : ChunkKind::kFlap;
   }
   if (Min(p.d - p.r, q.d - q.r) > margin) {
-    const bool lit = (page.shadow <= 0.0f) | (Min(p.d - 2.5f * p.r, q.d - 2.5f * q.r) > 0.02f + margin);
+    const bool lit = page.shadow <= 0.0f || Min(p.d - 2.5f * p.r, q.d - 2.5f * q.r) > 0.02f + margin;
     return lit ? ChunkKind::kPast : ChunkKind::kShadow;
   }
   return ChunkKind::kCurl;
