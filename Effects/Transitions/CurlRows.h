@@ -22,7 +22,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "Effects/Transitions/BentRows.h"
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/ShapeMath.h"
 #include "Effects/Transitions/SpanSampling.h"
@@ -290,18 +289,24 @@ inline void MixChunkFlap(const MixConstants& k, const int* cover, __m128i light,
   });
 }
 
-// Darkens `count` pixels of the incoming picture past the curl.
-template <int Alpha>
-void ShadowSpan(const CurledPage& page, RowPlace at, const uint8_t* b, int count, uint8_t* dst) {
+// Darkens `count` pixels of the incoming picture past the curl, four at a time.
+inline void ShadowSpan(const CurledPage& page, const MixConstants& k, RowPlace at, const uint8_t* b, int count,
+                       uint8_t* dst) {
   const float nx = page.normal.x, ny = page.normal.y, offset = page.offset, shadow = page.shadow;
   const float r0 = page.radius + page.radiusSlope.y * at.y, rx = page.radiusSlope.x;
-  int light[kChunk];
+  int light[kChunk] = {};
   for (int i = 0; i < count; ++i) {
     const float x = at.x0 + static_cast<float>(i) * at.dx;
     light[i] = LayerBytes::Weight(1.0f - ShadowAt(shadow, x * nx + at.y * ny - offset, r0 + x * rx));
   }
-  std::memcpy(dst, b, static_cast<std::size_t>(4 * count));
-  BentBytes::LightSpan<Alpha>(light, count, dst);
+  const __m128i zero = _mm_setzero_si128();
+  EachFour(count, b, b, dst, [&](int i, const uint8_t* pb, const uint8_t*, uint8_t* to) {
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+    const Lanes l = Spread(light + i, k.alphaMask);
+    const __m128i low = LayerBytes::Scale(_mm_unpacklo_epi8(vb, zero), l.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_packus_epi16(low, LayerBytes::Scale(_mm_unpackhi_epi8(vb, zero), l.high)));
+  });
 }
 
 // Rows are classed a block of pixels at a time, and runs of blocks of a kind done at once.
@@ -393,7 +398,7 @@ void CurlByteRows(const CpuJob& job, const CurledPage& page, int begin, int end)
           MixChunkFlap(k, w.back, flapLight, count, pa, back, dst);
           break;
         case ChunkKind::kShadow:
-          ShadowSpan<Format::kAlpha>(page, at, pb, count, dst);
+          ShadowSpan(page, k, at, pb, count, dst);
           break;
         case ChunkKind::kCurl:
           WeighCurl(page, map, at, count, &w);
