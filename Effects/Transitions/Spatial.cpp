@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "Effects/Transitions/CurlRows.h"
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
 #include "Effects/Transitions/SharedParams.h"
@@ -318,6 +319,14 @@ struct PageTurn {
       return ScaleRgb(face, dist < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl));
     };
     return Layer(front, paper, coverBack);
+  }
+  // 8-bit frames are rows of a curled page (CurlRows.h): the same layers as Shade.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    const CurledPage page{Vec2{}, Vec2{1.0f / f.aspect, 1.0f}, f.toStart, f.fold, f.radius, Vec2{}, f.aspect,
+                          f.height, 0.5f * f.shadow, 0.65f, f.plainBack, f.backColour};
+    return RenderCurl<Format>(job, page);
   }
   static constexpr const char* kGlsl = R"(
 float insidePage(vec2 p) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Effects/Transitions/BentRows.h"
+#include "Effects/Transitions/CurlRows.h"
 #include "Effects/Transitions/GlslText.h"
 #include "Effects/Transitions/LayerRows.h"
 #include "Effects/Transitions/Layers.h"
@@ -465,6 +466,11 @@ struct Sphere {
             Vec2{0.06f, 0.1f} * (0.5f / (0.5f + curve)),
             0.6f * k.prm[SlotOf(kParams, "Shadow")] * Ramp(0.0f, 0.15f, 1.0f - k.progress)};
   }
+  // The darkening of the incoming picture at `rel` from the ball's centre (in picture heights): a soft disc
+  // below and to the right of the ball, gone by the end (Ramp from 0.9 to 1.4).
+  static float ShadowAt(const Setup& f, Vec2 rel) {
+    return f.shadow * (1.0f - Soft((Length(rel - f.shadowOffset) * f.curve - 0.9f) / 0.5f - 0.5f));
+  }
   // The ball over the incoming picture in its shadow, between the ends.
   static Look BallAt(const Setup& f, Vec2 uv) {
     const Vec2 rel = (uv - f.centre) * Vec2{f.aspect, 1.0f};
@@ -477,8 +483,7 @@ struct Sphere {
     const float inside = Min(0.5f * f.aspect - Abs(q.x), 0.5f - Abs(q.y)) * f.pixels / (spread * f.curve);
     // Soft(d) is Edge(d, 1) without branches, so that the rows' loop of looks runs on vectors.
     const float cover = Soft((1.0f - reach) / f.curve * f.pixels) * Soft(inside);
-    // The shadow: a soft disc below and to the right of the ball, gone by the end (Ramp from 0.9 to 1.4).
-    const float shade = f.shadow * (1.0f - Soft((Length(rel - f.shadowOffset) * f.curve - 0.9f) / 0.5f - 0.5f));
+    const float shade = ShadowAt(f, rel);
     return {q.x / f.aspect + 0.5f, q.y + 0.5f, 0.0f, 1.0f - f.lighting * (1.0f - nz), cover, 1.0f - shade};
   }
   // The ball; at either end the picture that is left.
@@ -493,23 +498,16 @@ struct Sphere {
             ball.underLight};
   }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
-  // The stretch of the row at height v where the ball or its shadow may show, in normalised picture coordinates;
-  // empty (first above last) where neither does.
-  static RowSpan Reach(const Setup& f, float v) {
-    RowSpan span{1.0f, 0.0f};
-    const auto add = [&](float centre, float radius, float down) {
-      if (Abs(down) >= radius) return;
-      const float half = std::sqrt(radius * radius - down * down);
-      span.first = Min(span.first, f.centre.x + (centre - half) / f.aspect);
-      span.last = Max(span.last, f.centre.x + (centre + half) / f.aspect);
-    };
-    const float margin = 2.0f / f.pixels, rise = v - f.centre.y;
-    add(0.0f, 1.0f / f.curve + margin, rise);
-    add(f.shadowOffset.x, 1.4f / f.curve + margin, rise - f.shadowOffset.y);
-    return span;
+  // The stretch of the row at height v where a disc of `radius` picture heights, `offset` from the ball's centre,
+  // may show, in normalised picture coordinates; empty (first above last) where it does not.
+  static RowSpan DiscReach(const Setup& f, float v, Vec2 offset, float radius) {
+    const float down = v - f.centre.y - offset.y, r = radius + 2.0f / f.pixels;
+    if (Abs(down) >= r) return {1.0f, 0.0f};
+    const float half = std::sqrt(r * r - down * down);
+    return {f.centre.x + (offset.x - half) / f.aspect, f.centre.x + (offset.x + half) / f.aspect};
   }
-  // The ball is looked at only where it or its shadow may show; the rest of a row is the incoming picture
-  // copied, and at either end the picture that is left.
+  // The ball is looked at only where it may show, and its shadow only where the shadow may; the rest of a row
+  // is the incoming picture copied, and at either end the picture that is left.
   template <class Format>
   static bool RenderWhole(const CpuJob& job) {
     const Setup f = PrepareShading(job.k);
@@ -518,10 +516,16 @@ struct Sphere {
     const float perWidth = 1.0f / job.k.size.x;
     return RenderWeighed<Sphere, Format>(
         job, f, Vec4{}, [&](int, float v, int first, int count, ChunkLooks* w, int* under) {
-          const RowSpan reach = Reach(f, v);
+          const float from = static_cast<float>(first) * perWidth, to = static_cast<float>(first + count) * perWidth;
+          const auto misses = [&](RowSpan s) { return (to < s.first) | (from > s.last); };
           BentBytes::Plain(1, count, w, under);
-          if ((static_cast<float>(first + count) * perWidth < reach.first) |
-              (static_cast<float>(first) * perWidth > reach.last)) {
+          if (misses(DiscReach(f, v, Vec2{}, 1.0f / f.curve))) {
+            if (f.shadow <= 0.0f || misses(DiscReach(f, v, f.shadowOffset, 1.4f / f.curve))) return;
+            // The shadow alone: a loop of selects, which runs on vectors.
+            for (int i = 0; i < count; ++i) {
+              const float u = (static_cast<float>(first + i) + 0.5f) * perWidth;
+              w->underLight[i] = LayerBytes::Weight(1.0f - ShadowAt(f, (Vec2{u, v} - f.centre) * Vec2{f.aspect, 1.0f}));
+            }
             return;
           }
           std::fill_n(w->second, count, 0);
@@ -647,6 +651,26 @@ struct PagePeel {
     const float light = lifted < 0.0f ? 0.95f : Mix(0.95f, 0.7f, onCurl);
     return Layer(underCurl, [&] { return PaperBack(s.A(ToFrame(f, back)), light); },
                  Min(Edge(InsidePage(f, back), 1.0f), lifted < 0.0f ? 1.0f : curl));
+  }
+  // 8-bit frames are rows of a curled page (CurlRows.h): the same layers as Shade, the fold measured from the
+  // far side (the lifted side is where the fold has passed) and the radius growing across the picture.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const Setup f = PrepareShading(job.k);
+    const float grow = f.radius * f.taper / f.reach;
+    const CurledPage page{Vec2{f.right ? 1.0f : 0.0f, f.bottom ? 1.0f : 0.0f},
+                          Vec2{(f.right ? -1.0f : 1.0f) / f.aspect, f.bottom ? -1.0f : 1.0f},
+                          Vec2{} - f.along,
+                          -f.fold,
+                          f.radius,
+                          Vec2{-grow * f.along.y, grow * f.along.x},
+                          f.aspect,
+                          f.pixels,
+                          f.shadow,
+                          0.6f,
+                          false,
+                          Vec4{}};
+    return RenderCurl<Format>(job, page);
   }
   static constexpr const char* kGlsl = R"(
 vec2 peelToFrame(vec2 page, bool right, bool bottom) {

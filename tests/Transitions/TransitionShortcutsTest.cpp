@@ -118,6 +118,17 @@ TEST(SheetRows, EightBitSheetsMatchTheFloatPathInEveryPreset) {
   ExpectEightBitMatchesFloat({"Fold", "Roll", "Cylinder", "Sphere", "Swap"}, 0, 5);
 }
 
+// The 8-bit rows of the curling pages (chunks copied or darkened from their
+// ends, points of the curl and the flap worked out in vector loops, two
+// layers mixed in fixed point) against the float path, in every preset, so
+// from every corner and side and with a plain back: a chunk taken for flat
+// page that the flap reaches, a curl point on the wrong side of the fold or
+// a layer mixed in the wrong order puts whole stretches many levels off.
+// Half a percent of the pixels may stray, where the curl is seen edge on.
+TEST(CurlRows, EightBitPagesMatchTheFloatPathInEveryPreset) {
+  ExpectEightBitMatchesFloat({"Page Turn", "Page Peel"}, 0, 5);
+}
+
 // The bilinear sample of a test frame at texel coordinates (x, y), the edge texels repeating.
 Rgba Bilinear(TestFrame& frame, double x, double y) {
   x = std::fmin(std::fmax(x, 0.0), frame.Width() - 1.0);
