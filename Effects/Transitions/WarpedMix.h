@@ -27,15 +27,21 @@ namespace Transitions {
 
 namespace Warped {
 
-// The mix of the two inputs, held by the calling thread between renders so
-// that a render does not fault in a fresh frame's pages.
+// The first `count` elements of `storage`, grown to hold them: memory a
+// thread keeps between renders, so that a render neither faults in fresh
+// pages nor clears what it is about to overwrite.
+template <class T>
+T* Grown(std::vector<T>& storage, std::size_t count) {
+  if (storage.size() < count) storage.resize(count);
+  return storage.data();
+}
+
+// The mix of the two inputs, held by the calling thread between renders.
 inline FrameView MixFrame(const CpuJob& job, int depth) {
   thread_local std::vector<uint8_t> storage;
   const std::size_t span = static_cast<std::size_t>(job.out.width) * static_cast<std::size_t>(depth);
-  const std::size_t bytes = span * static_cast<std::size_t>(job.out.height);
-  if (storage.size() < bytes) storage.resize(bytes);
   FrameView view;
-  view.base = storage.data();
+  view.base = Grown(storage, span * static_cast<std::size_t>(job.out.height));
   view.width = job.out.width;
   view.height = job.out.height;
   view.span = static_cast<std::ptrdiff_t>(span);

@@ -681,6 +681,36 @@ struct LumaMorph {
   static bool RowsApply(const ShadeConstants&, const CpuJob& job) {
     return Warped::InputsFit(job);
   }
+  // What the points of a row are worked out from, as values, so that the
+  // loop of the points does not read them through a reference its stores
+  // might alias.
+  struct Flow {
+    float strength;  // signed: negative flows downhill
+    float aspect;
+    float width;     // of the picture in pixels
+    float e;         // the incoming picture's share, and how far along its path each picture is
+  };
+  // The summed brightness about one row: at each pixel, a step right of it,
+  // and the rows before and after the point a step down, `share` of the way.
+  struct Around {
+    const float* here;
+    const float* right;
+    const float* before;
+    const float* after;
+    float share;
+  };
+  // The memory of one thread's rows, kept between renders so that a render
+  // neither faults in fresh pages nor clears what it overwrites.
+  struct Memory {
+    std::vector<float> bright, right, points, row;
+    std::vector<AxisTap> columns;
+    std::vector<int> fixed;
+    std::vector<uint8_t> samples;
+  };
+  static Memory& HeldMemory() {
+    thread_local Memory memory;
+    return memory;
+  }
   template <class Format>
   static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
     using Taps = ScaledRows<Pixel::Bgra32>;  // float shares
@@ -695,92 +725,131 @@ struct LumaMorph {
       return Taps::TapAt(Pixel::ClampTexel((v + step.y) * k.size.y - 0.5f, k.size.y - 1.0f), height);
     };
     const int last = rowTap(bottom - 1).after + 1;
-    std::vector<float> bright(static_cast<std::size_t>(last - top) * width);
-    std::vector<float> row(4 * static_cast<std::size_t>(width));
-    for (int y = top; y < last; ++y) {
-      float* out = bright.data() + static_cast<std::size_t>(y - top) * width;
-      Format::LoadRow(job.a.PictureRow(y), width, row.data());
-      for (int x = 0; x < width; ++x) out[x] = Luma(Format::FromMemoryOrder(row.data() + 4 * x));
-      Format::LoadRow(job.b.PictureRow(y), width, row.data());
-      for (int x = 0; x < width; ++x) out[x] += Luma(Format::FromMemoryOrder(row.data() + 4 * x));
-    }
-    std::vector<AxisTap> columns(static_cast<std::size_t>(width));
+    Memory& memory = HeldMemory();
+    float* bright = Warped::Grown(memory.bright, static_cast<std::size_t>(last - top) * width);
+    BrightRows<Format>(job, top, last, bright);
+    AxisTap* columns = Warped::Grown(memory.columns, static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
       const float u = (static_cast<float>(x) + 0.5f) / k.size.x;
       columns[x] = Taps::TapAt(Pixel::ClampTexel((u + step.x) * k.size.x - 0.5f, k.size.x - 1.0f), width);
     }
     const float sign = k.prm[SlotOf(kParams, "Downhill")] > 0.5f ? -1.0f : 1.0f;
-    const float strength = sign * k.prm[SlotOf(kParams, "Strength")];
-    const float e = Ease(k.progress, 4.0f);
+    const Flow flow{sign * k.prm[SlotOf(kParams, "Strength")], k.aspect, k.size.x, Ease(k.progress, 4.0f)};
     const Pixel::SampleFrame a(job.a), b(job.b);
-    Moved moved(width);
-    std::vector<float> right(static_cast<std::size_t>(width));
-    const float aspect = k.aspect, widthF = k.size.x;  // values: the stores of the loop below might alias k
+    Moved moved(width, &memory);
+    float* right = Warped::Grown(memory.right, static_cast<std::size_t>(width));
     for (int y = top; y < bottom; ++y) {
-      const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
-      const float* here = bright.data() + static_cast<std::size_t>(y - top) * width;
+      const float* here = bright + static_cast<std::size_t>(y - top) * width;
       const AxisTap down = rowTap(y);
-      const float* before = bright.data() + static_cast<std::size_t>(down.before - top) * width;
-      const float* after = bright.data() + static_cast<std::size_t>(down.after - top) * width;
       // The brightness a step right first, in a loop of its own: its lookups
-      // would keep the loop of the slopes from running on vectors.
+      // would keep the loop of the points from running on vectors.
       for (int x = 0; x < width; ++x) right[x] = Mix(here[columns[x].before], here[columns[x].after], columns[x].share);
-      const float* toRight = right.data();
-      float *ax = moved.ax.data(), *ay = moved.ay.data(), *bx = moved.bx.data(), *by = moved.by.data();
-      for (int x = 0; x < width; ++x) {
-        const Vec2 slope{toRight[x] - here[x], Mix(before[x], after[x], down.share) - here[x]};
-        const float reach = strength / (Length(slope) + 0.25f);
-        const Vec2 move = slope * Vec2{reach / aspect, reach};
-        const Vec2 uv{(static_cast<float>(x) + 0.5f) / widthF, v};
-        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
-        ax[x] = inA.x;
-        ay[x] = inA.y;
-        bx[x] = inB.x;
-        by[x] = inB.y;
-      }
+      const Around around{here, right, bright + static_cast<std::size_t>(down.before - top) * width,
+                          bright + static_cast<std::size_t>(down.after - top) * width, down.share};
+      moved.Points(flow, around, (static_cast<float>(y) + 0.5f) / k.size.y);
       const int outRow = job.out.flipped ? height - 1 - y : y;
       uint8_t* dst = job.out.base + outRow * job.out.span;
       if constexpr (Format::kDepth == 4) {
-        moved.MixBytes(a, b, e, dst);
+        moved.MixBytes(a, b, flow.e, dst);
       } else {
+        float* row = Warped::Grown(memory.row, 4 * static_cast<std::size_t>(width));
         for (int x = 0; x < width; ++x) {
           Format::ToMemoryOrder(Mix(Pixel::Sample<Format>(a, moved.At(moved.ax, moved.ay, x)),
-                                   Pixel::Sample<Format>(b, moved.At(moved.bx, moved.by, x)), e),
-                                row.data() + 4 * x);
+                                   Pixel::Sample<Format>(b, moved.At(moved.bx, moved.by, x)), flow.e),
+                                row + 4 * x);
         }
-        Format::StoreRow(row.data(), width, dst);
+        Format::StoreRow(row, width, dst);
+      }
+    }
+  }
+#if defined(__SSE2__)
+  // Luma of four 8-bit pixels, as Luma(Format::Load(p)) gives it for each.
+  template <class Format>
+  static __m128 LumaOfFour(const uint8_t* p) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto channel = [words](int c) {
+      const __m128i bytes = _mm_and_si128(_mm_srli_epi32(words, 8 * c), _mm_set1_epi32(255));
+      return _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(Pixel::kInv255));
+    };
+    const __m128 red = _mm_mul_ps(_mm_set1_ps(0.2126f), channel(Format::kRed));
+    const __m128 green = _mm_mul_ps(_mm_set1_ps(0.7152f), channel(Format::kGreen));
+    return _mm_add_ps(_mm_add_ps(red, green), _mm_mul_ps(_mm_set1_ps(0.0722f), channel(Format::kBlue)));
+  }
+#endif
+  // Luma(A) + Luma(B) of picture rows [top, last), a row of `width` floats each.
+  template <class Format>
+  static void BrightRows(const CpuJob& job, int top, int last, float* bright) {
+    const int width = job.out.width;
+    for (int y = top; y < last; ++y) {
+      const uint8_t* a = job.a.PictureRow(y);
+      const uint8_t* b = job.b.PictureRow(y);
+      float* out = bright + static_cast<std::size_t>(y - top) * width;
+      int x = 0;
+#if defined(__SSE2__)
+      if constexpr (Format::kDepth == 4) {
+        for (; x + 4 <= width; x += 4) {
+          _mm_storeu_ps(out + x, _mm_add_ps(LumaOfFour<Format>(a + 4 * x), LumaOfFour<Format>(b + 4 * x)));
+        }
+      }
+#endif
+      for (; x < width; ++x) {
+        out[x] = Luma(Format::Load(a + Format::kDepth * x)) + Luma(Format::Load(b + Format::kDepth * x));
       }
     }
   }
   // The points of a row at which each picture is sampled, and for 8-bit
   // frames the two spans of samples there, mixed with one weight.
   struct Moved {
-    std::vector<float> ax, ay, bx, by;
-    std::vector<int> ix, iy;
-    std::vector<uint8_t> first, second;
-    explicit Moved(int width)
-        : ax(Floats(width)), ay(Floats(width)), bx(Floats(width)), by(Floats(width)),
-          ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width)),
-          first(4 * static_cast<std::size_t>(width)), second(4 * static_cast<std::size_t>(width)) {}
-    static std::vector<float> Floats(int width) { return std::vector<float>(static_cast<std::size_t>(width)); }
-    static Vec2 At(const std::vector<float>& xs, const std::vector<float>& ys, int x) { return {xs[x], ys[x]}; }
-    void Sample(const Pixel::SampleFrame& f, const std::vector<float>& xs, const std::vector<float>& ys,
-                std::vector<uint8_t>* into) {
-      const int width = static_cast<int>(xs.size());
-      Warped::FixedPoints(xs.data(), width, f.widthF, ix.data());
-      Warped::FixedPoints(ys.data(), width, f.heightF, iy.data());
-      Spans::SampleSpan(f, ix.data(), iy.data(), width, into->data());
+    float *ax, *ay, *bx, *by;
+    int *ix, *iy;
+    uint8_t *first, *second;
+    int width;
+    Moved(int count, Memory* memory)
+        : ax(Warped::Grown(memory->points, 4 * static_cast<std::size_t>(count))), ay(ax + count), bx(ay + count),
+          by(bx + count), ix(Warped::Grown(memory->fixed, 2 * static_cast<std::size_t>(count))), iy(ix + count),
+          first(Warped::Grown(memory->samples, 8 * static_cast<std::size_t>(count))), second(first + 4 * count),
+          width(count) {}
+    static Vec2 At(const float* xs, const float* ys, int x) { return {xs[x], ys[x]}; }
+    // The points of the row at v: the slope of the summed brightness sends
+    // the outgoing picture's point `e` of the way along the move and the
+    // incoming one's the rest of the way back.
+    void Points(Flow f, const Around& around, float v) { RowPoints(f, around, v, width, ax, ay, bx, by); }
+    // The loop of Points, on vectors: the stores go through parameters, as
+    // GCC does not run the loop on vectors when they go through pointers it
+    // loads from memory.
+    static void RowPoints(Flow f, const Around& around, float v, int count, float* __restrict ax,
+                          float* __restrict ay, float* __restrict bx, float* __restrict by) {
+      const float* __restrict here = around.here;
+      const float* __restrict right = around.right;
+      const float* __restrict before = around.before;
+      const float* __restrict after = around.after;
+      const float share = around.share, strength = f.strength, aspect = f.aspect, perWidth = f.width, e = f.e;
+      for (int x = 0; x < count; ++x) {
+        const Vec2 slope{right[x] - here[x], Mix(before[x], after[x], share) - here[x]};
+        const float reach = strength / (Length(slope) + 0.25f);
+        const Vec2 move = slope * Vec2{reach / aspect, reach};
+        const Vec2 uv{(static_cast<float>(x) + 0.5f) / perWidth, v};
+        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
+        ax[x] = inA.x;
+        ay[x] = inA.y;
+        bx[x] = inB.x;
+        by[x] = inB.y;
+      }
+    }
+    void Sample(const Pixel::SampleFrame& f, const float* xs, const float* ys, uint8_t* into) {
+      Warped::FixedPoints(xs, width, f.widthF, ix);
+      Warped::FixedPoints(ys, width, f.heightF, iy);
+      Spans::SampleSpan(f, ix, iy, width, into);
     }
     // (first (256 - w) + second w + 128) / 256 per byte, w the weight in 256ths: exact at both ends.
     void MixBytes(const Pixel::SampleFrame& a, const Pixel::SampleFrame& b, float weight, uint8_t* dst) {
       const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
-      if (w < 256) Sample(a, ax, ay, &first);
-      if (w > 0) Sample(b, bx, by, &second);
-      const uint8_t* p = w < 256 ? first.data() : second.data();
-      const uint8_t* q = w > 0 ? second.data() : first.data();
-      for (std::size_t i = 0; i < first.size(); ++i) {
-        dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
-      }
+      if (w < 256) Sample(a, ax, ay, first);
+      if (w > 0) Sample(b, bx, by, second);
+      const uint8_t* p = w < 256 ? first : second;
+      const uint8_t* q = w > 0 ? second : first;
+      const int bytes = 4 * width;
+      for (int i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
     }
   };
   static constexpr const char* kGlsl = R"(
