@@ -30,32 +30,51 @@ namespace {
 // cover) / 256, then times light / 128, saturating at 255.
 struct LitMix {
   static constexpr float kBrightest = 255.0f / 128.0f;  // so that a light fits a byte
-  uint8_t first[4 * kChunk], second[4 * kChunk];
-  int cover[kChunk];  // 256ths
-  int light[kChunk];  // 128ths
+  uint8_t first[4 * kChunk] = {}, second[4 * kChunk] = {};
+  int cover[kChunk] = {};  // 256ths
+  int light[kChunk] = {};  // 128ths
 
+  // The span's pixels at `dst`, four at a time in two registers. A share of
+  // none leaves out whatever its span holds (it was not sampled).
   template <int Alpha>
   void Write(int count, uint8_t* dst) const {
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < count; ++i) {
-      const int c = cover[i];
-      const __m128i a = Lanes(first + 4 * i, c < 256, zero), b = Lanes(second + 4 * i, c > 0, zero);
-      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - c))),
-                                        _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(c))));
-      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
-      const __m128i lights = _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light[i])), 128, Alpha);
-      const __m128i lit = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, lights), _mm_set1_epi16(64)), 7);
-      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lit, lit));
-      std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) WriteFour<Alpha>(i, dst + 4 * i);
+    if (i == count) return;
+    // The last pixels through a copy of four, so that no load reads past the span.
+    LitMix tail;
+    std::memcpy(tail.first, first + 4 * i, static_cast<std::size_t>(4 * (count - i)));
+    std::memcpy(tail.second, second + 4 * i, static_cast<std::size_t>(4 * (count - i)));
+    for (int j = 0; j < 4; ++j) {
+      tail.cover[j] = i + j < count ? cover[i + j] : 0;
+      tail.light[j] = i + j < count ? light[i + j] : 128;
     }
+    uint8_t bytes[16];
+    tail.WriteFour<Alpha>(0, bytes);
+    std::memcpy(dst + 4 * i, bytes, static_cast<std::size_t>(4 * (count - i)));
   }
 
  private:
-  // A pixel's bytes as 16-bit lanes, or zeros where its share is none (its span was not sampled).
-  static __m128i Lanes(const uint8_t* p, bool used, __m128i zero) {
-    uint32_t word = 0;
-    if (used) std::memcpy(&word, p, sizeof word);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero);
+  template <int Alpha>
+  void WriteFour(int i, uint8_t* dst) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * i));
+    const PixelWeights covers = SpreadWeights(cover + i), lights = SpreadWeights(light + i);
+    // 128ths of light on the colour lanes, 128 (none) on each pixel's alpha.
+    const __m128i alpha = _mm_setr_epi16(Alpha == 0 ? -1 : 0, Alpha == 1 ? -1 : 0, Alpha == 2 ? -1 : 0,
+                                         Alpha == 3 ? -1 : 0, Alpha == 0 ? -1 : 0, Alpha == 1 ? -1 : 0,
+                                         Alpha == 2 ? -1 : 0, Alpha == 3 ? -1 : 0);
+    const __m128i unlit = _mm_and_si128(alpha, _mm_set1_epi16(128));
+    const auto lit = [&](__m128i p, __m128i q, __m128i c, __m128i l) {
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(_mm_set1_epi16(256), c)), _mm_mullo_epi16(q, c));
+      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+      const __m128i by = _mm_or_si128(_mm_andnot_si128(alpha, l), unlit);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, by), _mm_set1_epi16(64)), 7);
+    };
+    const __m128i low = lit(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), covers.low, lights.low);
+    const __m128i high = lit(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), covers.high, lights.high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
   }
 };
 #endif
