@@ -357,33 +357,71 @@ struct WaterDrop {
     }
     return sloped;
   }
+  // The columns of the row at v where the water is not flat, as two spans
+  // [ring[0], ring[1]) and [ring[2], ring[3]) about the calm middle (wholly
+  // the incoming picture) and inside the still outgoing one: the chords of
+  // the circles just within the ripples and just beyond the ring, with two
+  // pixels to spare for rounding.
+  static void RingColumns(const Setup& f, float v, float width, int ring[4]) {
+    const float dy = (v - f.centre.y) * f.stretch.y, middle = f.centre.x * width - 0.5f;
+    const auto chord = [&](float radius) {  // half of it, in pixels; negative where the row misses the circle
+      const float across = radius * radius - dy * dy;
+      return radius > 0.0f && across > 0.0f ? std::sqrt(across) / f.stretch.x * width : -1.0f;
+    };
+    const auto column = [width](float x) { return static_cast<int>(Clamp(x, 0.0f, width)); };
+    const float outer = chord(f.radius + f.width), inner = chord(f.radius - f.width * (1.0f + f.span));
+    ring[0] = column(outer < 0.0f ? 0.0f : std::floor(middle - outer) - 2.0f);
+    ring[3] = column(outer < 0.0f ? 0.0f : std::ceil(middle + outer) + 3.0f);
+    ring[1] = column(inner < 0.0f ? middle : std::ceil(middle - inner) + 2.0f);
+    ring[2] = column(inner < 0.0f ? middle : std::floor(middle + inner) - 2.0f);
+    ring[1] = ring[1] < ring[0] ? ring[0] : ring[1] > ring[3] ? ring[3] : ring[1];
+    ring[2] = ring[2] < ring[1] ? ring[1] : ring[2] > ring[3] ? ring[3] : ring[2];
+  }
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      int ring[4];
+      RingColumns(f, v, job.k.size.x, ring);
+      const uint8_t* rowA = job.a.PictureRow(y);
+      const uint8_t* rowB = job.b.PictureRow(y);
+      uint8_t* dst = job.out.base + row * job.out.span;
+      const auto copy = [dst](const uint8_t* from, int first, int end) {
+        std::memcpy(dst + 4 * first, from + 4 * first, static_cast<std::size_t>(4 * (end - first)));
+      };
+      copy(rowA, 0, ring[0]);
+      RingRow<Format>(f, job, y, v, ring[0], ring[1], dst);
+      copy(rowB, ring[1], ring[2]);
+      RingRow<Format>(f, job, y, v, ring[2], ring[3], dst);
+      copy(rowA, ring[3], width);
+    }
+  }
+  // Columns [first, end) of picture row y (at v) into its output row `dst`,
+  // a chunk at a time.
+  template <class Format>
+  static void RingRow(const Setup& f, const CpuJob& job, int y, float v, int first, int end, uint8_t* dst) {
     const Pixel::SampleFrame a(job.a), b(job.b);
     const float perWidth = 1.0f / job.k.size.x;
     float qx[kChunk], qy[kChunk];
     int ix[kChunk], iy[kChunk];
-    LitMix mix;
-    for (int row = begin; row < end; ++row) {
-      const int y = job.out.flipped ? job.out.height - 1 - row : row;
-      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-      for (int first = 0; first < job.out.width; first += kChunk) {
-        const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
-        int covered = 0;
-        const int sloped = SurfaceSpan(f, v, (static_cast<float>(first) + 0.5f) * perWidth, perWidth, count, qx, qy, mix);
-        for (int i = 0; i < count; ++i) covered += mix.cover[i];
-        uint8_t* dst = job.out.base + row * job.out.span + 4 * first;
-        const int offset = 4 * first;
-        if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
-          std::memcpy(dst, (covered == 0 ? job.a : job.b).PictureRow(y) + offset, static_cast<std::size_t>(4 * count));
-          continue;
-        }
-        Warped::FixedPoints(qx, count, a.widthF, ix);
-        Warped::FixedPoints(qy, count, a.heightF, iy);
-        if (covered < 256 * count) Spans::SampleSpan(a, ix, iy, count, mix.first);
-        if (covered > 0) Spans::SampleSpan(b, ix, iy, count, mix.second);
-        mix.Write<Format::kAlpha>(count, dst);
+    thread_local LitMix mix;
+    for (int left = first; left < end; left += kChunk) {
+      const int count = end - left < kChunk ? end - left : kChunk;
+      int covered = 0;
+      const int sloped = SurfaceSpan(f, v, (static_cast<float>(left) + 0.5f) * perWidth, perWidth, count, qx, qy, mix);
+      for (int i = 0; i < count; ++i) covered += mix.cover[i];
+      uint8_t* out = dst + 4 * left;
+      if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
+        std::memcpy(out, (covered == 0 ? job.a : job.b).PictureRow(y) + 4 * left, static_cast<std::size_t>(4 * count));
+        continue;
       }
+      Warped::FixedPoints(qx, count, a.widthF, ix);
+      Warped::FixedPoints(qy, count, a.heightF, iy);
+      if (covered < 256 * count) Spans::SampleSpan(a, ix, iy, count, mix.first);
+      if (covered > 0) Spans::SampleSpan(b, ix, iy, count, mix.second);
+      mix.Write<Format::kAlpha>(count, out);
     }
   }
 #endif
