@@ -663,13 +663,17 @@ struct NoiseDisplace {
     knot[knots] = knot[knots - 1];
     fieldX[knots] = fieldX[knots - 1];
     fieldY[knots] = fieldY[knots - 1];
-    const float v = (static_cast<float>(y) + 0.5f) * f.perSize.y;
-    for (int i = 0; i < count; ++i) {
-      const int k = i / kStep, x = first + i;
-      const int gap = knot[k + 1] - knot[k];
-      const float along = gap > 0 ? static_cast<float>(x - knot[k]) / static_cast<float>(gap) : 0.0f;
-      qx[i] = (static_cast<float>(x) + 0.5f) * f.perSize.x + Mix(fieldX[k], fieldX[k + 1], along);
-      qy[i] = v + Mix(fieldY[k], fieldY[k + 1], along);
+    const float v = (static_cast<float>(y) + 0.5f) * f.perSize.y, perWidth = f.perSize.x;
+    // A knot's stretch at a time, so that its ends are read once.
+    for (int k = 0, i = 0; i < count; ++k) {
+      const int gap = knot[k + 1] - knot[k], stop = i + kStep < count ? i + kStep : count;
+      const float x0 = fieldX[k], x1 = fieldX[k + 1], y0 = fieldY[k], y1 = fieldY[k + 1];
+      for (; i < stop; ++i) {
+        const int x = first + i;
+        const float along = gap > 0 ? static_cast<float>(x - knot[k]) / static_cast<float>(gap) : 0.0f;
+        qx[i] = (static_cast<float>(x) + 0.5f) * perWidth + Mix(x0, x1, along);
+        qy[i] = v + Mix(y0, y1, along);
+      }
     }
   }
   static float WarpMix(const Setup& f) { return f.t; }
