@@ -117,10 +117,11 @@ struct Swirl {
     float perRadius;
     float twist;    // of the middle at this moment
     float t;        // share of the incoming picture
+    Vec2 size;      // of the picture in pixels
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     return {Vec2{k.aspect, 1.0f}, k.Point(SlotOf(kParams, "Center")), 1.0f / k.prm[SlotOf(kParams, "Radius")],
-            k.prm[SlotOf(kParams, "Twist")] * Bump(k.progress), Ramp(0.3f, 0.7f, k.progress)};
+            k.prm[SlotOf(kParams, "Twist")] * Bump(k.progress), Ramp(0.3f, 0.7f, k.progress), k.size};
   }
   // 1 at the centre, 0 from the swirl's reach on.
   [[gnu::always_inline]] static float Falloff(const Setup& f, Vec2 v) {
@@ -131,9 +132,25 @@ struct Swirl {
     const Vec2 v = (uv - f.centre) * f.stretch;
     const float falloff = Falloff(f, v);
     const SinCos turn = FastSinCos(f.twist * falloff * falloff);
-    return f.centre + Vec2{turn.cos * v.x - turn.sin * v.y, turn.sin * v.x + turn.cos * v.y} / f.stretch;
+    // The stretch is 1 down the picture: one division a point, not two.
+    return f.centre + Vec2{(turn.cos * v.x - turn.sin * v.y) / f.stretch.x, turn.sin * v.x + turn.cos * v.y};
   }
   static float WarpMix(const Setup& f) { return f.t; }
+  // The columns of picture row y within the swirl's reach, and a pixel more
+  // on each side for rounding: Warp leaves the others in place.
+  static void MovedSpan(const Setup& f, int y, int, int* first, int* end) {
+    const float dy = ((static_cast<float>(y) + 0.5f) / f.size.y - f.centre.y) * f.stretch.y;
+    const float reach = 1.0f / f.perRadius, across = reach * reach - dy * dy;
+    if (!(across > 0.0f)) {
+      *first = *end = 0;
+      return;
+    }
+    // Half the chord, in pixels, and the centre's column.
+    const float half = std::sqrt(across) / f.stretch.x * f.size.x;
+    const float middle = f.centre.x * f.size.x - 0.5f;
+    *first = static_cast<int>(Clamp(std::floor(middle - half) - 2.0f, 0.0f, f.size.x));
+    *end = static_cast<int>(Clamp(std::ceil(middle + half) + 3.0f, 0.0f, f.size.x));
+  }
   // Outside the swirl's reach both pictures are where they are.
   static Vec4 Shade(const Setup& f, Vec2 uv, Vec2, const auto& s) {
     if (Falloff(f, (uv - f.centre) * f.stretch) <= 0.0f) return Mix(s.A(), s.B(), f.t);

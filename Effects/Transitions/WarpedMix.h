@@ -14,10 +14,15 @@
 //   static void WarpSpan(const Setup& f, int y, int first, int count, float* qx, float* qy);
 // the points of `count` pixels of picture row y from column `first` on.
 // 8-bit renders sample the mix a span at a time (SpanSampling.h).
+// A transition whose map is the identity outside a span of each row says so with
+//   static void MovedSpan(const Setup& f, int y, int width, int* first, int* end);
+// the columns [first, end) of picture row y outside which Warp leaves every
+// point where it is (to within rounding): the rest of the row is a copy of the mix.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Effects/Transitions/SpanSampling.h"
@@ -27,15 +32,21 @@ namespace Transitions {
 
 namespace Warped {
 
-// The mix of the two inputs, held by the calling thread between renders so
-// that a render does not fault in a fresh frame's pages.
+// The first `count` elements of `storage`, grown to hold them: memory a
+// thread keeps between renders, so that a render neither faults in fresh
+// pages nor clears what it is about to overwrite.
+template <class T>
+T* Grown(std::vector<T>& storage, std::size_t count) {
+  if (storage.size() < count) storage.resize(count);
+  return storage.data();
+}
+
+// The mix of the two inputs, held by the calling thread between renders.
 inline FrameView MixFrame(const CpuJob& job, int depth) {
   thread_local std::vector<uint8_t> storage;
   const std::size_t span = static_cast<std::size_t>(job.out.width) * static_cast<std::size_t>(depth);
-  const std::size_t bytes = span * static_cast<std::size_t>(job.out.height);
-  if (storage.size() < bytes) storage.resize(bytes);
   FrameView view;
-  view.base = storage.data();
+  view.base = Grown(storage, span * static_cast<std::size_t>(job.out.height));
   view.width = job.out.width;
   view.height = job.out.height;
   view.span = static_cast<std::ptrdiff_t>(span);
@@ -67,6 +78,22 @@ inline bool InputsFit(const CpuJob& job) {
 inline constexpr int kTileRows = 8;
 
 template <class T, class Setup>
+concept MovesWithin = requires(const Setup& f, int* column) { T::MovedSpan(f, 0, 0, column, column); };
+
+// The columns [*first, *end) of picture row y that Warp moves: all of them
+// unless the transition says otherwise.
+template <class T, class Setup>
+void MovedColumns(const Setup& f, int y, int width, int* first, int* end) {
+  *first = 0;
+  *end = width;
+  if constexpr (MovesWithin<T, Setup>) {
+    T::MovedSpan(f, y, width, first, end);
+    *first = *first < 0 ? 0 : *first > width ? width : *first;
+    *end = *end < *first ? *first : *end > width ? width : *end;
+  }
+}
+
+template <class T, class Setup>
 concept WarpsSpans = requires(const Setup& f, float* q) { T::WarpSpan(f, 0, 0, 0, q, q); };
 
 // The sample points of `count` pixels of picture row y from column `first` on.
@@ -95,18 +122,34 @@ inline void FixedPoints(const float* q, int count, float size, int* fixed) {
 
 // Output rows [begin, end) in storage order: the points of a chunk of a row,
 // then the samples of the mix there, as floats or, for 8-bit frames, a span
-// of bytes straight into the output.
+// of bytes straight into the output; the columns the map leaves in place are
+// copies of the mix.
 template <class T, class Setup, class Format>
 void WarpRows(const CpuJob& job, const Setup& f, const Pixel::SampleFrame& mixed, int begin, int end) {
   const FrameView out = job.out;
   float qx[kChunk], qy[kChunk];
   [[maybe_unused]] int ix[kChunk], iy[kChunk];
   [[maybe_unused]] float values[4 * kChunk];
+  int moved[2 * kTileRows];  // the first and end columns each row of a tile moves
   for (int top = begin; top < end; top += kTileRows) {
     const int bottom = top + kTileRows < end ? top + kTileRows : end;
-    for (int first = 0; first < out.width; first += kChunk) {
-      const int count = out.width - first < kChunk ? out.width - first : kChunk;
+    for (int row = top; row < bottom; ++row) {
+      const int y = out.flipped ? out.height - 1 - row : row;
+      int* span = moved + 2 * (row - top);
+      MovedColumns<T>(f, y, out.width, span, span + 1);
+      const uint8_t* from = mixed.top + y * mixed.rowStep;
+      uint8_t* dst = out.base + row * out.span;
+      std::memcpy(dst, from, static_cast<std::size_t>(span[0]) * Format::kDepth);
+      const std::ptrdiff_t after = static_cast<std::ptrdiff_t>(span[1]) * Format::kDepth;
+      std::memcpy(dst + after, from + after, static_cast<std::size_t>(out.width - span[1]) * Format::kDepth);
+    }
+    for (int left = 0; left < out.width; left += kChunk) {
       for (int row = top; row < bottom; ++row) {
+        const int* span = moved + 2 * (row - top);
+        const int first = left > span[0] ? left : span[0];
+        const int last = left + kChunk < span[1] ? left + kChunk : span[1];
+        if (first >= last) continue;
+        const int count = last - first;
         const int y = out.flipped ? out.height - 1 - row : row;
         WarpPoints<T>(f, job, y, first, count, qx, qy);
         uint8_t* dst = out.base + row * out.span + static_cast<std::ptrdiff_t>(first) * Format::kDepth;

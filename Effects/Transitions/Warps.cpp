@@ -30,32 +30,51 @@ namespace {
 // cover) / 256, then times light / 128, saturating at 255.
 struct LitMix {
   static constexpr float kBrightest = 255.0f / 128.0f;  // so that a light fits a byte
-  uint8_t first[4 * kChunk], second[4 * kChunk];
-  int cover[kChunk];  // 256ths
-  int light[kChunk];  // 128ths
+  uint8_t first[4 * kChunk] = {}, second[4 * kChunk] = {};
+  int cover[kChunk] = {};  // 256ths
+  int light[kChunk] = {};  // 128ths
 
+  // The span's pixels at `dst`, four at a time in two registers. A share of
+  // none leaves out whatever its span holds (it was not sampled).
   template <int Alpha>
   void Write(int count, uint8_t* dst) const {
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < count; ++i) {
-      const int c = cover[i];
-      const __m128i a = Lanes(first + 4 * i, c < 256, zero), b = Lanes(second + 4 * i, c > 0, zero);
-      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - c))),
-                                        _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(c))));
-      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
-      const __m128i lights = _mm_insert_epi16(_mm_set1_epi16(static_cast<short>(light[i])), 128, Alpha);
-      const __m128i lit = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, lights), _mm_set1_epi16(64)), 7);
-      const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lit, lit));
-      std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) WriteFour<Alpha>(i, dst + 4 * i);
+    if (i == count) return;
+    // The last pixels through a copy of four, so that no load reads past the span.
+    LitMix tail;
+    std::memcpy(tail.first, first + 4 * i, static_cast<std::size_t>(4 * (count - i)));
+    std::memcpy(tail.second, second + 4 * i, static_cast<std::size_t>(4 * (count - i)));
+    for (int j = 0; j < 4; ++j) {
+      tail.cover[j] = i + j < count ? cover[i + j] : 0;
+      tail.light[j] = i + j < count ? light[i + j] : 128;
     }
+    uint8_t bytes[16];
+    tail.WriteFour<Alpha>(0, bytes);
+    std::memcpy(dst + 4 * i, bytes, static_cast<std::size_t>(4 * (count - i)));
   }
 
  private:
-  // A pixel's bytes as 16-bit lanes, or zeros where its share is none (its span was not sampled).
-  static __m128i Lanes(const uint8_t* p, bool used, __m128i zero) {
-    uint32_t word = 0;
-    if (used) std::memcpy(&word, p, sizeof word);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero);
+  template <int Alpha>
+  void WriteFour(int i, uint8_t* dst) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * i));
+    const PixelWeights covers = SpreadWeights(cover + i), lights = SpreadWeights(light + i);
+    // 128ths of light on the colour lanes, 128 (none) on each pixel's alpha.
+    const __m128i alpha = _mm_setr_epi16(Alpha == 0 ? -1 : 0, Alpha == 1 ? -1 : 0, Alpha == 2 ? -1 : 0,
+                                         Alpha == 3 ? -1 : 0, Alpha == 0 ? -1 : 0, Alpha == 1 ? -1 : 0,
+                                         Alpha == 2 ? -1 : 0, Alpha == 3 ? -1 : 0);
+    const __m128i unlit = _mm_and_si128(alpha, _mm_set1_epi16(128));
+    const auto lit = [&](__m128i p, __m128i q, __m128i c, __m128i l) {
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(_mm_set1_epi16(256), c)), _mm_mullo_epi16(q, c));
+      const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
+      const __m128i by = _mm_or_si128(_mm_andnot_si128(alpha, l), unlit);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(mixed, by), _mm_set1_epi16(64)), 7);
+    };
+    const __m128i low = lit(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), covers.low, lights.low);
+    const __m128i high = lit(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), covers.high, lights.high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
   }
 };
 #endif
@@ -338,33 +357,71 @@ struct WaterDrop {
     }
     return sloped;
   }
+  // The columns of the row at v where the water is not flat, as two spans
+  // [ring[0], ring[1]) and [ring[2], ring[3]) about the calm middle (wholly
+  // the incoming picture) and inside the still outgoing one: the chords of
+  // the circles just within the ripples and just beyond the ring, with two
+  // pixels to spare for rounding.
+  static void RingColumns(const Setup& f, float v, float width, int ring[4]) {
+    const float dy = (v - f.centre.y) * f.stretch.y, middle = f.centre.x * width - 0.5f;
+    const auto chord = [&](float radius) {  // half of it, in pixels; negative where the row misses the circle
+      const float across = radius * radius - dy * dy;
+      return radius > 0.0f && across > 0.0f ? std::sqrt(across) / f.stretch.x * width : -1.0f;
+    };
+    const auto column = [width](float x) { return static_cast<int>(Clamp(x, 0.0f, width)); };
+    const float outer = chord(f.radius + f.width), inner = chord(f.radius - f.width * (1.0f + f.span));
+    ring[0] = column(outer < 0.0f ? 0.0f : std::floor(middle - outer) - 2.0f);
+    ring[3] = column(outer < 0.0f ? 0.0f : std::ceil(middle + outer) + 3.0f);
+    ring[1] = column(inner < 0.0f ? middle : std::ceil(middle - inner) + 2.0f);
+    ring[2] = column(inner < 0.0f ? middle : std::floor(middle + inner) - 2.0f);
+    ring[1] = ring[1] < ring[0] ? ring[0] : ring[1] > ring[3] ? ring[3] : ring[1];
+    ring[2] = ring[2] < ring[1] ? ring[1] : ring[2] > ring[3] ? ring[3] : ring[2];
+  }
   template <class Format>
   static void ByteRows(const Setup& f, const CpuJob& job, int begin, int end) {
+    const int width = job.out.width;
+    for (int row = begin; row < end; ++row) {
+      const int y = job.out.flipped ? job.out.height - 1 - row : row;
+      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
+      int ring[4];
+      RingColumns(f, v, job.k.size.x, ring);
+      const uint8_t* rowA = job.a.PictureRow(y);
+      const uint8_t* rowB = job.b.PictureRow(y);
+      uint8_t* dst = job.out.base + row * job.out.span;
+      const auto copy = [dst](const uint8_t* from, int first, int end) {
+        std::memcpy(dst + 4 * first, from + 4 * first, static_cast<std::size_t>(4 * (end - first)));
+      };
+      copy(rowA, 0, ring[0]);
+      RingRow<Format>(f, job, y, v, ring[0], ring[1], dst);
+      copy(rowB, ring[1], ring[2]);
+      RingRow<Format>(f, job, y, v, ring[2], ring[3], dst);
+      copy(rowA, ring[3], width);
+    }
+  }
+  // Columns [first, end) of picture row y (at v) into its output row `dst`,
+  // a chunk at a time.
+  template <class Format>
+  static void RingRow(const Setup& f, const CpuJob& job, int y, float v, int first, int end, uint8_t* dst) {
     const Pixel::SampleFrame a(job.a), b(job.b);
     const float perWidth = 1.0f / job.k.size.x;
     float qx[kChunk], qy[kChunk];
     int ix[kChunk], iy[kChunk];
-    LitMix mix;
-    for (int row = begin; row < end; ++row) {
-      const int y = job.out.flipped ? job.out.height - 1 - row : row;
-      const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-      for (int first = 0; first < job.out.width; first += kChunk) {
-        const int count = job.out.width - first < kChunk ? job.out.width - first : kChunk;
-        int covered = 0;
-        const int sloped = SurfaceSpan(f, v, (static_cast<float>(first) + 0.5f) * perWidth, perWidth, count, qx, qy, mix);
-        for (int i = 0; i < count; ++i) covered += mix.cover[i];
-        uint8_t* dst = job.out.base + row * job.out.span + 4 * first;
-        const int offset = 4 * first;
-        if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
-          std::memcpy(dst, (covered == 0 ? job.a : job.b).PictureRow(y) + offset, static_cast<std::size_t>(4 * count));
-          continue;
-        }
-        Warped::FixedPoints(qx, count, a.widthF, ix);
-        Warped::FixedPoints(qy, count, a.heightF, iy);
-        if (covered < 256 * count) Spans::SampleSpan(a, ix, iy, count, mix.first);
-        if (covered > 0) Spans::SampleSpan(b, ix, iy, count, mix.second);
-        mix.Write<Format::kAlpha>(count, dst);
+    thread_local LitMix mix;
+    for (int left = first; left < end; left += kChunk) {
+      const int count = end - left < kChunk ? end - left : kChunk;
+      int covered = 0;
+      const int sloped = SurfaceSpan(f, v, (static_cast<float>(left) + 0.5f) * perWidth, perWidth, count, qx, qy, mix);
+      for (int i = 0; i < count; ++i) covered += mix.cover[i];
+      uint8_t* out = dst + 4 * left;
+      if (sloped == 0 && (covered == 0 || covered == 256 * count)) {
+        std::memcpy(out, (covered == 0 ? job.a : job.b).PictureRow(y) + 4 * left, static_cast<std::size_t>(4 * count));
+        continue;
       }
+      Warped::FixedPoints(qx, count, a.widthF, ix);
+      Warped::FixedPoints(qy, count, a.heightF, iy);
+      if (covered < 256 * count) Spans::SampleSpan(a, ix, iy, count, mix.first);
+      if (covered > 0) Spans::SampleSpan(b, ix, iy, count, mix.second);
+      mix.Write<Format::kAlpha>(count, out);
     }
   }
 #endif
@@ -606,13 +663,17 @@ struct NoiseDisplace {
     knot[knots] = knot[knots - 1];
     fieldX[knots] = fieldX[knots - 1];
     fieldY[knots] = fieldY[knots - 1];
-    const float v = (static_cast<float>(y) + 0.5f) * f.perSize.y;
-    for (int i = 0; i < count; ++i) {
-      const int k = i / kStep, x = first + i;
-      const int gap = knot[k + 1] - knot[k];
-      const float along = gap > 0 ? static_cast<float>(x - knot[k]) / static_cast<float>(gap) : 0.0f;
-      qx[i] = (static_cast<float>(x) + 0.5f) * f.perSize.x + Mix(fieldX[k], fieldX[k + 1], along);
-      qy[i] = v + Mix(fieldY[k], fieldY[k + 1], along);
+    const float v = (static_cast<float>(y) + 0.5f) * f.perSize.y, perWidth = f.perSize.x;
+    // A knot's stretch at a time, so that its ends are read once.
+    for (int k = 0, i = 0; i < count; ++k) {
+      const int gap = knot[k + 1] - knot[k], stop = i + kStep < count ? i + kStep : count;
+      const float x0 = fieldX[k], x1 = fieldX[k + 1], y0 = fieldY[k], y1 = fieldY[k + 1];
+      for (; i < stop; ++i) {
+        const int x = first + i;
+        const float along = gap > 0 ? static_cast<float>(x - knot[k]) / static_cast<float>(gap) : 0.0f;
+        qx[i] = (static_cast<float>(x) + 0.5f) * perWidth + Mix(x0, x1, along);
+        qy[i] = v + Mix(y0, y1, along);
+      }
     }
   }
   static float WarpMix(const Setup& f) { return f.t; }
@@ -681,6 +742,36 @@ struct LumaMorph {
   static bool RowsApply(const ShadeConstants&, const CpuJob& job) {
     return Warped::InputsFit(job);
   }
+  // What the points of a row are worked out from, as values, so that the
+  // loop of the points does not read them through a reference its stores
+  // might alias.
+  struct Flow {
+    float strength;  // signed: negative flows downhill
+    float aspect;
+    float width;     // of the picture in pixels
+    float e;         // the incoming picture's share, and how far along its path each picture is
+  };
+  // The summed brightness about one row: at each pixel, a step right of it,
+  // and the rows before and after the point a step down, `share` of the way.
+  struct Around {
+    const float* here;
+    const float* right;
+    const float* before;
+    const float* after;
+    float share;
+  };
+  // The memory of one thread's rows, kept between renders so that a render
+  // neither faults in fresh pages nor clears what it overwrites.
+  struct Memory {
+    std::vector<float> bright, right, points, row;
+    std::vector<AxisTap> columns;
+    std::vector<int> fixed;
+    std::vector<uint8_t> samples;
+  };
+  static Memory& HeldMemory() {
+    thread_local Memory memory;
+    return memory;
+  }
   template <class Format>
   static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
     using Taps = ScaledRows<Pixel::Bgra32>;  // float shares
@@ -695,92 +786,131 @@ struct LumaMorph {
       return Taps::TapAt(Pixel::ClampTexel((v + step.y) * k.size.y - 0.5f, k.size.y - 1.0f), height);
     };
     const int last = rowTap(bottom - 1).after + 1;
-    std::vector<float> bright(static_cast<std::size_t>(last - top) * width);
-    std::vector<float> row(4 * static_cast<std::size_t>(width));
-    for (int y = top; y < last; ++y) {
-      float* out = bright.data() + static_cast<std::size_t>(y - top) * width;
-      Format::LoadRow(job.a.PictureRow(y), width, row.data());
-      for (int x = 0; x < width; ++x) out[x] = Luma(Format::FromMemoryOrder(row.data() + 4 * x));
-      Format::LoadRow(job.b.PictureRow(y), width, row.data());
-      for (int x = 0; x < width; ++x) out[x] += Luma(Format::FromMemoryOrder(row.data() + 4 * x));
-    }
-    std::vector<AxisTap> columns(static_cast<std::size_t>(width));
+    Memory& memory = HeldMemory();
+    float* bright = Warped::Grown(memory.bright, static_cast<std::size_t>(last - top) * width);
+    BrightRows<Format>(job, top, last, bright);
+    AxisTap* columns = Warped::Grown(memory.columns, static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
       const float u = (static_cast<float>(x) + 0.5f) / k.size.x;
       columns[x] = Taps::TapAt(Pixel::ClampTexel((u + step.x) * k.size.x - 0.5f, k.size.x - 1.0f), width);
     }
     const float sign = k.prm[SlotOf(kParams, "Downhill")] > 0.5f ? -1.0f : 1.0f;
-    const float strength = sign * k.prm[SlotOf(kParams, "Strength")];
-    const float e = Ease(k.progress, 4.0f);
+    const Flow flow{sign * k.prm[SlotOf(kParams, "Strength")], k.aspect, k.size.x, Ease(k.progress, 4.0f)};
     const Pixel::SampleFrame a(job.a), b(job.b);
-    Moved moved(width);
-    std::vector<float> right(static_cast<std::size_t>(width));
-    const float aspect = k.aspect, widthF = k.size.x;  // values: the stores of the loop below might alias k
+    Moved moved(width, &memory);
+    float* right = Warped::Grown(memory.right, static_cast<std::size_t>(width));
     for (int y = top; y < bottom; ++y) {
-      const float v = (static_cast<float>(y) + 0.5f) / k.size.y;
-      const float* here = bright.data() + static_cast<std::size_t>(y - top) * width;
+      const float* here = bright + static_cast<std::size_t>(y - top) * width;
       const AxisTap down = rowTap(y);
-      const float* before = bright.data() + static_cast<std::size_t>(down.before - top) * width;
-      const float* after = bright.data() + static_cast<std::size_t>(down.after - top) * width;
       // The brightness a step right first, in a loop of its own: its lookups
-      // would keep the loop of the slopes from running on vectors.
+      // would keep the loop of the points from running on vectors.
       for (int x = 0; x < width; ++x) right[x] = Mix(here[columns[x].before], here[columns[x].after], columns[x].share);
-      const float* toRight = right.data();
-      float *ax = moved.ax.data(), *ay = moved.ay.data(), *bx = moved.bx.data(), *by = moved.by.data();
-      for (int x = 0; x < width; ++x) {
-        const Vec2 slope{toRight[x] - here[x], Mix(before[x], after[x], down.share) - here[x]};
-        const float reach = strength / (Length(slope) + 0.25f);
-        const Vec2 move = slope * Vec2{reach / aspect, reach};
-        const Vec2 uv{(static_cast<float>(x) + 0.5f) / widthF, v};
-        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
-        ax[x] = inA.x;
-        ay[x] = inA.y;
-        bx[x] = inB.x;
-        by[x] = inB.y;
-      }
+      const Around around{here, right, bright + static_cast<std::size_t>(down.before - top) * width,
+                          bright + static_cast<std::size_t>(down.after - top) * width, down.share};
+      moved.Points(flow, around, (static_cast<float>(y) + 0.5f) / k.size.y);
       const int outRow = job.out.flipped ? height - 1 - y : y;
       uint8_t* dst = job.out.base + outRow * job.out.span;
       if constexpr (Format::kDepth == 4) {
-        moved.MixBytes(a, b, e, dst);
+        moved.MixBytes(a, b, flow.e, dst);
       } else {
+        float* row = Warped::Grown(memory.row, 4 * static_cast<std::size_t>(width));
         for (int x = 0; x < width; ++x) {
           Format::ToMemoryOrder(Mix(Pixel::Sample<Format>(a, moved.At(moved.ax, moved.ay, x)),
-                                   Pixel::Sample<Format>(b, moved.At(moved.bx, moved.by, x)), e),
-                                row.data() + 4 * x);
+                                   Pixel::Sample<Format>(b, moved.At(moved.bx, moved.by, x)), flow.e),
+                                row + 4 * x);
         }
-        Format::StoreRow(row.data(), width, dst);
+        Format::StoreRow(row, width, dst);
+      }
+    }
+  }
+#if defined(__SSE2__)
+  // Luma of four 8-bit pixels, as Luma(Format::Load(p)) gives it for each.
+  template <class Format>
+  static __m128 LumaOfFour(const uint8_t* p) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto channel = [words](int c) {
+      const __m128i bytes = _mm_and_si128(_mm_srli_epi32(words, 8 * c), _mm_set1_epi32(255));
+      return _mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(Pixel::kInv255));
+    };
+    const __m128 red = _mm_mul_ps(_mm_set1_ps(0.2126f), channel(Format::kRed));
+    const __m128 green = _mm_mul_ps(_mm_set1_ps(0.7152f), channel(Format::kGreen));
+    return _mm_add_ps(_mm_add_ps(red, green), _mm_mul_ps(_mm_set1_ps(0.0722f), channel(Format::kBlue)));
+  }
+#endif
+  // Luma(A) + Luma(B) of picture rows [top, last), a row of `width` floats each.
+  template <class Format>
+  static void BrightRows(const CpuJob& job, int top, int last, float* bright) {
+    const int width = job.out.width;
+    for (int y = top; y < last; ++y) {
+      const uint8_t* a = job.a.PictureRow(y);
+      const uint8_t* b = job.b.PictureRow(y);
+      float* out = bright + static_cast<std::size_t>(y - top) * width;
+      int x = 0;
+#if defined(__SSE2__)
+      if constexpr (Format::kDepth == 4) {
+        for (; x + 4 <= width; x += 4) {
+          _mm_storeu_ps(out + x, _mm_add_ps(LumaOfFour<Format>(a + 4 * x), LumaOfFour<Format>(b + 4 * x)));
+        }
+      }
+#endif
+      for (; x < width; ++x) {
+        out[x] = Luma(Format::Load(a + Format::kDepth * x)) + Luma(Format::Load(b + Format::kDepth * x));
       }
     }
   }
   // The points of a row at which each picture is sampled, and for 8-bit
   // frames the two spans of samples there, mixed with one weight.
   struct Moved {
-    std::vector<float> ax, ay, bx, by;
-    std::vector<int> ix, iy;
-    std::vector<uint8_t> first, second;
-    explicit Moved(int width)
-        : ax(Floats(width)), ay(Floats(width)), bx(Floats(width)), by(Floats(width)),
-          ix(static_cast<std::size_t>(width)), iy(static_cast<std::size_t>(width)),
-          first(4 * static_cast<std::size_t>(width)), second(4 * static_cast<std::size_t>(width)) {}
-    static std::vector<float> Floats(int width) { return std::vector<float>(static_cast<std::size_t>(width)); }
-    static Vec2 At(const std::vector<float>& xs, const std::vector<float>& ys, int x) { return {xs[x], ys[x]}; }
-    void Sample(const Pixel::SampleFrame& f, const std::vector<float>& xs, const std::vector<float>& ys,
-                std::vector<uint8_t>* into) {
-      const int width = static_cast<int>(xs.size());
-      Warped::FixedPoints(xs.data(), width, f.widthF, ix.data());
-      Warped::FixedPoints(ys.data(), width, f.heightF, iy.data());
-      Spans::SampleSpan(f, ix.data(), iy.data(), width, into->data());
+    float *ax, *ay, *bx, *by;
+    int *ix, *iy;
+    uint8_t *first, *second;
+    int width;
+    Moved(int count, Memory* memory)
+        : ax(Warped::Grown(memory->points, 4 * static_cast<std::size_t>(count))), ay(ax + count), bx(ay + count),
+          by(bx + count), ix(Warped::Grown(memory->fixed, 2 * static_cast<std::size_t>(count))), iy(ix + count),
+          first(Warped::Grown(memory->samples, 8 * static_cast<std::size_t>(count))), second(first + 4 * count),
+          width(count) {}
+    static Vec2 At(const float* xs, const float* ys, int x) { return {xs[x], ys[x]}; }
+    // The points of the row at v: the slope of the summed brightness sends
+    // the outgoing picture's point `e` of the way along the move and the
+    // incoming one's the rest of the way back.
+    void Points(Flow f, const Around& around, float v) { RowPoints(f, around, v, width, ax, ay, bx, by); }
+    // The loop of Points, on vectors: the stores go through parameters, as
+    // GCC does not run the loop on vectors when they go through pointers it
+    // loads from memory.
+    static void RowPoints(Flow f, const Around& around, float v, int count, float* __restrict ax,
+                          float* __restrict ay, float* __restrict bx, float* __restrict by) {
+      const float* __restrict here = around.here;
+      const float* __restrict right = around.right;
+      const float* __restrict before = around.before;
+      const float* __restrict after = around.after;
+      const float share = around.share, strength = f.strength, aspect = f.aspect, perWidth = f.width, e = f.e;
+      for (int x = 0; x < count; ++x) {
+        const Vec2 slope{right[x] - here[x], Mix(before[x], after[x], share) - here[x]};
+        const float reach = strength / (Length(slope) + 0.25f);
+        const Vec2 move = slope * Vec2{reach / aspect, reach};
+        const Vec2 uv{(static_cast<float>(x) + 0.5f) / perWidth, v};
+        const Vec2 inA = uv + move * e, inB = uv - move * (1.0f - e);
+        ax[x] = inA.x;
+        ay[x] = inA.y;
+        bx[x] = inB.x;
+        by[x] = inB.y;
+      }
+    }
+    void Sample(const Pixel::SampleFrame& f, const float* xs, const float* ys, uint8_t* into) {
+      Warped::FixedPoints(xs, width, f.widthF, ix);
+      Warped::FixedPoints(ys, width, f.heightF, iy);
+      Spans::SampleSpan(f, ix, iy, width, into);
     }
     // (first (256 - w) + second w + 128) / 256 per byte, w the weight in 256ths: exact at both ends.
     void MixBytes(const Pixel::SampleFrame& a, const Pixel::SampleFrame& b, float weight, uint8_t* dst) {
       const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
-      if (w < 256) Sample(a, ax, ay, &first);
-      if (w > 0) Sample(b, bx, by, &second);
-      const uint8_t* p = w < 256 ? first.data() : second.data();
-      const uint8_t* q = w > 0 ? second.data() : first.data();
-      for (std::size_t i = 0; i < first.size(); ++i) {
-        dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
-      }
+      if (w < 256) Sample(a, ax, ay, first);
+      if (w > 0) Sample(b, bx, by, second);
+      const uint8_t* p = w < 256 ? first : second;
+      const uint8_t* q = w > 0 ? second : first;
+      const int bytes = 4 * width;
+      for (int i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>((p[i] * (256 - w) + q[i] * w + 128) >> 8);
     }
   };
   static constexpr const char* kGlsl = R"(

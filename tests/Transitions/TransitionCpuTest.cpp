@@ -337,7 +337,8 @@ TEST(PairTables, FilmDissolveGivesTheFloatResultForEveryPairOfBytes) {
 TEST(WholeRows, GiveThePicturesOfThePixelByPixelShading) {
   const char* const kRowRenderers[] = {"Whip Pan",      "Cross Zoom",    "Dreamy",     "Zoom",          "Luma Morph",
                                        "Glitch",        "Light Leak",    "Color Phase", "Burn",         "Crosshatch",
-                                       "Luma Melt",     "Film Dissolve", "Luma Dissolve", "Echo Dissolve", "Glow"};
+                                       "Luma Melt",     "Film Dissolve", "Luma Dissolve", "Echo Dissolve", "Glow",
+                                       "Swirl",         "Ripple",        "Wind"};
   for (const char* name : kRowRenderers) {
     const TransitionInfo* info = nullptr;
     for (const TransitionInfo& candidate : AllTransitions())
