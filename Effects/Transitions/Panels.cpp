@@ -377,13 +377,18 @@ struct GridFlip {
   }
 #if defined(__SSE2__)
   // LookAt four pixels at a time where the four lie on one card; one at a time where they straddle two.
+  // The cards of a row are stepped through along it: a card's first column is where CellIndex moves to it.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const int row = static_cast<int>(CellIndex(at.py, f.count.y, f.size.y));
+    const int columns = static_cast<int>(f.count.x);
     const float sw = f.level ? 1.0f : 0.0f, kept = 1.0f - sw, perHeight = 1.0f / f.size.y;
+    int column = static_cast<int>(CellIndex(static_cast<float>(at.first), f.count.x, f.size.x));
+    const auto nextStart = [&f, row, columns](int c) { return c + 1 < columns ? f.cards[row][c + 1].first.x : 1e30f; };
+    float next = nextStart(column);
     for (int i = 0; i < at.count; i += 4) {
       const float x = static_cast<float>(at.first + i);
-      const int column = static_cast<int>(CellIndex(x, f.count.x, f.size.x));
-      if (column != static_cast<int>(CellIndex(x + 3.0f, f.count.x, f.size.x))) {
+      while (x >= next) next = nextStart(++column);
+      if (x + 3.0f >= next) {
         for (int k = i; k < i + 4 && k < at.count; ++k) {
           const float px = static_cast<float>(at.first + k);
           PutLook(LookAt(f, Vec2{(px + 0.5f) * at.perWidth, at.v}, Vec2{px, at.py}), k, out);
@@ -677,19 +682,30 @@ struct InsideCube {
             between ? -1.0f : (onA ? coverA : coverB), 1.0f};
   }
 #if defined(__SSE2__)
-  // LookAt four pixels at a time.
+  // LookAt four pixels at a time; the wall beside is left out where all four lie wholly on the first.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
     for (int i = 0; i < at.count; i += 4) {
       const TurnLanes frame(at.U(i), at.v, f.aspect, TurnWeights(f.way));
       const F4 rayX = frame.x * f.c + f.focal * f.sn, rayZ = frame.x * f.sn - f.focal * f.c;
-      const F4 tA = F4(-f.half.x) / rayZ, tB = F4(f.half.x) / rayX;
-      const F4 hitAx = tA * rayX, hitAy = tA * frame.y, hitBx = tB * rayZ, hitBy = tB * frame.y;
+      const F4 tA = F4(-f.half.x) / rayZ;
+      const F4 hitAx = tA * rayX, hitAy = tA * frame.y;
       F4 faceAx = 0.0f, faceAy = 0.0f, faceBx = 0.0f, faceBy = 0.0f;
       frame.ToPicture((hitAx + f.half.x) * f.toFace.x, (hitAy + f.half.y) * f.toFace.y, &faceAx, &faceAy);
-      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
       const F4 coverA = Select(rayZ < 0.0f,
                                Edge1(Min(F4(f.half.x) - hitAx, F4(f.half.y) - Abs(hitAy)) * -rayZ * f.perHalf), 0.0f);
+      if (All(coverA >= 1.0f)) {
+        Store(faceAx, out->x + i);
+        Store(faceAy, out->y + i);
+        Store(0.0f, out->second + i);
+        Store(f.lightA, out->light + i);
+        Store(ends ? F4(-1.0f) : coverA, out->cover + i);
+        Store(1.0f, out->underLight + i);
+        continue;
+      }
+      const F4 tB = F4(f.half.x) / rayX;
+      const F4 hitBx = tB * rayZ, hitBy = tB * frame.y;
+      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
       const F4 coverB = Select(rayX > 0.0f,
                                Edge1(Min(F4(f.half.x) - hitBx, F4(f.half.y) - Abs(hitBy)) * rayX * f.perHalf), 0.0f);
       const Mask4 onA = (coverA >= 1.0f) | (coverB <= 0.0f);

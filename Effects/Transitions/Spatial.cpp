@@ -126,10 +126,16 @@ struct Cube {
       const Mask4 right = (dx < 0.0f) & (tRight > 0.0f) & (rightZ >= F4(-depth) - marginRight) &
                           (rightZ <= depth) & (Abs(rightY) <= F4(half.y) + marginRight);
       const Mask4 onFront = front & (Not(right) | (tFront <= tRight));
-      const F4 faceX = Select(onFront, (frontX + half.x) / (2.0f * half.x), (F4(depth) - rightZ) / (2.0f * depth));
+      // Where all four lie on one face, only that face's point and edge.
+      const bool allFront = All(onFront), allRight = All(Not(onFront));
+      const auto frontFaceX = [&] { return (frontX + half.x) / (2.0f * half.x); };
+      const auto rightFaceX = [&] { return (F4(depth) - rightZ) / (2.0f * depth); };
+      const auto frontInside = [&] { return Min(F4(half.y) - Abs(frontY), frontX + half.x) / (tFront * f.perHeight); };
+      const auto rightInside = [&] { return Min(F4(half.y) - Abs(rightY), rightZ + depth) / (tRight * f.perHeight); };
+      const F4 faceX = allFront ? frontFaceX() : allRight ? rightFaceX() : Select(onFront, frontFaceX(), rightFaceX());
       const F4 faceY = (Select(onFront, frontY, rightY) + half.y) / (2.0f * half.y);
-      const F4 inside = Select(onFront, Min(F4(half.y) - Abs(frontY), frontX + half.x) / (tFront * f.perHeight),
-                               Min(F4(half.y) - Abs(rightY), rightZ + depth) / (tRight * f.perHeight));
+      const F4 inside =
+          allFront ? frontInside() : allRight ? rightInside() : Select(onFront, frontInside(), rightInside());
       F4 x = 0.0f, y = 0.0f;
       frame.ToPicture(faceX, faceY, &x, &y);
       Store(x, out->x + i);
