@@ -157,16 +157,16 @@ struct Squeeze {
             (onA | (cover <= 0.0f)) ? 1.0f : -1.0f, 1.0f};
   }
 #if defined(__SSE2__)
-  // LookAt four pixels at a time.
+  // LookAt four pixels at a time; where all four show one picture, only its point.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const float toA = Max(1.0f - f.seam, 1e-6f), toB = Max(f.seam, 1e-6f);
     for (int i = 0; i < at.count; i += 4) {
       const F4 u = at.U(i), along = AlongMotion(u, at.v, f.direction);
-      F4 ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-      WithAlong(u, at.v, f.direction, (along - f.seam) / toA, &ax, &ay);
-      WithAlong(u, at.v, f.direction, along / toB, &bx, &by);
       const F4 cover = Edge1((along - f.seam) * f.extent);
       const Mask4 onA = cover >= 1.0f;
+      F4 ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+      if (!All(cover <= 0.0f)) WithAlong(u, at.v, f.direction, (along - f.seam) / toA, &ax, &ay);
+      if (!All(onA)) WithAlong(u, at.v, f.direction, along / toB, &bx, &by);
       Store(Select(onA, ax, bx), out->x + i);
       Store(Select(onA, ay, by), out->y + i);
       Store(Select(onA, 0.0f, 1.0f), out->second + i);
