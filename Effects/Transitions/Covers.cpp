@@ -16,6 +16,14 @@ namespace {
 
 constexpr const char* kDirectionTip = "The way the pictures move.";
 
+// The pixels from `from` to `to` along the motion `direction` (AlongMotion)
+// and from across.x to across.y across it (in uv), in a frame `size` pixels
+// large, grown by two pixels for the soft edges.
+PixelBox AlongBox(Vec2 direction, float from, float to, Vec2 across, Vec2 size) {
+  const Vec2 p = WithAlong(Vec2{across.x, across.x}, direction, from), q = WithAlong(Vec2{across.y, across.y}, direction, to);
+  return PixelBox::OfUv(Vec2{Min(p.x, q.x), Min(p.y, q.y)}, Vec2{Max(p.x, q.x), Max(p.y, q.y)}, size, 2.0f);
+}
+
 // The outgoing picture lifts off the incoming one, casting a soft shadow on
 // it, and slides away.
 struct Reveal {
@@ -82,6 +90,12 @@ struct Reveal {
     }
   }
 #endif
+  // The outgoing picture and its shadow, whose soft edge reaches `blur` pixels beyond it.
+  static PixelBox Bounds(const Setup& f) {
+    const Vec2 lo{Min(f.offset.x, 0.0f) - 0.5f, Min(f.offset.y, 0.0f) - 0.5f};
+    const Vec2 hi{Max(f.offset.x, 0.0f) + 0.5f, Max(f.offset.y, 0.0f) + 0.5f};
+    return PixelBox::OfUv(f.centre + lo * f.scale, f.centre + hi * f.scale, f.size, f.blur + 2.0f);
+  }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, true}; }
   static constexpr const char* kGlsl = R"(
 float insideScaled(vec2 q, float scale) {
@@ -143,16 +157,16 @@ struct Squeeze {
             (onA | (cover <= 0.0f)) ? 1.0f : -1.0f, 1.0f};
   }
 #if defined(__SSE2__)
-  // LookAt four pixels at a time.
+  // LookAt four pixels at a time; where all four show one picture, only its point.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const float toA = Max(1.0f - f.seam, 1e-6f), toB = Max(f.seam, 1e-6f);
     for (int i = 0; i < at.count; i += 4) {
       const F4 u = at.U(i), along = AlongMotion(u, at.v, f.direction);
-      F4 ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-      WithAlong(u, at.v, f.direction, (along - f.seam) / toA, &ax, &ay);
-      WithAlong(u, at.v, f.direction, along / toB, &bx, &by);
       const F4 cover = Edge1((along - f.seam) * f.extent);
       const Mask4 onA = cover >= 1.0f;
+      F4 ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+      if (!All(cover <= 0.0f)) WithAlong(u, at.v, f.direction, (along - f.seam) / toA, &ax, &ay);
+      if (!All(onA)) WithAlong(u, at.v, f.direction, along / toB, &bx, &by);
       Store(Select(onA, ax, bx), out->x + i);
       Store(Select(onA, ay, by), out->y + i);
       Store(Select(onA, 0.0f, 1.0f), out->second + i);
@@ -205,11 +219,12 @@ struct Stretch {
     float front = 0.0f;   // of the incoming picture, along the motion
     float extent = 0.0f;  // of the frame along the motion, in pixels
     float smear = 0.0f;   // how much more the front is stretched than the rest
+    Vec2 size;            // of the frame, in pixels
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const float front = Ease(k.progress, k.prm[SlotOf(kParams, "Curve")]);
-    return {direction, front, ExtentAlong(direction, k.size), k.prm[SlotOf(kParams, "Smear")] * (1.0f - front)};
+    return {direction, front, ExtentAlong(direction, k.size), k.prm[SlotOf(kParams, "Smear")] * (1.0f - front), k.size};
   }
   // The stretched incoming picture over the outgoing one.
   static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
@@ -237,6 +252,10 @@ struct Stretch {
     }
   }
 #endif
+  // The incoming picture, from the edge it comes from to its front.
+  static PixelBox Bounds(const Setup& f) {
+    return AlongBox(f.direction, 0.0f, f.front, Vec2{0.0f, 1.0f}, f.size);
+  }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec4 transition(vec2 uv, vec2 px) {
@@ -311,13 +330,14 @@ struct Bounce {
     float squeezed = 1.0f;  // the picture's length along the motion, squashed against the edge it rests on
     float widened = 1.0f;   // and its width across the motion
     Vec2 extent;            // of the frame along the motion and across it, in pixels
+    Vec2 size;              // of the frame, in pixels
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
     const Fall fall = FallAt(k.progress, k.prm[SlotOf(kParams, "Bounces")], k.prm[SlotOf(kParams, "Bounciness")],
                              k.prm[SlotOf(kParams, "Squash")]);
     return {direction, fall.gap, 1.0f - fall.squash, 1.0f + 0.5f * fall.squash,
-            Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)}};
+            Vec2{ExtentAlong(direction, k.size), ExtentAcross(direction, k.size)}, k.size};
   }
   // The falling picture over the outgoing one.
   static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
@@ -350,6 +370,11 @@ struct Bounce {
     }
   }
 #endif
+  // The falling picture: squeezed against the edge it falls towards, and widened about the middle.
+  static PixelBox Bounds(const Setup& f) {
+    return AlongBox(f.direction, 1.0f - f.gap - f.squeezed, 1.0f - f.gap, Vec2{0.5f, 0.5f} + Vec2{-0.5f, 0.5f} * f.widened,
+                    f.size);
+  }
   static UnderLayer Under(const Setup&) { return {Vec4{}, 1.0f, false}; }
   static constexpr auto kGlslText = JoinGlsl(kTravelGlsl, R"(
 vec2 fallAt(float t, float count, float keep, float squash) {

@@ -33,6 +33,8 @@ inline Mask4 operator<=(F4 p, F4 q) { return {_mm_cmple_ps(p.v, q.v)}; }
 inline Mask4 operator&(Mask4 p, Mask4 q) { return {_mm_and_ps(p.v, q.v)}; }
 inline Mask4 operator|(Mask4 p, Mask4 q) { return {_mm_or_ps(p.v, q.v)}; }
 inline Mask4 Not(Mask4 p) { return {_mm_xor_ps(p.v, _mm_castsi128_ps(_mm_set1_epi32(-1)))}; }
+// Whether every lane of p is set.
+inline bool All(Mask4 p) { return _mm_movemask_ps(p.v) == 15; }
 
 // As Min, Max, Abs and `mask ? p : q` of ShadingMath.h.
 inline F4 Min(F4 p, F4 q) { return _mm_min_ps(p.v, q.v); }

@@ -38,6 +38,7 @@
 #include "Effects/Transitions/FloatLanes.h"
 #include "Effects/Transitions/FrameAccess.h"
 #include "Effects/Transitions/ShadingMath.h"
+#include "Effects/Transitions/Space.h"
 #include "Effects/Transitions/SpanSampling.h"
 #include "Effects/Transitions/TransitionCode.h"
 
@@ -108,7 +109,9 @@ struct ChunkLooks {
   int second[kChunk];          // 1 where the top input is the second one
   int light[kChunk], underLight[kChunk], cover[kChunk];  // in 256ths
   int shade[kChunk];           // 1 where the pixel is handed back
-  bool allUnder = false, anyShaded = false, plainUnder = false;
+  bool allUnder = false, anyShaded = false;
+  bool allCovered = false;                   // every pixel wholly the top input's sample
+  bool oneLight = false, oneUnderLight = false;  // every pixel has light[0], underLight[0]
   bool anyFirst = false, anySecond = false;  // some look samples the first input, the second
 };
 
@@ -127,6 +130,37 @@ struct ChunkPlace {
   F4 X(int i) const { return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3))); }
   F4 U(int i) const { return (X(i) + 0.5f) * perWidth; }
 };
+
+// The pixels of the output a transition's top layer may show on, for one
+// whose top layer lies inside a box: outside it every look is the under
+// layer alone (cover 0, under light 1, none handed back), and the 8-bit rows
+// write those chunks without working their looks out. In pixels (px), both
+// ends included; by default the whole plane.
+struct PixelBox {
+  float left = -1e30f, top = -1e30f, right = 1e30f, bottom = 1e30f;
+  // The pixels whose uv lie between `lo` and `hi`, grown by `grow` pixels each way.
+  static PixelBox OfUv(Vec2 lo, Vec2 hi, Vec2 size, float grow) {
+    return {lo.x * size.x - 0.5f - grow, lo.y * size.y - 0.5f - grow, hi.x * size.x - 0.5f + grow,
+            hi.y * size.y - 0.5f + grow};
+  }
+  // Whether the pixels `first` to `last` of row `y` all lie outside.
+  bool Outside(int first, int last, float y) const {
+    return y < top || y > bottom || static_cast<float>(last) < left || static_cast<float>(first) > right;
+  }
+};
+
+// T gives the box its top layer lies in for a render.
+template <class T, class Setup>
+concept Bounded = requires(const Setup& f) {
+  { T::Bounds(f) } -> std::same_as<PixelBox>;
+};
+
+// The box of a flat shape as the eye sees it (SeenExtent), grown by two
+// pixels for the soft edges; the whole plane where no box holds it.
+inline PixelBox SeenBox(const Vec3* corners, int count, float eye, float aspect, TurnWeights way, Vec2 size) {
+  Vec2 lo, hi;
+  return SeenExtent(corners, count, eye, aspect, way, &lo, &hi) ? PixelBox::OfUv(lo, hi, size, 2.0f) : PixelBox{};
+}
 
 // T also works out the looks of a chunk four pixels at a time, as LookAt
 // gives them pixel by pixel: it fills lanes 0 to count - 1 (rounded up to a
@@ -189,16 +223,20 @@ inline void WeighLanes(const LookLanes& l, int count, Vec2 sizeA, Vec2 sizeB, Ch
 
 // What the `count` looks of a chunk have in common. Sums rather than flags, so that the loop runs on vectors.
 inline void Summarise(int count, ChunkLooks* w) {
-  int covered = 0, shaded = 0, dimmed = 0, seconds = 0;
+  int covered = 0, shaded = 0, seconds = 0, lightsApart = 0, underLightsApart = 0;
+  const int light = w->light[0], underLight = w->underLight[0];
   for (int i = 0; i < count; ++i) {
     covered += w->cover[i];
     shaded += w->shade[i];
-    dimmed += 256 - w->underLight[i];
     seconds += w->second[i];
+    lightsApart += w->light[i] != light ? 1 : 0;
+    underLightsApart += w->underLight[i] != underLight ? 1 : 0;
   }
   w->allUnder = covered == 0;
+  w->allCovered = covered == 256 * count;  // a weight is at most 256, and 0 where handed back
   w->anyShaded = shaded > 0;
-  w->plainUnder = dimmed == 0;
+  w->oneLight = lightsApart == 0;
+  w->oneUnderLight = underLightsApart == 0;
   w->anyFirst = seconds < count;
   w->anySecond = seconds > 0;
 }
@@ -248,6 +286,56 @@ inline __m128i WidenPair(const uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
 
+// The under layer of a pixel's lanes (one pixel or two): `current` of its
+// input's pixel(s) with the colour's part, dimmed by `lights`.
+inline __m128i UnderLanes(__m128i pixels, __m128i current, __m128i colourParts, __m128i lights) {
+  return Scale(MixCurrent(pixels, current, colourParts), lights);
+}
+
+// `count` pixels of `src` (4 bytes each) through `lanes`, four at a time:
+// `lanes(pixels)` gives the mix of two pixels' (or, for a last odd one,
+// one pixel's) 16-bit lanes.
+template <class Lanes>
+inline void RunOfPixels(const uint8_t* src, int count, uint8_t* dst, Lanes lanes) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+    const __m128i mixed = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(p, zero)), lanes(_mm_unpackhi_epi8(p, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), mixed);
+  }
+  for (; i < count; ++i) {
+    const __m128i mixed = lanes(Widen(src + 4 * i));
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed));
+    std::memcpy(dst + 4 * i, &bytes, sizeof bytes);
+  }
+}
+
+// A chunk wholly under the top layer, with one under light: the bytes the
+// mix of a pixel at a time gives for a cover of 0, four pixels at a time.
+template <int Alpha>
+inline void UnderRun(const uint8_t* under, int count, int current, __m128i colourPart, int light, uint8_t* dst) {
+  if (current == 256 && light == 256) {
+    std::memcpy(dst, under, static_cast<std::size_t>(4 * count));
+    return;
+  }
+  const __m128i currentLanes = _mm_set1_epi16(static_cast<short>(current));
+  const __m128i parts = _mm_unpacklo_epi64(colourPart, colourPart), lights = PairLights<Alpha>(light, light);
+  RunOfPixels(under, count, dst, [&](__m128i p) { return UnderLanes(p, currentLanes, parts, lights); });
+}
+
+// A chunk wholly covered by samples of one input with one light: the bytes
+// the mix of a pixel at a time gives for a cover of 256, four pixels at a time.
+template <int Alpha>
+inline void TopRun(const uint8_t* samples, int count, int light, uint8_t* dst) {
+  if (light == 256) {
+    std::memcpy(dst, samples, static_cast<std::size_t>(4 * count));
+    return;
+  }
+  const __m128i lights = PairLights<Alpha>(light, light);
+  RunOfPixels(samples, count, dst, [&](__m128i p) { return Scale(p, lights); });
+}
+
 // The mix of a chunk whose samples were taken a span at a time and that has
 // no pixel handed back, two pixels at a time and without a branch per pixel;
 // the same bytes as the loop a pixel at a time (a weight of 256 leaves a
@@ -261,8 +349,8 @@ inline int MixPairs(const ChunkLooks& w, int count, const uint8_t* under, int cu
   const uint8_t* only = w.anySecond ? fromB : fromA;
   int i = 0;
   for (; i + 2 <= count; i += 2) {
-    __m128i u = MixCurrent(WidenPair(under + 4 * i), currentLanes, parts);
-    u = Scale(u, PairLights<Alpha>(w.underLight[i], w.underLight[i + 1]));
+    const __m128i u =
+        UnderLanes(WidenPair(under + 4 * i), currentLanes, parts, PairLights<Alpha>(w.underLight[i], w.underLight[i + 1]));
     __m128i t = WidenPair(only + 4 * i);
     if (both) {
       const __m128i second = PairLanes(-w.second[i], -w.second[i + 1]);
@@ -326,6 +414,8 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
   const float perWidth = 1.0f / job.k.size.x;
   const Vec2 sizeA{sampleA.widthF, sampleA.heightF}, sizeB{sampleB.widthF, sampleB.heightF};
   const bool insideA = sampleA.width >= 2 && sampleA.height >= 2, insideB = sampleB.width >= 2 && sampleB.height >= 2;
+  PixelBox box;
+  if constexpr (Bounded<T, Setup>) box = T::Bounds(f);
   ChunkLooks w;
   [[maybe_unused]] LookLanes lanes;
   alignas(16) uint8_t fromA[4 * kChunk], fromB[4 * kChunk];
@@ -336,6 +426,12 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
     const uint8_t* currentRow = underFrame.PictureRow(y);
     for (int first = 0; first < out.width; first += kChunk) {
       const int count = out.width - first < kChunk ? out.width - first : kChunk;
+      const uint8_t* cur = currentRow + 4 * first;
+      uint8_t* dst = out.base + row * out.span + 4 * first;
+      if (box.Outside(first, first + count - 1, py)) {
+        UnderRun<Format::kAlpha>(cur, count, current, colourPart, 256, dst);
+        continue;
+      }
       if constexpr (LooksAlong<T, Setup>) {
         T::LooksAlong(f, ChunkPlace{first, count, perWidth, v, py}, &lanes);
         WeighLanes(lanes, count, sizeA, sizeB, &w);
@@ -347,10 +443,14 @@ void LookByteRows(const CpuJob& job, const Setup& f, const CpuSources<Format>& p
         }
       }
       Summarise(count, &w);
-      const uint8_t* cur = currentRow + 4 * first;
-      uint8_t* dst = out.base + row * out.span + 4 * first;
-      if (w.allUnder && w.plainUnder && !w.anyShaded && current == 256) {
-        std::memcpy(dst, cur, static_cast<std::size_t>(4 * count));
+      // A chunk wholly one layer with one light is that layer, four pixels at a time.
+      if (w.allUnder && w.oneUnderLight && !w.anyShaded) {
+        UnderRun<Format::kAlpha>(cur, count, current, colourPart, w.underLight[0], dst);
+        continue;
+      }
+      if (w.allCovered && w.oneLight && !(w.anyFirst && w.anySecond)) {
+        Spans::SampleSpan(w.anySecond ? sampleB : sampleA, w.ix, w.iy, count, fromA);
+        TopRun<Format::kAlpha>(fromA, count, w.light[0], dst);
         continue;
       }
       const bool spans = !w.allUnder && SampleChunk(sampleA, sampleB, w, count, fromA, fromB);

@@ -48,7 +48,7 @@ struct Swing {
     float c = 1.0f;        // cosine and sine of the panel's angle to the frame
     float sn = 0.0f;
     float light = 1.0f;
-    float pixels = 0.0f;   // the frame's height in pixels
+    Vec2 size;             // of the frame, in pixels
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Hinge")]);
@@ -60,7 +60,17 @@ struct Swing {
     const float angle = hidden * (out ? turn : 1.0f - turn);
     const float c = std::cos(angle);
     return {k.aspect, TurnWeights(way), out ? 1.0f : 0.0f, eye, c, std::sin(angle), 1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Max(c, 0.0f)),
-            k.size.y};
+            k.size};
+  }
+  // The panel's corners as the eye sees them: its hinge, and its far edge along (c, 0, -sn).
+  static PixelBox Bounds(const Setup& f) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.way).half;
+    Vec3 corners[4];
+    for (int i = 0; i < 4; ++i) {
+      const float along = (i & 1) ? 2.0f * half.x : 0.0f;
+      corners[i] = {along * f.c - half.x, (i & 2) ? half.y : -half.y, -along * f.sn};
+    }
+    return SeenBox(corners, 4, f.eye, f.aspect, f.way, f.size);
   }
   // The swinging panel over the picture that stays.
   static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
@@ -70,7 +80,7 @@ struct Swing {
     const float facing = f.eye * f.c - p.x * f.sn;
     const float t = (half.x * f.sn + f.eye * f.c) / facing;
     const float along = (t * p.x + half.x) * f.c - f.eye * (1.0f - t) * f.sn, across = t * p.y;
-    const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.pixels / t;
+    const float inside = Min(Min(along, 2.0f * half.x - along), half.y - Abs(across)) * f.size.y / t;
     const Vec2 q = frame.ToPicture(Vec2{along / (2.0f * half.x), (across + half.y) / (2.0f * half.y)});
     return {q.x, q.y, 1.0f - f.out, f.light, ((facing > 0.0f) & (t > 0.0f)) ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
@@ -83,7 +93,7 @@ struct Swing {
       const F4 facing = F4(f.eye * f.c) - frame.x * f.sn;
       const F4 t = F4(half.x * f.sn + f.eye * f.c) / facing;
       const F4 along = (t * frame.x + half.x) * f.c - F4(f.eye) * (F4(1.0f) - t) * f.sn, across = t * frame.y;
-      const F4 inside = Min(Min(along, F4(2.0f * half.x) - along), F4(half.y) - Abs(across)) * f.pixels / t;
+      const F4 inside = Min(Min(along, F4(2.0f * half.x) - along), F4(half.y) - Abs(across)) * f.size.y / t;
       F4 x = 0.0f, y = 0.0f;
       frame.ToPicture(along / (2.0f * half.x), (across + half.y) / (2.0f * half.y), &x, &y);
       Store(x, out->x + i);
@@ -367,13 +377,18 @@ struct GridFlip {
   }
 #if defined(__SSE2__)
   // LookAt four pixels at a time where the four lie on one card; one at a time where they straddle two.
+  // The cards of a row are stepped through along it: a card's first column is where CellIndex moves to it.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const int row = static_cast<int>(CellIndex(at.py, f.count.y, f.size.y));
+    const int columns = static_cast<int>(f.count.x);
     const float sw = f.level ? 1.0f : 0.0f, kept = 1.0f - sw, perHeight = 1.0f / f.size.y;
+    int column = static_cast<int>(CellIndex(static_cast<float>(at.first), f.count.x, f.size.x));
+    const auto nextStart = [&f, row, columns](int c) { return c + 1 < columns ? f.cards[row][c + 1].first.x : 1e30f; };
+    float next = nextStart(column);
     for (int i = 0; i < at.count; i += 4) {
       const float x = static_cast<float>(at.first + i);
-      const int column = static_cast<int>(CellIndex(x, f.count.x, f.size.x));
-      if (column != static_cast<int>(CellIndex(x + 3.0f, f.count.x, f.size.x))) {
+      while (x >= next) next = nextStart(++column);
+      if (x + 3.0f >= next) {
         for (int k = i; k < i + 4 && k < at.count; ++k) {
           const float px = static_cast<float>(at.first + k);
           PutLook(LookAt(f, Vec2{(px + 0.5f) * at.perWidth, at.v}, Vec2{px, at.py}), k, out);
@@ -483,6 +498,7 @@ struct Tumble {
     float fade = 1.0f;    // how much of the picture is left
     Vec4 background;
     float incoming = 0.0f;  // how far the incoming picture has faded up from the background
+    Vec2 size;              // of the frame, in pixels
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const Vec2 direction = DirectionVector(k.prm[SlotOf(kParams, "Direction")]);
@@ -506,7 +522,18 @@ struct Tumble {
             1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(n.z)),
             1.0f - Ramp(0.7f, 1.0f, k.progress),
             Background<Tumble>(k),
-            Ramp(0.0f, 0.85f, k.progress)};
+            Ramp(0.0f, 0.85f, k.progress),
+            k.size};
+  }
+  // The picture's corners as the eye sees them.
+  static PixelBox Bounds(const Setup& f) {
+    Vec3 corners[4];
+    for (int i = 0; i < 4; ++i) {
+      const float a = (i & 1) ? 0.5f * f.aspect : -0.5f * f.aspect, b = (i & 2) ? 0.5f : -0.5f;
+      corners[i] = {f.centre.x + a * f.u.x + b * f.v.x, f.centre.y + a * f.u.y + b * f.v.y,
+                    f.centre.z + a * f.u.z + b * f.v.z};
+    }
+    return SeenBox(corners, 4, f.eye, f.aspect, TurnWeights(), f.size);
   }
   // The falling picture over the incoming one fading up from the background.
   static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
@@ -655,19 +682,30 @@ struct InsideCube {
             between ? -1.0f : (onA ? coverA : coverB), 1.0f};
   }
 #if defined(__SSE2__)
-  // LookAt four pixels at a time.
+  // LookAt four pixels at a time; the wall beside is left out where all four lie wholly on the first.
   static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
     const bool ends = (f.progress <= 0.0f) | (f.progress >= 1.0f);
     for (int i = 0; i < at.count; i += 4) {
       const TurnLanes frame(at.U(i), at.v, f.aspect, TurnWeights(f.way));
       const F4 rayX = frame.x * f.c + f.focal * f.sn, rayZ = frame.x * f.sn - f.focal * f.c;
-      const F4 tA = F4(-f.half.x) / rayZ, tB = F4(f.half.x) / rayX;
-      const F4 hitAx = tA * rayX, hitAy = tA * frame.y, hitBx = tB * rayZ, hitBy = tB * frame.y;
+      const F4 tA = F4(-f.half.x) / rayZ;
+      const F4 hitAx = tA * rayX, hitAy = tA * frame.y;
       F4 faceAx = 0.0f, faceAy = 0.0f, faceBx = 0.0f, faceBy = 0.0f;
       frame.ToPicture((hitAx + f.half.x) * f.toFace.x, (hitAy + f.half.y) * f.toFace.y, &faceAx, &faceAy);
-      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
       const F4 coverA = Select(rayZ < 0.0f,
                                Edge1(Min(F4(f.half.x) - hitAx, F4(f.half.y) - Abs(hitAy)) * -rayZ * f.perHalf), 0.0f);
+      if (All(coverA >= 1.0f)) {
+        Store(faceAx, out->x + i);
+        Store(faceAy, out->y + i);
+        Store(0.0f, out->second + i);
+        Store(f.lightA, out->light + i);
+        Store(ends ? F4(-1.0f) : coverA, out->cover + i);
+        Store(1.0f, out->underLight + i);
+        continue;
+      }
+      const F4 tB = F4(f.half.x) / rayX;
+      const F4 hitBx = tB * rayZ, hitBy = tB * frame.y;
+      frame.ToPicture((hitBx + f.half.x) * f.toFace.x, (hitBy + f.half.y) * f.toFace.y, &faceBx, &faceBy);
       const F4 coverB = Select(rayX > 0.0f,
                                Edge1(Min(F4(f.half.x) - hitBx, F4(f.half.y) - Abs(hitBy)) * rayX * f.perHalf), 0.0f);
       const Mask4 onA = (coverA >= 1.0f) | (coverB <= 0.0f);

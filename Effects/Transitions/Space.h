@@ -80,6 +80,25 @@ struct TurnFrame {
   }
 };
 
+// The extent in uv of a flat shape with corners `corners`, as the eye at
+// (0, 0, eye) sees them: x and y as TurnFrame::point gives them for `way`.
+// False where a corner is not in front of the eye: no extent holds the shape.
+inline bool SeenExtent(const Vec3* corners, int count, float eye, float aspect, TurnWeights way, Vec2* lo, Vec2* hi) {
+  *lo = Vec2{1e30f, 1e30f};
+  *hi = Vec2{-1e30f, -1e30f};
+  for (int i = 0; i < count; ++i) {
+    const Vec3 c = corners[i];
+    if (!(c.z < eye - 1e-3f)) return false;
+    const float x = c.x * eye / (eye - c.z) * way.sign, y = c.y * eye / (eye - c.z);
+    // Back from the turned frame: unmirrored, then the axes swapped back.
+    const Vec2 centred = way.swapped > 0.5f ? Vec2{y, x} : Vec2{x, y};
+    const Vec2 uv{centred.x / aspect + 0.5f, centred.y + 0.5f};
+    *lo = Vec2{Min(lo->x, uv.x), Min(lo->y, uv.y)};
+    *hi = Vec2{Max(hi->x, uv.x), Max(hi->y, uv.y)};
+  }
+  return true;
+}
+
 #if defined(__SSE2__)
 // TurnFrame for four pixels (u, v) of a row, with TurnFrame's sums and
 // products, so that each lane is what TurnFrame gives; `sign` may differ

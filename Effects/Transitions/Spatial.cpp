@@ -31,6 +31,11 @@ inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* o
   TurnedRay(point, eye, centreZ, std::cos(angle), std::sin(angle), origin, direction);
 }
 
+// The inverse of TurnedRay's turn: a point of the turned object in the eye's frame.
+inline Vec3 Unturned(Vec3 p, float centreZ, float c, float s) {
+  return {p.x * c - p.z * s, p.y, p.x * s + p.z * c + centreZ};
+}
+
 // A box whose right face turns to the front.
 struct Cube {
   static constexpr auto kParams = Join({Popup("Direction", 0, kDirections, "The way the cube turns.")}, kTurnParams);
@@ -50,6 +55,7 @@ struct Cube {
     float perHeight;           // 1 / the picture's height in pixels
     float lightFront, lightRight;
     Vec4 background;
+    Vec2 size;
   };
   static Setup PrepareShading(const ShadeConstants& k) {
     const TurnWay way = TurnWayOf(k.prm[SlotOf(kParams, "Direction")]);
@@ -66,7 +72,18 @@ struct Cube {
             1.0f / k.size.y,
             1.0f - lighting * (1.0f - facing),
             1.0f - lighting * (1.0f - turnedAway),
-            Background<Cube>(k)};
+            Background<Cube>(k),
+            k.size};
+  }
+  // The box's corners as the eye sees them hold both faces.
+  static PixelBox Bounds(const Setup& f) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, f.way).half;
+    Vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.x : -half.x};
+      corners[i] = Unturned(corner, f.centreZ, f.facing, f.turnedAway);
+    }
+    return SeenBox(corners, 8, f.eye, f.aspect, TurnWeights(f.way), f.size);
   }
   // The nearer face the ray meets over the background: the front one (z = depth) shows the outgoing
   // picture, the right one (x = half.x) the incoming one.
@@ -110,10 +127,16 @@ struct Cube {
       const Mask4 right = (dx < 0.0f) & (tRight > 0.0f) & (rightZ >= F4(-depth) - marginRight) &
                           (rightZ <= depth) & (Abs(rightY) <= F4(half.y) + marginRight);
       const Mask4 onFront = front & (Not(right) | (tFront <= tRight));
-      const F4 faceX = Select(onFront, (frontX + half.x) / (2.0f * half.x), (F4(depth) - rightZ) / (2.0f * depth));
+      // Where all four lie on one face, only that face's point and edge.
+      const bool allFront = All(onFront), allRight = All(Not(onFront));
+      const auto frontFaceX = [&] { return (frontX + half.x) / (2.0f * half.x); };
+      const auto rightFaceX = [&] { return (F4(depth) - rightZ) / (2.0f * depth); };
+      const auto frontInside = [&] { return Min(F4(half.y) - Abs(frontY), frontX + half.x) / (tFront * f.perHeight); };
+      const auto rightInside = [&] { return Min(F4(half.y) - Abs(rightY), rightZ + depth) / (tRight * f.perHeight); };
+      const F4 faceX = allFront ? frontFaceX() : allRight ? rightFaceX() : Select(onFront, frontFaceX(), rightFaceX());
       const F4 faceY = (Select(onFront, frontY, rightY) + half.y) / (2.0f * half.y);
-      const F4 inside = Select(onFront, Min(F4(half.y) - Abs(frontY), frontX + half.x) / (tFront * f.perHeight),
-                               Min(F4(half.y) - Abs(rightY), rightZ + depth) / (tRight * f.perHeight));
+      const F4 inside =
+          allFront ? frontInside() : allRight ? rightInside() : Select(onFront, frontInside(), rightInside());
       F4 x = 0.0f, y = 0.0f;
       frame.ToPicture(faceX, faceY, &x, &y);
       Store(x, out->x + i);
@@ -188,28 +211,91 @@ struct Flip {
       {"Strong Perspective", {{"Perspective", 1.0f}}},
   };
 
-  static Vec4 Shade(const ShadeConstants& k, Vec2 uv, Vec2, const auto& s) {
-    const TurnFrame frame(uv, k.aspect, k.prm[SlotOf(kParams, "Axis")] > 0.5f, false);
-    const Vec2 half = frame.half;
+  // What every pixel of one render shares.
+  struct Setup {
+    float aspect = 1.0f;
+    float swapped = 0.0f;  // 1 when the card turns about a level axis (TurnWeights)
+    float eye = 0.0f;      // see EyeDistance
+    float centreZ = 0.0f;  // of the card, pushed back to stay in the frame
+    float c = 1.0f;        // cosine and sine of the card's turn
+    float sn = 0.0f;
+    float pixels = 0.0f;   // the frame's height in pixels
+    float light = 1.0f;    // of either side
+    Vec4 background;
+    Vec2 size;
+  };
+  static Setup PrepareShading(const ShadeConstants& k) {
+    const bool level = k.prm[SlotOf(kParams, "Axis")] > 0.5f;
     const float angle = kPi * Ease(k.progress, 4.0f);
-    const float eye = EyeDistance(k.prm[SlotOf(kParams, "Perspective")]);
+    const float c = std::cos(angle), sn = std::sin(angle);
+    return {k.aspect,
+            level ? 1.0f : 0.0f,
+            EyeDistance(k.prm[SlotOf(kParams, "Perspective")]),
+            -TurnFrame(Vec2{}, k.aspect, level, false).half.x * Abs(sn),
+            c,
+            sn,
+            k.size.y,
+            1.0f - k.prm[SlotOf(kParams, "Lighting")] * (1.0f - Abs(c)),
+            Background<Flip>(k),
+            k.size};
+  }
+  // The card's corners as the eye sees them.
+  static PixelBox Bounds(const Setup& f) {
+    const TurnWeights way(f.swapped > 0.5f, false);
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, way).half;
+    Vec3 corners[4];
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 corner{(i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, 0.0f};
+      corners[i] = Unturned(corner, f.centreZ, f.c, f.sn);
+    }
+    return SeenBox(corners, 4, f.eye, f.aspect, way, f.size);
+  }
+  // The side of the card facing the eye over the background.
+  static Look LookAt(const Setup& f, Vec2 uv, Vec2) {
+    const TurnFrame frame(uv, f.aspect, TurnWeights(f.swapped > 0.5f, false));
+    const Vec2 half = frame.half;
     Vec3 o, d;
-    TurnedRay(frame.point, eye, -half.x * Abs(std::sin(angle)), angle, &o, &d);
-    const Vec4 background = Background<Flip>(k);
-    if (Abs(d.z) < 1e-6f) return background;
+    TurnedRay(frame.point, f.eye, f.centreZ, f.c, f.sn, &o, &d);
     const float t = -o.z / d.z;
     const Vec3 h = Along(o, d, t);
-    const float margin = t / k.size.y;
-    if (t <= 0.0f || Abs(h.x) > half.x + margin || Abs(h.y) > half.y + margin) return background;
+    const float margin = t / f.pixels;
+    const bool onCard = (Abs(d.z) >= 1e-6f) & (t > 0.0f) & (Abs(h.x) <= half.x + margin) & (Abs(h.y) <= half.y + margin);
     const bool front = d.z < 0.0f;
     const Vec2 face{front ? (h.x + half.x) / (2.0f * half.x) : (half.x - h.x) / (2.0f * half.x),
                     (h.y + half.y) / (2.0f * half.y)};
     const Vec2 q = frame.ToPicture(face);
-    const float lighting = k.prm[SlotOf(kParams, "Lighting")];
-    const Vec4 colour = ScaleRgb(front ? s.A(q) : s.B(q), 1.0f - lighting * (1.0f - Abs(std::cos(angle))));
-    const float inside = Min(half.x - Abs(h.x), half.y - Abs(h.y)) * k.size.y / t;
-    return Mix(background, colour, Edge(inside, 1.0f));
+    const float inside = Min(half.x - Abs(h.x), half.y - Abs(h.y)) * f.pixels / t;
+    return {q.x, q.y, front ? 0.0f : 1.0f, f.light, onCard ? Edge(inside, 1.0f) : 0.0f, 1.0f};
   }
+#if defined(__SSE2__)
+  // LookAt four pixels at a time: along a row the ray moves in a straight line.
+  static void LooksAlong(const Setup& f, const ChunkPlace& at, LookLanes* out) {
+    const Vec2 half = TurnFrame(Vec2{}, f.aspect, TurnWeights(f.swapped > 0.5f, false)).half;
+    const float oz = f.eye - f.centreZ, ox = oz * f.sn, originZ = oz * f.c;
+    for (int i = 0; i < at.count; i += 4) {
+      const TurnLanes frame(at.U(i), at.v, f.aspect, f.swapped, 1.0f);
+      const F4 dx = frame.x * f.c - f.eye * f.sn, dy = frame.y, dz = -frame.x * f.sn - f.eye * f.c;
+      const F4 t = F4(-originZ) / dz;
+      const F4 hx = F4(ox) + dx * t, hy = F4(0.0f) + dy * t;
+      const F4 margin = t / f.pixels;
+      const Mask4 onCard = (Abs(dz) >= 1e-6f) & (t > 0.0f) & (Abs(hx) <= F4(half.x) + margin) &
+                           (Abs(hy) <= F4(half.y) + margin);
+      const Mask4 front = dz < 0.0f;
+      const F4 faceX = Select(front, (hx + half.x) / (2.0f * half.x), (F4(half.x) - hx) / (2.0f * half.x));
+      const F4 faceY = (hy + half.y) / (2.0f * half.y);
+      const F4 inside = Min(F4(half.x) - Abs(hx), F4(half.y) - Abs(hy)) * f.pixels / t;
+      F4 x = 0.0f, y = 0.0f;
+      frame.ToPicture(faceX, faceY, &x, &y);
+      Store(x, out->x + i);
+      Store(y, out->y + i);
+      Store(Select(front, 0.0f, 1.0f), out->second + i);
+      Store(f.light, out->light + i);
+      Store(Select(onCard, Edge1(inside), 0.0f), out->cover + i);
+      Store(1.0f, out->underLight + i);
+    }
+  }
+#endif
+  static UnderLayer Under(const Setup& f) { return {f.background, 0.0f, false}; }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {
   bool level = AXIS > 0.5;

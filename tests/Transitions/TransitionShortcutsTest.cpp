@@ -129,6 +129,17 @@ TEST(CurlRows, EightBitPagesMatchTheFloatPathInEveryPreset) {
   ExpectEightBitMatchesFloat({"Page Turn", "Page Peel"}, 0, 5);
 }
 
+// The 8-bit rows of the panels, boxes and covers (the looks of a chunk, its
+// samples a span at a time, chunks wholly one layer or wholly one input
+// written four pixels at a time) against the float path in every preset: a
+// chunk taken for wholly one layer when it is not, or given the light or the
+// input of another pixel, puts whole runs of pixels many levels off.
+TEST(LookRows, EightBitLooksMatchTheFloatPathInEveryPreset) {
+  ExpectEightBitMatchesFloat({"Cube", "Flip", "Inside Cube", "Swing", "Doors", "Grid Flip", "Tumble", "Reveal",
+                              "Squeeze", "Stretch", "Bounce"},
+                             0, 5);
+}
+
 // The bilinear sample of a test frame at texel coordinates (x, y), the edge texels repeating.
 Rgba Bilinear(TestFrame& frame, double x, double y) {
   x = std::fmin(std::fmax(x, 0.0), frame.Width() - 1.0);
