@@ -769,33 +769,30 @@ struct LumaMelt {
       const Pixel::SampleFrame source(job.a);
       const Setup plain{f.length, f.sag, f.invert, f.progress, {}};  // without the drips, for the loops below
       const float* drip = f.drip.data();
-      std::vector<float> since(static_cast<std::size_t>(width));
-      std::vector<int> texel(since.size());  // the row read, in 256ths
+      // The drips' range over each chunk of columns: Since grows with the
+      // drip, so these give the earliest and latest pixel of a chunk exactly.
+      std::vector<float> leastDrip, mostDrip;
+      for (int first = 0; first < width; first += kChunk) {
+        const auto [least, most] = std::minmax_element(drip + first, drip + std::min(width, first + kChunk));
+        leastDrip.push_back(*least);
+        mostDrip.push_back(*most);
+      }
       alignas(16) uint8_t upper[4 * kChunk], lower[4 * kChunk], melted[4 * kChunk];
       alignas(16) uint16_t between[kChunk], weight[kChunk];
-      alignas(16) float runOff[kChunk];
-      int key[kChunk];
-      for (int row = begin; row < end; ++row) {
-        const int y = job.out.flipped ? job.out.height - 1 - row : row;
-        const float v = (static_cast<float>(y) + 0.5f) / height;
-        float* sinceRow = since.data();
-        int* texelRow = texel.data();
-        for (int x = 0; x < width; ++x) {
-          sinceRow[x] = Since(plain, v, drip[x]);
-          const float at = Clamp((v - Sag(plain, drip[x], sinceRow[x])) * height - 0.5f, 0.0f, lastRow);
-          texelRow[x] = sinceRow[x] > 0.0f ? static_cast<int>(at * 256.0f + 0.5f) : y * 256;
-        }
-        const uint8_t* rowA = job.a.PictureRow(y);
-        const uint8_t* rowB = job.b.PictureRow(y);
-        uint8_t* rowOut = job.out.base + row * job.out.span;
-        for (int first = 0; first < width; first += kChunk) {
+      alignas(16) float since[kChunk], runOff[kChunk];
+      int read[kChunk], key[kChunk];  // read: the row read, in 256ths
+      // A column of chunks at a time, down the rows: a chunk reads rows of
+      // its columns above its own, at heights that differ from column to
+      // column, and the chunks below it read much the same ones.
+      for (int first = 0; first < width; first += kChunk) {
+        for (int row = begin; row < end; ++row) {
+          const int y = job.out.flipped ? job.out.height - 1 - row : row;
+          const float v = (static_cast<float>(y) + 0.5f) / height;
+          const uint8_t* rowA = job.a.PictureRow(y);
+          const uint8_t* rowB = job.b.PictureRow(y);
+          uint8_t* rowOut = job.out.base + row * job.out.span;
           const int count = std::min(width - first, kChunk);
-          const float* t = sinceRow + first;
-          float lo = t[0], hi = t[0];
-          for (int i = 1; i < count; ++i) {
-            lo = Min(lo, t[i]);
-            hi = Max(hi, t[i]);
-          }
+          const float lo = Since(plain, v, leastDrip[first / kChunk]), hi = Since(plain, v, mostDrip[first / kChunk]);
           const std::size_t at = 4 * static_cast<std::size_t>(first);
           // A pixel at least kRunOff past the front has run off whatever its luma.
           if (hi <= 0.0f || lo >= kRunOff) {
@@ -803,11 +800,18 @@ struct LumaMelt {
             continue;
           }
           for (int i = 0; i < count; ++i) {
-            const int read = texelRow[first + i], y0 = read >> 8;
-            const uint8_t* top = source.top + y0 * source.rowStep + at + 4 * i;
+            const float d = drip[first + i];
+            since[i] = Since(plain, v, d);
+            const float readAt = Clamp((v - Sag(plain, d, since[i])) * height - 0.5f, 0.0f, lastRow);
+            read[i] = since[i] > 0.0f ? static_cast<int>(readAt * 256.0f + 0.5f) : y * 256;
+          }
+          const uint8_t* columns = source.top + at;
+          for (int i = 0; i < count; ++i) {
+            const int y0 = read[i] >> 8;
+            const uint8_t* top = columns + y0 * source.rowStep + 4 * i;
             std::memcpy(upper + 4 * i, top, 4);
             std::memcpy(lower + 4 * i, y0 + 1 < source.height ? top + source.rowStep : top, 4);
-            between[i] = static_cast<uint16_t>(read & 255);
+            between[i] = static_cast<uint16_t>(read[i] & 255);
           }
           MixPixelsByWeights(upper, lower, between, count, melted);
           // The luma's sum is below 2^24, so the floats hold it exactly.
@@ -819,7 +823,7 @@ struct LumaMelt {
             key[i] = static_cast<int>(sum * (1.0f / 4096.0f));
           }
           for (int i = 0; i < count; ++i) runOff[i] = rate[key[i]];
-          for (int i = 0; i < count; ++i) weight[i] = ByteWeight(SmoothRamp(0.0f, 1.0f, t[i] * runOff[i]));
+          for (int i = 0; i < count; ++i) weight[i] = ByteWeight(SmoothRamp(0.0f, 1.0f, since[i] * runOff[i]));
           MixPixelsByWeights(melted, rowB + at, weight, count, rowOut + at);
         }
       }
