@@ -85,9 +85,7 @@ struct Burn {
   // is copied; in any other the weights of its pixels are worked out in one
   // loop, spread to their bytes, and each byte becomes (a wa + b wb) / 256
   // with the glow's byte added, saturating.
-  static bool RowsApply(const Setup&, const CpuJob& job) {
-    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
-  }
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixFramesOfDepth(job, 4); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {
@@ -221,9 +219,7 @@ struct LightLeak {
   // light of a row's pixels worked out in one loop, as a weight in 256ths for
   // each byte, then the integer mix of the two pictures screened with it
   // (mixed towards white by that weight).
-  static bool RowsApply(const Setup&, const CpuJob& job) {
-    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
-  }
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixFramesOfDepth(job, 4); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {

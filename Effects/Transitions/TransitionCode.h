@@ -295,6 +295,12 @@ inline bool CanMixBytes(const CpuJob& job) {
          job.a.height >= job.out.height && job.b.height >= job.out.height;
 }
 
+// CanMixBytes for frames of `depth` bytes a pixel only: the test of the
+// RowsApply of a transition whose whole rows serve one depth.
+inline bool CanMixFramesOfDepth(const CpuJob& job, int depth) {
+  return PixelFormatDepth(job.format) == depth && CanMixBytes(job);
+}
+
 inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
   const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
   const int keep = 256 - w;
