@@ -580,6 +580,11 @@ struct Crosshatch {
     const bool rising = across[end - 1] >= across[first];
     const int inside = RunEnd(first, end, [&](int i) { return rising ? across[i] <= lower : across[i] >= upper; });
     const int outside = RunEnd(inside, end, [&](int i) { return rising ? across[i] < upper : across[i] > lower; });
+    // A stroke not yet begun covers nothing: its tip lies a pixel before its start.
+    if (drawn <= 0.0f) {
+      std::fill(cover + first, cover + end, 0.0f);
+      return;
+    }
     std::fill(cover + first, cover + inside, 0.0f);
     std::fill(cover + outside, cover + end, 0.0f);
     for (int i = inside; i < outside; ++i) {
@@ -641,8 +646,11 @@ struct Crosshatch {
         for (int i = 0; i < 4 * width; ++i) a[i] = Mix(a[i], b[i], first[i / 4]);
         Format::StoreRow(a.data(), width, rowOut);
       } else {
-        for (int x = 0; x < width; x += kChunk) {
-          const int count = std::min(width - x, kChunk);
+        // Runs of whole strokes and gaps are short beside a chunk: a quarter
+        // chunk at a time, so that more of them are copied.
+        constexpr int kStep = kChunk / 4;
+        for (int x = 0; x < width; x += kStep) {
+          const int count = std::min(width - x, kStep);
           WeighChunk(first.data() + x, first.data() + x, count, &weights);
           if (weights.allA || weights.allB) {
             std::memcpy(rowOut + 4 * x, (weights.allA ? rowA : rowB) + 4 * x, static_cast<std::size_t>(4 * count));
