@@ -85,9 +85,7 @@ struct Burn {
   // is copied; in any other the weights of its pixels are worked out in one
   // loop, spread to their bytes, and each byte becomes (a wa + b wb) / 256
   // with the glow's byte added, saturating.
-  static bool RowsApply(const Setup&, const CpuJob& job) {
-    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
-  }
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixFramesOfDepth(job, 4); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {
@@ -221,9 +219,7 @@ struct LightLeak {
   // light of a row's pixels worked out in one loop, as a weight in 256ths for
   // each byte, then the integer mix of the two pictures screened with it
   // (mixed towards white by that weight).
-  static bool RowsApply(const Setup&, const CpuJob& job) {
-    return PixelFormatDepth(job.format) == 4 && CanMixBytes(job);
-  }
+  static bool RowsApply(const Setup&, const CpuJob& job) { return CanMixFramesOfDepth(job, 4); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 4) {
@@ -584,6 +580,11 @@ struct Crosshatch {
     const bool rising = across[end - 1] >= across[first];
     const int inside = RunEnd(first, end, [&](int i) { return rising ? across[i] <= lower : across[i] >= upper; });
     const int outside = RunEnd(inside, end, [&](int i) { return rising ? across[i] < upper : across[i] > lower; });
+    // A stroke not yet begun covers nothing: its tip lies a pixel before its start.
+    if (drawn <= 0.0f) {
+      std::fill(cover + first, cover + end, 0.0f);
+      return;
+    }
     std::fill(cover + first, cover + inside, 0.0f);
     std::fill(cover + outside, cover + end, 0.0f);
     for (int i = inside; i < outside; ++i) {
@@ -645,8 +646,11 @@ struct Crosshatch {
         for (int i = 0; i < 4 * width; ++i) a[i] = Mix(a[i], b[i], first[i / 4]);
         Format::StoreRow(a.data(), width, rowOut);
       } else {
-        for (int x = 0; x < width; x += kChunk) {
-          const int count = std::min(width - x, kChunk);
+        // Runs of whole strokes and gaps are short beside a chunk: a quarter
+        // chunk at a time, so that more of them are copied.
+        constexpr int kStep = kChunk / 4;
+        for (int x = 0; x < width; x += kStep) {
+          const int count = std::min(width - x, kStep);
           WeighChunk(first.data() + x, first.data() + x, count, &weights);
           if (weights.allA || weights.allB) {
             std::memcpy(rowOut + 4 * x, (weights.allA ? rowA : rowB) + 4 * x, static_cast<std::size_t>(4 * count));
@@ -746,31 +750,15 @@ struct LumaMelt {
     const Vec4 a = s.A(Vec2{uv.x, uv.y - Sag(f, drip, since)});
     return Mix(a, s.B(), SmoothRamp(0.0f, 1.0f, since * RunOffRate(f, Clamp(Luma(a), 0.0f, 1.0f))));
   }
-  // The four bytes of a pixel in the four 16-bit fields of a word, and back.
-  static uint64_t Spread(const uint8_t* p) {
-    uint32_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    uint64_t x = bytes;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-  }
-  static void Gather(uint64_t x, uint8_t* p) {
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-    const uint32_t bytes = static_cast<uint32_t>(x | (x >> 16));
-    std::memcpy(p, &bytes, sizeof bytes);
-  }
-  // (p (256 - w) + q w + 128) / 256 in each field of spread pixels; no field
-  // passes 65408, so none carries into the next.
-  static uint64_t MixSpread(uint64_t p, uint64_t q, uint32_t w) {
-    return ((p * (256 - w) + q * w + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
-  }
   // 8-bit frames with the first input the output's size (so that a column
   // reads its own column) and the second covering it take whole rows in
   // fixed point: a chunk of a row the front has not reached is copied, and
-  // so is one whose pixels have all run off; any other pixel mixes two rows
-  // of its column in 256ths, looks its run-off rate up by its luma in
-  // 4080ths, and is mixed with the incoming pixel in 256ths, the four
-  // channels of a pixel in the 16-bit fields of one word.
+  // so is one whose pixels have all run off. In any other each pixel mixes
+  // two rows of its column in 256ths (a pixel the front has not reached
+  // mixes its own row with itself), looks its run-off rate up by its luma in
+  // 4080ths, and is mixed with the incoming pixel in 256ths, a weight of 0
+  // where the front has not reached it. Each of these steps is a loop of its
+  // own over the chunk, the mixes four pixels at a time in 16-bit lanes.
   static bool RowsApply(const Setup&, const CpuJob& job) {
     return PixelFormatDepth(job.format) == 4 && CanMixBytes(job) && job.a.width == job.out.width &&
            job.a.height == job.out.height;
@@ -783,48 +771,64 @@ struct LumaMelt {
       const int width = job.out.width;
       const float height = job.k.size.y, lastRow = height - 1.0f;
       const Pixel::SampleFrame source(job.a);
-      std::vector<float> since(static_cast<std::size_t>(width));
-      std::vector<int> texel(since.size());  // the row read, in 256ths
-      for (int row = begin; row < end; ++row) {
-        const int y = job.out.flipped ? job.out.height - 1 - row : row;
-        const float v = (static_cast<float>(y) + 0.5f) / height;
-        for (int x = 0; x < width; ++x) {
-          since[x] = Since(f, v, f.drip[x]);
-          const float at = Clamp((v - Sag(f, f.drip[x], since[x])) * height - 0.5f, 0.0f, lastRow);
-          texel[x] = static_cast<int>(at * 256.0f + 0.5f);
-        }
-        const uint8_t* rowA = job.a.PictureRow(y);
-        const uint8_t* rowB = job.b.PictureRow(y);
-        uint8_t* rowOut = job.out.base + row * job.out.span;
-        for (int first = 0; first < width; first += kChunk) {
-          const int last = std::min(width, first + kChunk);
-          float lo = since[first], hi = since[first];
-          for (int x = first + 1; x < last; ++x) {
-            lo = Min(lo, since[x]);
-            hi = Max(hi, since[x]);
-          }
+      const Setup plain{f.length, f.sag, f.invert, f.progress, {}};  // without the drips, for the loops below
+      const float* drip = f.drip.data();
+      // The drips' range over each chunk of columns: Since grows with the
+      // drip, so these give the earliest and latest pixel of a chunk exactly.
+      std::vector<float> leastDrip, mostDrip;
+      for (int first = 0; first < width; first += kChunk) {
+        const auto [least, most] = std::minmax_element(drip + first, drip + std::min(width, first + kChunk));
+        leastDrip.push_back(*least);
+        mostDrip.push_back(*most);
+      }
+      alignas(16) uint8_t upper[4 * kChunk], lower[4 * kChunk], melted[4 * kChunk];
+      alignas(16) uint16_t between[kChunk], weight[kChunk];
+      alignas(16) float since[kChunk], runOff[kChunk];
+      int read[kChunk], key[kChunk];  // read: the row read, in 256ths
+      // A column of chunks at a time, down the rows: a chunk reads rows of
+      // its columns above its own, at heights that differ from column to
+      // column, and the chunks below it read much the same ones.
+      for (int first = 0; first < width; first += kChunk) {
+        for (int row = begin; row < end; ++row) {
+          const int y = job.out.flipped ? job.out.height - 1 - row : row;
+          const float v = (static_cast<float>(y) + 0.5f) / height;
+          const uint8_t* rowA = job.a.PictureRow(y);
+          const uint8_t* rowB = job.b.PictureRow(y);
+          uint8_t* rowOut = job.out.base + row * job.out.span;
+          const int count = std::min(width - first, kChunk);
+          const float lo = Since(plain, v, leastDrip[first / kChunk]), hi = Since(plain, v, mostDrip[first / kChunk]);
+          const std::size_t at = 4 * static_cast<std::size_t>(first);
           // A pixel at least kRunOff past the front has run off whatever its luma.
           if (hi <= 0.0f || lo >= kRunOff) {
-            const std::size_t at = 4 * static_cast<std::size_t>(first);
-            std::memcpy(rowOut + at, (hi <= 0.0f ? rowA : rowB) + at, 4 * static_cast<std::size_t>(last - first));
+            std::memcpy(rowOut + at, (hi <= 0.0f ? rowA : rowB) + at, 4 * static_cast<std::size_t>(count));
             continue;
           }
-          for (int x = first; x < last; ++x) {
-            if (since[x] <= 0.0f) {
-              std::memcpy(rowOut + 4 * x, rowA + 4 * x, 4);
-              continue;
-            }
-            const int y0 = texel[x] >> 8;
-            const uint32_t ty = static_cast<uint32_t>(texel[x] & 255);
-            const uint8_t* upper = source.top + y0 * source.rowStep + 4 * x;
-            const uint8_t* lower = y0 + 1 < source.height ? upper + source.rowStep : upper;
-            const uint64_t melted = MixSpread(Spread(upper), Spread(lower), ty);
-            const auto channel = [melted](int c) { return static_cast<uint32_t>(melted >> (16 * c)) & 255u; };
-            const uint32_t key = (channel(Format::kRed) * 13933u + channel(Format::kGreen) * 46871u +
-                                  channel(Format::kBlue) * 4732u + 2048u) >> 12;
-            const uint32_t w = ByteWeight(SmoothRamp(0.0f, 1.0f, since[x] * rate[key]));
-            Gather(MixSpread(melted, Spread(rowB + 4 * x), w), rowOut + 4 * x);
+          for (int i = 0; i < count; ++i) {
+            const float d = drip[first + i];
+            since[i] = Since(plain, v, d);
+            const float readAt = Clamp((v - Sag(plain, d, since[i])) * height - 0.5f, 0.0f, lastRow);
+            read[i] = since[i] > 0.0f ? static_cast<int>(readAt * 256.0f + 0.5f) : y * 256;
           }
+          const uint8_t* columns = source.top + at;
+          for (int i = 0; i < count; ++i) {
+            const int y0 = read[i] >> 8;
+            const uint8_t* top = columns + y0 * source.rowStep + 4 * i;
+            std::memcpy(upper + 4 * i, top, 4);
+            std::memcpy(lower + 4 * i, y0 + 1 < source.height ? top + source.rowStep : top, 4);
+            between[i] = static_cast<uint16_t>(read[i] & 255);
+          }
+          MixPixelsByWeights(upper, lower, between, count, melted);
+          // The luma's sum is below 2^24, so the floats hold it exactly.
+          for (int i = 0; i < count; ++i) {
+            const uint8_t* p = melted + 4 * i;
+            const float sum = static_cast<float>(p[Format::kRed]) * 13933.0f +
+                              static_cast<float>(p[Format::kGreen]) * 46871.0f +
+                              static_cast<float>(p[Format::kBlue]) * 4732.0f + 2048.0f;
+            key[i] = static_cast<int>(sum * (1.0f / 4096.0f));
+          }
+          for (int i = 0; i < count; ++i) runOff[i] = rate[key[i]];
+          for (int i = 0; i < count; ++i) weight[i] = ByteWeight(SmoothRamp(0.0f, 1.0f, since[i] * runOff[i]));
+          MixPixelsByWeights(melted, rowB + at, weight, count, rowOut + at);
         }
       }
     }

@@ -16,9 +16,8 @@
 // included (they are left unused), and must agree with Cover within rounding.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +34,22 @@ concept CoversByRow = requires(const decltype(T::Prepare(ShadeConstants{}))& pla
   T::CoverChunk(T::ForRow(plan, 0.5f, 0.0f), 0, cover, cover);
 };
 
+// A transition with such row terms that can also tell of a block of a row,
+// cheaply and for certain, that it is wholly one input offers in place of
+// CoverChunk
+//   static int Whole(const RowPlan& row, int first, int count);
+//   static void CoverRun(const RowPlan& row, int first, int count, float* incoming, float* band);
+// Whole answers for pixels [first, first + count) of the row 1 when every one
+// of them is wholly the outgoing picture (a weight of 0 in 256ths), 2 when
+// every one is wholly the incoming one, and 0 otherwise (or when it cannot
+// tell); CoverRun gives the coverages of `count` pixels (at most kChunk) from
+// column `first` on. Only the blocks that are not whole are covered.
+template <class T>
+concept KnowsWholeBlocks = requires(const decltype(T::Prepare(ShadeConstants{}))& plan, float* cover) {
+  { T::Whole(T::ForRow(plan, 0.5f, 0.0f), 0, 1) } -> std::same_as<int>;
+  T::CoverRun(T::ForRow(plan, 0.5f, 0.0f), 0, 1, cover, cover);
+};
+
 namespace CoverRows {
 
 // The weights of one chunk of a row in 256ths, as 16-bit lanes want them.
@@ -47,7 +62,7 @@ struct Weights {
 // `count` are all of the outgoing picture (1), all of the incoming one (2),
 // or mixed (0). Sums rather than flags, so that the loop runs on vectors.
 inline int Weigh(const float* incoming, const float* band, int count, Weights* w) {
-  for (int i = 0; i < kChunk; ++i) {
+  for (int i = 0; i < count; ++i) {
     const int in = static_cast<int>(Saturate(incoming[i]) * 256.0f + 0.5f);
     const int withBand = static_cast<int>(Saturate(band[i]) * 256.0f + 0.5f);
     w->incoming[i] = static_cast<uint16_t>(in);
@@ -66,41 +81,13 @@ inline int Weigh(const float* incoming, const float* band, int count, Weights* w
 // weights add up to 256, so every sum fits a 16-bit lane.
 inline void Mix(const uint8_t* a, const uint8_t* b, const uint8_t colour[4], const Weights& w, int count,
                 uint8_t* dst) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i whole = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
-  const __m128i tint = _mm_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2],
-                                      colour[3]);
-  // Four weights, each spread over the four bytes of its pixel: two pixels a vector.
-  const auto spread = [](const uint16_t* weights, __m128i* low, __m128i* high) {
-    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights));
-    const __m128i pairs = _mm_unpacklo_epi16(four, four);
-    *low = _mm_unpacklo_epi32(pairs, pairs);
-    *high = _mm_unpackhi_epi32(pairs, pairs);
-  };
-  const auto mixTwo = [&](__m128i pa, __m128i pb, __m128i in, __m128i band) {
-    const __m128i sum = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(pa, _mm_sub_epi16(whole, band)), _mm_mullo_epi16(tint, _mm_sub_epi16(band, in))),
-        _mm_add_epi16(_mm_mullo_epi16(pb, in), half));
-    return _mm_srli_epi16(sum, 8);
-  };
+  const int tint[4] = {colour[0], colour[1], colour[2], colour[3]};
+  const __m128i colours = ColourLanes(tint);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * i));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * i));
-    __m128i inLow, inHigh, bandLow, bandHigh;
-    spread(w.incoming + i, &inLow, &inHigh);
-    spread(w.band + i, &bandLow, &bandHigh);
-    const __m128i low = mixTwo(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero), inLow, bandLow);
-    const __m128i high = mixTwo(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero), inHigh, bandHigh);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_packus_epi16(low, high));
+    MixFourPixels(a + 4 * i, b + 4 * i, colours, SpreadWeights(w.band + i), SpreadWeights(w.incoming + i), dst + 4 * i);
   }
-  for (; i < count; ++i) {
-    const int in = w.incoming[i], band = w.band[i];
-    for (int c = 0; c < 4; ++c) {
-      const int sum = a[4 * i + c] * (256 - band) + colour[c] * (band - in) + b[4 * i + c] * in + 128;
-      dst[4 * i + c] = static_cast<uint8_t>(sum >> 8);
-    }
-  }
+  for (; i < count; ++i) MixPixel(a + 4 * i, b + 4 * i, tint, w.band[i], w.incoming[i], dst + 4 * i);
 }
 
 // The coverages of kChunk pixels from column `first` on for a transition
@@ -167,6 +154,43 @@ void MixRow(const uint8_t* rowA, const uint8_t* rowB, const uint8_t colour[4], i
   }
 }
 
+// The blocks of a row Whole is asked about, in pixels.
+inline constexpr int kBlock = 8;
+
+// One output row of a transition that knows whole blocks: each run of blocks
+// of one kind is copied, and the coverages of the others are worked out a
+// run of at most a chunk at a time, then copied or mixed.
+template <class T, class RowPlan>
+void MixRowByBlocks(const uint8_t* rowA, const uint8_t* rowB, const uint8_t colour[4], int width, uint8_t* rowOut,
+                    const RowPlan& plan) {
+  alignas(16) float incoming[kChunk];
+  alignas(16) float band[kChunk];
+  Weights weights;
+  int whole = width > 0 ? T::Whole(plan, 0, std::min(kBlock, width)) : 0;
+  for (int first = 0; first < width;) {
+    int end = std::min(first + kBlock, width), next = whole;
+    while (end < width) {
+      next = T::Whole(plan, end, std::min(kBlock, width - end));
+      if (next != whole || (whole == 0 && end - first + kBlock > kChunk)) break;
+      end = std::min(end + kBlock, width);
+    }
+    const int count = end - first;
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(first) * 4;
+    int kind = whole;
+    if (kind == 0) {
+      T::CoverRun(plan, first, count, incoming, band);
+      kind = Weigh(incoming, band, count, &weights);
+    }
+    if (kind != 0) {
+      std::memcpy(rowOut + at, (kind == 1 ? rowA : rowB) + at, static_cast<std::size_t>(4 * count));
+    } else {
+      Mix(rowA + at, rowB + at, colour, weights, count, rowOut + at);
+    }
+    first = end;
+    whole = next;
+  }
+}
+
 // Output rows [begin, end) of an 8-bit render of T with plan `plan`.
 template <class T, class Plan>
 void RenderRows(const CpuJob& job, const Plan& plan, const uint8_t colour[4], int begin, int end) {
@@ -179,7 +203,9 @@ void RenderRows(const CpuJob& job, const Plan& plan, const uint8_t colour[4], in
     const uint8_t* rowA = job.a.PictureRow(y);
     const uint8_t* rowB = job.b.PictureRow(y);
     uint8_t* rowOut = out.base + row * out.span;
-    if constexpr (CoversByRow<T>) {
+    if constexpr (KnowsWholeBlocks<T>) {
+      MixRowByBlocks<T>(rowA, rowB, colour, out.width, rowOut, T::ForRow(plan, v, py));
+    } else if constexpr (CoversByRow<T>) {
       const auto rowPlan = T::ForRow(plan, v, py);
       MixRow(rowA, rowB, colour, out.width, rowOut, [&rowPlan](int first, float* incoming, float* band) {
         T::CoverChunk(rowPlan, first, incoming, band);

@@ -156,9 +156,7 @@ struct FilmDissolve {
   // Float frames with both inputs covering the output take whole rows: the
   // powers of a row's channels in one loop the compiler runs on vectors,
   // then alpha mixed plainly.
-  static bool RowsApply(const ShadeConstants&, const CpuJob& job) {
-    return PixelFormatDepth(job.format) == 16 && CanMixBytes(job);
-  }
+  static bool RowsApply(const ShadeConstants&, const CpuJob& job) { return CanMixFramesOfDepth(job, 16); }
   template <class Format>
   static void Rows(const ShadeConstants& k, const CpuJob& job, int begin, int end) {
     if constexpr (Format::kDepth == 16) {

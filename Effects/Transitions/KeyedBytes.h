@@ -4,6 +4,8 @@
 // up by a pixel's luma in 4080ths).
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +32,19 @@ inline void MixBytesByWeights(const uint8_t* a, const uint8_t* b, const uint16_t
     const uint16_t sum = static_cast<uint16_t>(a[i] * (256 - w[i]) + b[i] * w[i] + 128);
     dst[i] = static_cast<uint8_t>(sum >> 8);
   }
+}
+
+// Each pixel i of `count` becomes (a (256 - w[i]) + b w[i] + 128) / 256 in
+// every byte, as MixBytesByWeights gives it with w[i] spread over the pixel.
+inline void MixPixelsByWeights(const uint8_t* a, const uint8_t* b, const uint16_t* w, int count, uint8_t* dst) {
+  const __m128i none = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const PixelWeights four = SpreadWeights(w + i);
+    MixFourPixels(a + 4 * i, b + 4 * i, none, four, four, dst + 4 * i);
+  }
+  const int black[4] = {};
+  for (; i < count; ++i) MixPixel(a + 4 * i, b + 4 * i, black, w[i], w[i], dst + 4 * i);
 }
 
 // The luma of an 8-bit pixel in 4080ths (the Rec. 709 weights in 65536ths,

@@ -491,15 +491,16 @@ struct PolkaDots : MixesRowsInPlace<PolkaDots> {
     }
     return row;
   }
-  static void CoverChunk(const RowPlan& row, int first, float* incoming, float* band) {
+  // The place across of pixel x of a row, in dot spacings.
+  static float Across(const RowPlan& row, int x) { return (static_cast<float>(x) + 0.5f) / row.width * row.scaleX; }
+  static void CoverRun(const RowPlan& row, int first, int count, float* incoming, float* band) {
     float ps[kChunk], firsts[kChunk], r00[kChunk], r10[kChunk], r01[kChunk], r11[kChunk];
-    const float width = row.width, scaleX = row.scaleX;
-    for (int i = 0; i < kChunk; ++i) {
-      ps[i] = (static_cast<float>(first + i) + 0.5f) / width * scaleX;
+    for (int i = 0; i < count; ++i) {
+      ps[i] = Across(row, first + i);
       firsts[i] = FirstDot(Vec2{ps[i], 0.0f}).x;
     }
     // The dot at `firsts` is column firsts + 0.5 of the tables.
-    for (int i = 0; i < kChunk; ++i) {
+    for (int i = 0; i < count; ++i) {
       const int column = std::min(static_cast<int>(firsts[i] + 0.5f), row.last - 1);
       r00[i] = row.above[column];
       r10[i] = row.above[column + 1];
@@ -507,10 +508,34 @@ struct PolkaDots : MixesRowsInPlace<PolkaDots> {
       r11[i] = row.below[column + 1];
     }
     const float perEdge = row.perEdge, py = row.py, firstY = row.firstY;
-    CoverRows::PlainChunk(first, incoming, band, [&](int x) {
-      const int i = x - first;
-      return FourDots(perEdge, Vec2{ps[i], py}, Vec2{firsts[i], firstY}, r00[i], r10[i], r01[i], r11[i]);
-    });
+    for (int i = 0; i < count; ++i) {
+      incoming[i] = FourDots(perEdge, Vec2{ps[i], py}, Vec2{firsts[i], firstY}, r00[i], r10[i], r01[i], r11[i]);
+      band[i] = incoming[i];
+    }
+  }
+  // Pixels [first, first + count) of a row are wholly outgoing when no dot
+  // any of them looks at reaches half an edge width short of the nearest,
+  // and wholly incoming when one dot that all of them look at reaches half
+  // an edge width past the farthest (a hundredth of a width more, against
+  // rounding, is still well within the last 256th of the soft edge).
+  static int Whole(const RowPlan& row, int first, int count) {
+    constexpr float kMargin = 0.01f;
+    const float left = Across(row, first), right = Across(row, first + count - 1);
+    const float firstColumn = FirstDot(Vec2{left, 0.0f}).x, lastColumn = FirstDot(Vec2{right, 0.0f}).x;
+    bool reached = false, covered = false;
+    for (float cx = firstColumn; cx <= lastColumn + 1.0f; cx += 1.0f) {
+      const int column = std::min(static_cast<int>(cx + 0.5f), row.last);
+      const float nearX = Clamp(cx, left, right) - cx, farX = Max(Abs(left - cx), Abs(right - cx));
+      const bool shared = firstColumn == lastColumn;
+      for (int below = 0; below < 2; ++below) {
+        const float radius = below != 0 ? row.below[column] : row.above[column];
+        const float dy = row.py - (row.firstY + static_cast<float>(below));
+        const float nearest = std::sqrt(nearX * nearX + dy * dy), farthest = std::sqrt(farX * farX + dy * dy);
+        reached = reached || (radius - nearest) * row.perEdge > -0.5f - kMargin;
+        covered = covered || (shared && (radius - farthest) * row.perEdge >= 0.5f + kMargin);
+      }
+    }
+    return covered ? 2 : reached ? 0 : 1;
   }
   static constexpr const char* kGlsl = R"(
 float dotCover(vec2 p, vec2 c, vec2 middle, vec2 direction, float reach, float w) {

@@ -295,6 +295,12 @@ inline bool CanMixBytes(const CpuJob& job) {
          job.a.height >= job.out.height && job.b.height >= job.out.height;
 }
 
+// CanMixBytes for frames of `depth` bytes a pixel only: the test of the
+// RowsApply of a transition whose whole rows serve one depth.
+inline bool CanMixFramesOfDepth(const CpuJob& job, int depth) {
+  return PixelFormatDepth(job.format) == depth && CanMixBytes(job);
+}
+
 inline void MixByteRows(const CpuJob& job, float weight, int begin, int end) {
   const int w = static_cast<int>(Clamp(weight, 0.0f, 1.0f) * 256.0f + 0.5f);
   const int keep = 256 - w;
@@ -529,12 +535,18 @@ inline __m128i ColourLanes(const int colour[4]) {
                         static_cast<int16_t>(colour[0]), static_cast<int16_t>(colour[1]),
                         static_cast<int16_t>(colour[2]), static_cast<int16_t>(colour[3]));
 }
-// The weights of four pixels, each repeated over its four lanes.
-inline PixelWeights SpreadWeights(const int* weights) {
-  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
-  const __m128i words = _mm_packs_epi32(four, _mm_setzero_si128());
+// The weights of four pixels, each repeated over its four lanes: from the
+// four 16-bit lanes at the bottom of `words`, from ints, or from 16-bit weights.
+inline PixelWeights SpreadWords(__m128i words) {
   const __m128i pairs = _mm_unpacklo_epi16(words, words);
   return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
+}
+inline PixelWeights SpreadWeights(const int* weights) {
+  const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights));
+  return SpreadWords(_mm_packs_epi32(four, _mm_setzero_si128()));
+}
+inline PixelWeights SpreadWeights(const uint16_t* weights) {
+  return SpreadWords(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights)));
 }
 
 // Mixes `count` pixels, each with its own weights.
