@@ -1,8 +1,12 @@
 #include "Tarrow/Common/Utility.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
+
+#include "Common/ParallelRows.h"
 
 namespace TW::Utility {
 
@@ -22,6 +26,33 @@ uint32_t WallClockMicrosecondsLow32() {
 // "output frame 1920x1080": what a reason says of a frame before the check.
 std::string Described(std::string_view what, int64_t width, int64_t height) {
   return std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The frame's rows [begin, end) as a frame of their own.
+FrameParams RowsOf(const FrameParams& frame, int begin, int end) {
+  FrameParams band = frame;
+  if (band.buffer) band.buffer = static_cast<unsigned char*>(band.buffer) + static_cast<int64_t>(band.span) * begin;
+  band.height = end - begin;
+  return band;
+}
+
+// Copies rows [begin, end) of the overlap of `src` and `dst`: through
+// `processor` when given, else row by row.
+bool CopyFrameBand(const FrameParams& src, const FrameParams& dst, int begin, int end, IFrameProcessor* processor) {
+  FrameParams from = RowsOf(src, begin, end);
+  FrameParams to = RowsOf(dst, begin, end);
+  if (processor) return processor->Copy(&from, &to);
+  const int64_t width = src.width < dst.width ? src.width : dst.width;
+  const int64_t depth = src.depth < dst.depth ? src.depth : dst.depth;
+  const auto rowBytes = static_cast<size_t>(width * depth);
+  const auto* fromRow = static_cast<const unsigned char*>(from.buffer);
+  auto* toRow = static_cast<unsigned char*>(to.buffer);
+  for (int row = begin; row < end; ++row) {
+    std::memcpy(toRow, fromRow, rowBytes);
+    fromRow += src.span;
+    toRow += dst.span;
+  }
+  return true;
 }
 
 }  // namespace
@@ -125,25 +156,25 @@ bool CreateUniqueSegment(CSharedMemory* segment, const std::string& prefix, void
 }
 
 bool CopyFrames(const FrameParams& src, const FrameParams& dst, IFrameProcessor* processor) {
-  if (processor) {
+  const int64_t rows = src.height < dst.height ? src.height : dst.height;
+  if (!src.buffer || !dst.buffer || rows <= 0) {
+    // No rows to split: a processor answers for itself.
     FrameParams source = src;
     FrameParams destination = dst;
-    return processor->Copy(&source, &destination);
+    return processor && processor->Copy(&source, &destination);
   }
-  if (!src.buffer || !dst.buffer) return false;
-  const int64_t rows = src.height < dst.height ? src.height : dst.height;
   const int64_t width = src.width < dst.width ? src.width : dst.width;
   const int64_t depth = src.depth < dst.depth ? src.depth : dst.depth;
-  const int64_t rowBytes = width * depth;
-  if (rows <= 0 || rowBytes <= 0) return false;
-  const auto* from = static_cast<const unsigned char*>(src.buffer);
-  auto* to = static_cast<unsigned char*>(dst.buffer);
-  for (int64_t row = 0; row < rows; ++row) {
-    std::memcpy(to, from, static_cast<size_t>(rowBytes));
-    from += src.span;
-    to += dst.span;
-  }
-  return true;
+  if (!processor && (width <= 0 || depth <= 0)) return false;
+  // A large frame is copied in bands of rows by both cores: the three copies
+  // of every out-of-process render are a good part of its time.
+  const int64_t rowBytes = std::max<int64_t>(std::max(src.width, dst.width), 0) *
+                           std::max<int64_t>(std::max(src.depth, dst.depth), 0);
+  std::atomic<bool> copied{true};
+  Common::ParallelRows(static_cast<int>(rows), static_cast<std::size_t>(rowBytes), [&](int begin, int end) {
+    if (!CopyFrameBand(src, dst, begin, end, processor)) copied.store(false);
+  });
+  return copied.load();
 }
 
 Outcome SetFrameBufferParams(const FrameParams& frame, Tarrow::FrameBuffer* buffer, CSharedMemory* segment,

@@ -1,7 +1,6 @@
 #include "Tarrow/Server/TarrowRpcServerImpl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -18,10 +17,6 @@
 
 namespace {
 
-// Longest wait of the render thread for a request before it looks at the stop flag again.
-constexpr auto kRenderThreadWait = std::chrono::seconds(5);
-// Slice in which a Render call waits for its result; there is no overall limit.
-constexpr auto kRenderCallWait = std::chrono::seconds(1);
 // An effect that keeps answering EnumParam is not enumerated past this many parameters.
 constexpr unsigned int kMaxParams = 4096;
 
@@ -101,7 +96,6 @@ TarrowRpcServerImpl::TarrowRpcServerImpl(TarrowStandaloneHost* host, int serverP
     : m_host(host), m_link(std::make_unique<CLibLink>()), m_serverPort(serverPort), m_clientPort(clientPort) {
   if (m_link->Load()) m_manager = m_link->GetManager();
   SetRManagerGL(m_manager ? m_link->GetResourceManagerGL() : nullptr);
-  m_renderThread = std::make_shared<std::thread>(&TarrowRpcServerImpl::RenderThreadFunction, this);
 }
 
 TarrowRpcServerImpl::~TarrowRpcServerImpl() { CleanUp(); }
@@ -150,7 +144,7 @@ grpc::Status TarrowRpcServerImpl::GetServerInformation(grpc::ServerContext*, con
   return grpc::Status::OK;
 }
 
-grpc::Status TarrowRpcServerImpl::Render(grpc::ServerContext* context, const Tarrow::RenderParams* request,
+grpc::Status TarrowRpcServerImpl::Render(grpc::ServerContext*, const Tarrow::RenderParams* request,
                                          Tarrow::Status* reply) {
   std::lock_guard<std::mutex> turn(m_callMutex);
   if (!m_host->IsRunning()) {
@@ -158,16 +152,12 @@ grpc::Status TarrowRpcServerImpl::Render(grpc::ServerContext* context, const Tar
     TW::Outcome::Failure("the render server is shutting down", Tarrow::EC_ServerShutDown).WriteTo(reply);
     return grpc::Status::OK;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_requestMutex);
-    m_request = Request{context, request, reply};
-    m_pending = true;
-  }
-  m_requestCondition.notify_all();
-
-  std::unique_lock<std::mutex> lock(m_replyMutex);
-  while (m_pending) m_replyCondition.wait_for(lock, kRenderCallWait);
-  return m_replyStatus;
+  // The render runs on the thread that took the call: the GL session makes
+  // the manager's context current here and releases it before the turn ends.
+  TW::Outcome outcome = request ? RenderEffect(*request) : TW::Outcome::Failure("the call carried no request");
+  FreeFetchedFrames();  // the effect is gone; no frame it fetched can be used any more
+  outcome.WriteTo(reply);
+  return grpc::Status::OK;
 }
 
 grpc::Status TarrowRpcServerImpl::Shutdown(grpc::ServerContext*, const Tarrow::ShutdownParams*, Tarrow::Status*) {
@@ -176,32 +166,7 @@ grpc::Status TarrowRpcServerImpl::Shutdown(grpc::ServerContext*, const Tarrow::S
 }
 
 // ---------------------------------------------------------------------------
-// The render thread
-
-void TarrowRpcServerImpl::RenderThreadFunction() {
-  std::unique_lock<std::mutex> lock(m_requestMutex);
-  while (!m_stop) {
-    m_requestCondition.wait_for(lock, kRenderThreadWait, [this] { return m_pending || m_stop; });
-    if (!m_pending) continue;
-    grpc::Status status = RenderInternal(m_request.context, m_request.params, m_request.reply);
-    lock.unlock();
-    {
-      std::lock_guard<std::mutex> replyLock(m_replyMutex);
-      m_replyStatus = status;
-      m_pending = false;
-    }
-    m_replyCondition.notify_all();
-    lock.lock();
-  }
-}
-
-grpc::Status TarrowRpcServerImpl::RenderInternal(grpc::ServerContext*, const Tarrow::RenderParams* request,
-                                                 Tarrow::Status* reply) {
-  TW::Outcome outcome = request ? RenderEffect(*request) : TW::Outcome::Failure("the call carried no request");
-  FreeFetchedFrames();  // the effect is gone; no frame it fetched can be used any more
-  outcome.WriteTo(reply);
-  return grpc::Status::OK;
-}
+// Renders
 
 TW::Outcome TarrowRpcServerImpl::RenderEffect(const Tarrow::RenderParams& request) {
   if (!request.has_effectinfo()) return TW::Outcome::Failure("the request names no effect");
@@ -361,15 +326,8 @@ TW::Outcome TarrowRpcServerImpl::CreateFrameParams(const Tarrow::FrameBuffer& bu
 }
 
 void TarrowRpcServerImpl::CleanUp() {
-  if (m_renderThread) {
-    {
-      std::lock_guard<std::mutex> lock(m_requestMutex);
-      m_stop = true;
-    }
-    m_requestCondition.notify_all();
-    if (m_renderThread->joinable()) m_renderThread->join();
-    m_renderThread.reset();
-  }
+  // A render still running holds the turn; the service goes after it.
+  std::lock_guard<std::mutex> turn(m_callMutex);
   for (AttachedFrame* frame : {&m_in1, &m_in2, &m_out}) frame->segment.reset();
   FreeFetchedFrames();
   SetRManagerGL(nullptr);

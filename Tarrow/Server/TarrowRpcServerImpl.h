@@ -4,11 +4,12 @@
 // One object lives on the server thread for the life of the gRPC server. It
 // loads the plug-in manager (through CLibLink) and gives the manager's GL
 // resource manager to its VideoHostGL part, answers the four calls of the
-// TarrowServer service, and runs every render on its one render thread: the
-// effect is created afresh for each render, the client's frame segments are
-// attached (their mappings kept while the client keeps the segments), the
-// inputs are uploaded from them and the result is read back into the
-// client's output segment. When an effect asks for another frame, the request
+// TarrowServer service, and runs every render on the gRPC thread that took
+// the call, one render at a time, with the manager's GL context current on
+// that thread for the render only: the effect is created afresh for each
+// render, the client's frame segments are attached (their mappings kept
+// while the client keeps the segments), the inputs are uploaded from them
+// and the result is read back into the client's output segment. When an effect asks for another frame, the request
 // is relayed to the client's TarrowClient service through a segment the
 // server owns.
 //
@@ -18,13 +19,11 @@
 // message, so that the client can tell its host why.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Common/ComSupport.h"
@@ -43,11 +42,9 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   // Smallest size of the segment for frames fetched from the client.
   static constexpr unsigned int kFrameSegmentMinimum = 1'000'000;
 
-  // `host` is not owned and outlives the service. Loads the plug-in manager
-  // and starts the render thread.
+  // `host` is not owned and outlives the service. Loads the plug-in manager.
   TarrowRpcServerImpl(TarrowStandaloneHost* host, int serverPort, int clientPort);
-  // Stops the render thread (a render in progress completes first) and
-  // releases the plug-in manager.
+  // Releases the plug-in manager (a render in progress completes first).
   ~TarrowRpcServerImpl() override;
   TarrowRpcServerImpl(const TarrowRpcServerImpl&) = delete;
   TarrowRpcServerImpl& operator=(const TarrowRpcServerImpl&) = delete;
@@ -57,7 +54,7 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
                                   Tarrow::Status* reply) override;
   grpc::Status GetServerInformation(grpc::ServerContext* context, const Tarrow::GetServerInformationParams* request,
                                     Tarrow::ServerInformation* reply) override;
-  // Renders on the render thread; the outcome is the code of the reply
+  // Renders on the calling thread; the outcome is the code of the reply
   // (EC_Success, EC_Fail or EC_EffectDoesNotWorkOnGPU, or EC_ServerShutDown
   // once the server was asked to end) with, for every refusal, the reason in
   // its message; the gRPC status is OK. Overlapping calls take turns.
@@ -103,8 +100,6 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   };
 
   CreatedEffect CreateEffect(const std::string& family, uint32_t effectId);
-  grpc::Status RenderInternal(grpc::ServerContext* context, const Tarrow::RenderParams* request,
-                              Tarrow::Status* reply);
   // Every check of the request, then the render; a failure says which check
   // failed.
   TW::Outcome RenderEffect(const Tarrow::RenderParams& request);
@@ -130,7 +125,6 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   bool RequestFrameFromClient(Tarrow::GetFrameParams* request, Tarrow::GetFrameResponse* reply);
   bool MakeFrameSegment(uint64_t size);
   void FreeFetchedFrames();
-  void RenderThreadFunction();
   void CleanUp();
 
   TarrowStandaloneHost* m_host;
@@ -139,27 +133,13 @@ class TarrowRpcServerImpl final : public Tarrow::TarrowServer::Service, public V
   CHostInfoEx m_hostInfo;
   int m_serverPort;
   int m_clientPort;
-  std::unique_ptr<Tarrow::TarrowClient::Stub> m_clientStub;  // render thread only
-  CSharedMemory m_frameSegment;                               // render thread only
-  std::set<unsigned char*> m_fetchedFrames;                   // render thread only
-  std::vector<std::string> m_handedSegments;                  // render thread only, oldest first
-  AttachedFrame m_in1, m_in2, m_out;                          // render thread only
-
-  std::shared_ptr<std::thread> m_renderThread;
-  bool m_stop = false;
-  // Held for the whole of a Render or SetHostInformation call, so that calls
-  // take turns at the single request slot and the host information never
-  // changes under a render.
+  // Held for the whole of a Render or SetHostInformation call, so that
+  // renders take turns at the one GL context and the members below, and the
+  // host information never changes under a render.
   std::mutex m_callMutex;
-  std::mutex m_requestMutex;
-  std::condition_variable m_requestCondition;
-  std::mutex m_replyMutex;
-  std::condition_variable m_replyCondition;
-  bool m_pending = false;  // set under the request mutex, cleared under the reply mutex
-  grpc::Status m_replyStatus;
-  struct Request {
-    grpc::ServerContext* context = nullptr;
-    const Tarrow::RenderParams* params = nullptr;
-    Tarrow::Status* reply = nullptr;
-  } m_request;
+  std::unique_ptr<Tarrow::TarrowClient::Stub> m_clientStub;  // guarded by m_callMutex
+  CSharedMemory m_frameSegment;                               // guarded by m_callMutex
+  std::set<unsigned char*> m_fetchedFrames;                   // guarded by m_callMutex
+  std::vector<std::string> m_handedSegments;                  // guarded by m_callMutex, oldest first
+  AttachedFrame m_in1, m_in2, m_out;                          // guarded by m_callMutex
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -328,6 +330,67 @@ TEST(CopyFrames, AFrameProcessorDoesTheCopyAndItsAnswerIsReturned) {
   }
   EXPECT_EQ(destination.bytes, before);
 }
+
+// A frame processor that copies the rows it is handed and keeps the row
+// count of every call, from any thread.
+class CopyingProcessor : public RecordingProcessor {
+ public:
+  CopyingProcessor() : RecordingProcessor(true) {}
+  bool Copy(const FrameParams* src, FrameParams* dst) override {
+    for (int row = 0; row < src->height; ++row) {
+      std::memcpy(static_cast<unsigned char*>(dst->buffer) + static_cast<ptrdiff_t>(row) * dst->span,
+                  static_cast<const unsigned char*>(src->buffer) + static_cast<ptrdiff_t>(row) * src->span,
+                  static_cast<size_t>(src->width) * src->depth);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bandRows.push_back(src->height);
+    return true;
+  }
+  std::vector<int> bandRows;
+
+ private:
+  std::mutex m_mutex;
+};
+
+struct LargeCopyCase {
+  const char* name;
+  int sourceSpan, destinationSpan;
+  bool processor;
+};
+
+// Frames of over a megabyte, which are copied in bands of rows on several
+// threads: every row lands once, in its place, and no padding byte changes.
+class CopyFramesLarge : public testing::TestWithParam<LargeCopyCase> {};
+
+TEST_P(CopyFramesLarge, EveryRowLandsInItsPlace) {
+  constexpr int kWidth = 1000, kHeight = 301;
+  const LargeCopyCase& c = GetParam();
+  Picture source(kWidth, kHeight, 4, c.sourceSpan);
+  Picture destination(kWidth, kHeight, 4, c.destinationSpan);
+  std::fill(destination.bytes.begin(), destination.bytes.end(), 0xEE);
+  CopyingProcessor processor;
+  ASSERT_TRUE(CopyFrames(source.frame, destination.frame, c.processor ? &processor : nullptr));
+  for (int row = 0; row < kHeight; ++row) {
+    ASSERT_EQ(std::memcmp(destination.Row(row), source.Row(row), kWidth * 4), 0) << row;
+    if (std::abs(c.destinationSpan) > kWidth * 4) {
+      ASSERT_EQ(destination.Row(row)[kWidth * 4], 0xEE) << row;
+    }
+  }
+  if (c.processor) {
+    int rows = 0;
+    for (int band : processor.bandRows) rows += band;
+    EXPECT_EQ(rows, kHeight);  // each row copied once
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFramesLarge,
+                         testing::Values(LargeCopyCase{"Packed", 4000, 4000, false},
+                                         LargeCopyCase{"PaddedToPacked", 4096, 4000, false},
+                                         LargeCopyCase{"BottomUpToPadded", -4000, 4100, false},
+                                         LargeCopyCase{"PaddedToBottomUp", 4100, -4000, false},
+                                         LargeCopyCase{"ProcessorPacked", 4000, 4000, true},
+                                         LargeCopyCase{"ProcessorBottomUpToPadded", -4000, 4100, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Frames into segments ------------------------------------------------
 
