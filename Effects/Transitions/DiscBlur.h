@@ -180,6 +180,28 @@ class SoftFrame {
     }
   }
 
+  // The same pixels read in two steps, for callers that work on whole rows:
+  // the cells mixed down to picture row y (RowOfCells, 4 x CellsAcross()
+  // floats), then each pixel x between the two cells of CellsOf(x).
+  int CellsAcross() const { return m_cellsX; }
+  void RowOfCells(int y, float* dst) const {
+    const Lerp row = Between(y, m_cellsY);
+    const float* upper = m_cells.data() + static_cast<std::size_t>(row.index) * m_cellsX * 4;
+    const float* lower = m_cells.data() + static_cast<std::size_t>(row.next) * m_cellsX * 4;
+    for (int i = 0; i < 4 * m_cellsX; ++i) dst[i] = upper[i] * (1.0f - row.t) + lower[i] * row.t;
+  }
+  // The cells column x lies between and the share of the second.
+  void CellsOf(int x, int* index, int* next, float* t) const {
+    const Lerp& column = m_columns[static_cast<std::size_t>(std::min(x, m_width - 1))];
+    *index = column.index;
+    *next = column.next;
+    *t = column.t;
+  }
+  // Whether `other` has cells of the same size and number.
+  bool SameCells(const SoftFrame& other) const {
+    return m_step == other.m_step && m_width == other.m_width && m_height == other.m_height;
+  }
+
  private:
   // The disc's radius in cells of `step` pixels. Averaging over cells and
   // reading back between their centres blur too, by a variance of step^2 / 4

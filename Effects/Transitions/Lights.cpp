@@ -3,6 +3,12 @@
 #include "Effects/Transitions/Lights.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "Common/ParallelRows.h"
+#include "Effects/Transitions/DiscBlur.h"
 
 namespace Transitions {
 namespace {
@@ -32,6 +38,49 @@ struct BlurDissolve {
   // A() and B() are the blurred pictures (see Blur).
   static Vec4 Shade(const ShadeConstants& k, Vec2, Vec2, const auto& s) {
     return Mix(s.A(), s.B(), Ease(k.progress, 4.0f));
+  }
+  // Both pictures of the output's size, blurred alike: each is blurred once
+  // over cells (SoftFrame), and as reading back between cells is linear, the
+  // cells of a row are mixed first and each pixel is read once, from the mix.
+  template <class Format>
+  static bool RenderWhole(const CpuJob& job) {
+    const BlurRadii radii = Blur(job.k);
+    const auto fits = [&job](const FrameView& f) { return f.width == job.out.width && f.height == job.out.height; };
+    if (!(radii.a >= 0.5f) || radii.a != radii.b || job.b.Empty() || !fits(job.a) || !fits(job.b)) return false;
+    const auto softA = SoftFrame::Make<Format>(job.a, radii.a), softB = SoftFrame::Make<Format>(job.b, radii.b);
+    if (!softA->SameCells(*softB)) return false;
+    const int width = job.out.width, cells = softA->CellsAcross();
+    std::vector<int> first(static_cast<std::size_t>(width)), second(first.size());
+    std::vector<float> share(first.size());
+    for (int x = 0; x < width; ++x) softA->CellsOf(x, &first[x], &second[x], &share[x]);
+    const float t = Ease(job.k.progress, 4.0f);
+    Common::ParallelRows(job.out.height, static_cast<std::size_t>(width) * Format::kDepth * 2, [&](int begin, int end) {
+      std::vector<float> a(4 * static_cast<std::size_t>(cells)), b(a.size()), row(4 * first.size());
+      // Held in locals, so that the loops know that their stores leave them be.
+      const int* const from = first.data();
+      const int* const to = second.data();
+      const float* const along = share.data();
+      float* const mixed = a.data();
+      float* const out = row.data();
+      const int values = 4 * cells, pixels = width;
+      for (int r = begin; r < end; ++r) {
+        const int y = job.out.flipped ? job.out.height - 1 - r : r;
+        softA->RowOfCells(y, mixed);
+        softB->RowOfCells(y, b.data());
+        for (int i = 0; i < values; ++i) mixed[i] = Mix(mixed[i], b[i], t);
+        for (int x = 0; x < pixels; ++x) {
+          const Pixel::Float4 v = Cell(mixed, from[x]) * (1.0f - along[x]) + Cell(mixed, to[x]) * along[x];
+          std::memcpy(out + 4 * x, &v, sizeof v);
+        }
+        Format::StoreRow(out, pixels, job.out.base + r * job.out.span);
+      }
+    });
+    return true;
+  }
+  static Pixel::Float4 Cell(const float* cells, int i) {
+    Pixel::Float4 v;
+    std::memcpy(&v, cells + 4 * i, sizeof v);
+    return v;
   }
   static constexpr const char* kGlsl = R"(
 vec4 transition(vec2 uv, vec2 px) {

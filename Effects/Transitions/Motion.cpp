@@ -306,24 +306,18 @@ struct Zoom {
   static bool RowsApply(const Setup&, const CpuJob& job) { return !job.b.Empty(); }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
-    const int width = job.out.width;
+    using Sums = ScaledRows<Format>;
     const Pixel::SampleFrame a(job.a), b(job.b);
     ZoomedRows<Format> rowsA(a, f.centre, f.a, job.k.size), rowsB(b, f.centre, f.b, job.k.size);
-    std::vector<float> mixed(4 * static_cast<std::size_t>(width));
+    typename Sums::MixBuffers buffers(4 * static_cast<std::size_t>(job.out.width));
     // What a sum of each picture is worth in the mix.
     const float shareA = f.t >= 1.0f ? 0.0f : (1.0f - std::max(f.t, 0.0f)) * rowsA.Unit();
     const float shareB = f.t <= 0.0f ? 0.0f : std::min(f.t, 1.0f) * rowsB.Unit();
     for (int row = begin; row < end; ++row) {
       const int y = job.out.flipped ? job.out.height - 1 - row : row;
       const float v = (static_cast<float>(y) + 0.5f) / job.k.size.y;
-      if (shareA > 0.0f) rowsA.Sample(v);
-      if (shareB > 0.0f) rowsB.Sample(v);
-      const auto* sumsA = rowsA.Row();
-      const auto* sumsB = rowsB.Row();
-      for (int i = 0; i < 4 * width; ++i) {
-        mixed[i] = static_cast<float>(sumsA[i]) * shareA + static_cast<float>(sumsB[i]) * shareB;
-      }
-      Format::StoreRow(mixed.data(), width, job.out.base + row * job.out.span);
+      const typename Sums::Taps tapsA = rowsA.Taps(v, shareA), tapsB = rowsB.Taps(v, shareB);
+      Sums::MixRow(tapsA, tapsB, 4 * job.out.width, &buffers, job.out.base + row * job.out.span);
     }
   }
   // The zoomed samples of one picture along a row: its taps' columns, worked
@@ -334,37 +328,37 @@ struct Zoom {
     using Sums = ScaledRows<Format>;
     ZoomedRows(const Pixel::SampleFrame& f, Vec2 centre, const PictureZoom& z, Vec2 size)
         : m_frame(f), m_centre(centre), m_zoom(z), m_width(static_cast<int>(size.x)),
-          m_columns(static_cast<std::size_t>(z.taps * m_width)),
-          m_across(2 * 4 * static_cast<std::size_t>(z.taps * m_width)),
-          m_sums(4 * static_cast<std::size_t>(m_width)) {
+          m_across(2 * 4 * static_cast<std::size_t>(z.taps * m_width)) {
       std::fill(std::begin(m_rowIn), std::end(m_rowIn), -1);
       for (int i = 0; i < z.taps; ++i) {
-        AxisTap* columns = ColumnsOf(i);
+        std::vector<AxisTap> columns(static_cast<std::size_t>(m_width));
         for (int x = 0; x < m_width; ++x) {
           const float u = (static_cast<float>(x) + 0.5f) / size.x;
           const float texel = Pixel::ClampTexel((centre.x + (u - centre.x) * z.inverse[i]) * f.widthF - 0.5f, f.widthF - 1.0f);
           columns[x] = Sums::TapAt(texel, f.width);
         }
+        m_columns[i] = Sums::Plan(std::move(columns), f.width);
       }
     }
-    // The samples of the row at v, summed over the taps.
-    void Sample(float v) {
-      typename Sums::RowPair pairs[kBlurTaps];
+    // The taps of the row at v, each worth `share` (none when it is 0).
+    typename Sums::Taps Taps(float v, float share) {
+      typename Sums::Taps taps;
+      if (share <= 0.0f) return taps;
+      taps.count = m_zoom.taps;
+      taps.share = share;
       for (int i = 0; i < m_zoom.taps; ++i) {
         const float texel =
             Pixel::ClampTexel((m_centre.y + (v - m_centre.y) * m_zoom.inverse[i]) * m_frame.heightF - 0.5f, m_frame.heightF - 1.0f);
-        pairs[i].row = Sums::TapAt(texel, m_frame.height);
-        pairs[i].upper = Across(i, pairs[i].row.before);
-        pairs[i].lower = Across(i, pairs[i].row.after);
+        taps.pairs[i].row = Sums::TapAt(texel, m_frame.height);
+        taps.pairs[i].upper = Across(i, taps.pairs[i].row.before);
+        taps.pairs[i].lower = Across(i, taps.pairs[i].row.after);
       }
-      Sums::SumBetween(pairs, m_zoom.taps, 4 * m_width, m_sums.data());
+      return taps;
     }
-    // The row's sums in memory order (zero until sampled), and what one is worth as a mean of the taps.
-    const typename Sums::Sum* Row() const { return m_sums.data(); }
+    // What a sum of one tap's samples is worth as a mean of the taps.
     float Unit() const { return Sums::kUnit * (m_zoom.taps == 1 ? 1.0f : 0.2f); }
 
    private:
-    AxisTap* ColumnsOf(int tap) { return m_columns.data() + static_cast<std::size_t>(tap) * m_width; }
     // Picture row `row` sampled along tap `tap`'s columns; a tap keeps the
     // last two rows it read, in the slot of the row's parity (the rows it mixes
     // are neighbours, and they move one way down the picture).
@@ -372,7 +366,7 @@ struct Zoom {
       const int slot = 2 * tap + (row & 1);
       typename Sums::Blend* across = m_across.data() + static_cast<std::size_t>(slot) * 4 * m_width;
       if (m_rowIn[slot] != row) {
-        Sums::Across(m_frame, row, ColumnsOf(tap), m_width, across);
+        Sums::AcrossRow(m_frame, row, m_columns[tap], across);
         m_rowIn[slot] = row;
       }
       return across;
@@ -382,10 +376,9 @@ struct Zoom {
     const Vec2 m_centre;
     const PictureZoom m_zoom;
     const int m_width;
-    std::vector<AxisTap> m_columns;  // of tap i at [i * width, (i + 1) * width)
+    typename Sums::Columns m_columns[kBlurTaps];
     std::vector<typename Sums::Blend> m_across;  // two sampled rows a tap, 4 values a column
     int m_rowIn[2 * kBlurTaps];  // the picture row in each slot, -1 when empty
-    std::vector<typename Sums::Sum> m_sums;
   };
   static constexpr const char* kGlsl = R"(
 vec4 zoomedA(vec2 uv, vec2 centre, float scale, float blur) {

@@ -6,13 +6,17 @@
 // rows that lie between it and its neighbour are mixed from the two (a scale
 // that magnifies reads each picture row for several output rows). The
 // samples are those of FrameAccess.h (fixed point for bytes, floats for
-// floats), added into a row of sums in memory order.
+// floats), added into a row of sums in memory order. On processors with
+// AVX2, 8-bit rows take the loops of ScaledRowsAvx2.cpp, which give the same
+// bytes eight pixels at a time.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "Effects/Transitions/FrameAccess.h"
 
@@ -28,10 +32,50 @@ struct AxisTap {
   float share = 0.0f;
 };
 
+// The AVX2 loops behind the 8-bit rows of ScaledRows, and what they read.
+namespace ScaledBytes {
+
+// Output pixels a block of the AVX2 loop of Across covers.
+inline constexpr int kBlock = 8;
+
+// One tap's columns for the AVX2 loop of Across, in blocks of kBlock output
+// pixels. A block whose texels lie in the kBlock + 1 texels from `start`
+// (each pixel reading texels start + offset and the one after it) is sampled
+// with two loads and two permutes; a block that does not fit (the clamped
+// right edge, a scale that shrinks, the end of the row) has start -1 and is
+// sampled a pixel at a time. Owns its arrays.
+struct ColumnBlocks {
+  std::vector<int32_t> start;    // a block
+  std::vector<int32_t> offset;   // a pixel: texel before the point, less the block's start
+  std::vector<int16_t> weight;   // a channel: the pixel's share of its second texel, in 256ths
+};
+
+// The mixes of one picture's taps at one output row: each tap's upper and
+// lower sampled rows (Across, 15 bits a value) and its weight of the lower.
+struct TapRows {
+  const uint16_t* upper[8] = {};
+  const uint16_t* lower[8] = {};
+  int weight[8] = {};
+  int taps = 0;      // none when the picture has no share
+  float share = 0.0f;  // what a sum of the taps is worth in the output, 0..1 a value
+};
+
+// Whether the processor runs the loops below.
+bool Available();
+// Samples picture row `line` at the columns of the blocks whose start is not
+// -1, into `across` (4 halved 16-bit mixes a pixel, as ScaledRows::Across).
+void AcrossAvx2(const uint8_t* line, const ColumnBlocks& blocks, uint16_t* across);
+// Writes the first `count` bytes of an output row (count a multiple of 16)
+// as Quantize(sum of a's taps x a.share + sum of b's taps x b.share).
+void MixAvx2(const TapRows& a, const TapRows& b, int count, uint8_t* out);
+
+}  // namespace ScaledBytes
+
 template <class Format>
 struct ScaledRows {
   // The most taps SumBetween adds up.
   static constexpr int kMaxTaps = 8;
+  static_assert(kMaxTaps <= static_cast<int>(sizeof(ScaledBytes::TapRows::weight) / sizeof(int)));
   static constexpr bool kBytes = Format::kDepth == 4;
   using Sum = std::conditional_t<kBytes, int32_t, float>;
   // What a sum of one sample is worth as a 0..1 channel value.
@@ -147,6 +191,116 @@ struct ScaledRows {
         }
       }
     }
+  }
+
+  // The columns of one tap: each output column's AxisTap, and for bytes the
+  // blocks of the AVX2 loop (empty where it does not run).
+  struct Columns {
+    std::vector<AxisTap> taps;
+    ScaledBytes::ColumnBlocks blocks;
+  };
+  // Lays out `taps` (one per output column) for Across from a picture `frameWidth` texels wide.
+  static Columns Plan(std::vector<AxisTap> taps, int frameWidth) {
+    Columns c;
+    c.taps = std::move(taps);
+    if (!kBytes || !ScaledBytes::Available()) return c;
+    constexpr int kBlock = ScaledBytes::kBlock;
+    const int blocks = static_cast<int>(c.taps.size()) / kBlock;
+    c.blocks.start.assign(static_cast<std::size_t>(blocks), -1);
+    c.blocks.offset.assign(static_cast<std::size_t>(blocks) * kBlock, 0);
+    c.blocks.weight.assign(static_cast<std::size_t>(blocks) * kBlock * 4, 0);
+    for (int k = 0; k < blocks; ++k) {
+      const int start = c.taps[static_cast<std::size_t>(k) * kBlock].before;
+      bool fits = start + kBlock + 1 <= frameWidth;
+      for (int j = 0; j < kBlock; ++j) {
+        const std::size_t x = static_cast<std::size_t>(k) * kBlock + j;
+        const AxisTap& t = c.taps[x];
+        fits = fits && t.after == t.before + 1 && t.before - start < kBlock;
+        c.blocks.offset[x] = t.before - start;
+        std::fill_n(c.blocks.weight.data() + 4 * x, 4, static_cast<int16_t>(t.weight));
+      }
+      c.blocks.start[static_cast<std::size_t>(k)] = fits ? start : -1;
+    }
+    return c;
+  }
+  // Across at `columns`: the blocks of the AVX2 loop there, the rest a pixel at a time.
+  static void AcrossRow(const Pixel::SampleFrame& f, int row, const Columns& columns, Blend* across) {
+    const int width = static_cast<int>(columns.taps.size());
+    if constexpr (kBytes) {
+      const int blocks = static_cast<int>(columns.blocks.start.size());
+      if (blocks > 0) {
+        ScaledBytes::AcrossAvx2(f.top + row * f.rowStep, columns.blocks, across);
+        constexpr int kBlock = ScaledBytes::kBlock;
+        for (int k = 0; k < blocks; ++k) {
+          if (columns.blocks.start[static_cast<std::size_t>(k)] >= 0) continue;
+          Across(f, row, columns.taps.data() + k * kBlock, kBlock, across + 4 * k * kBlock);
+        }
+        const int rest = blocks * kBlock;
+        Across(f, row, columns.taps.data() + rest, width - rest, across + 4 * rest);
+        return;
+      }
+    }
+    Across(f, row, columns.taps.data(), width, across);
+  }
+
+  // The taps of one picture at one output row, and what their sum is worth
+  // in the output (0..1 a value); no taps when the picture has no share.
+  struct Taps {
+    RowPair pairs[kMaxTaps];
+    int count = 0;
+    float share = 0.0f;
+  };
+  // Rows of sums and mixed values MixRow works in, `values` long.
+  struct MixBuffers {
+    std::vector<Sum> a, b;
+    std::vector<float> mixed;
+    explicit MixBuffers(std::size_t values) : a(values), b(values), mixed(values) {}
+  };
+  // Writes the output row of `count` values at `out`: each value the sum of
+  // a's taps times a.share plus the same of b, stored as Format stores.
+  static void MixRow(const Taps& a, const Taps& b, int count, MixBuffers* buffers, uint8_t* out) {
+    int done = 0;
+    if constexpr (kBytes) {
+      if (ScaledBytes::Available()) {
+        done = count - count % 16;
+        ScaledBytes::MixAvx2(Lanes(a), Lanes(b), done, out);
+        if (done == count) return;
+      }
+    }
+    Sum* sumsA = buffers->a.data();
+    Sum* sumsB = buffers->b.data();
+    float* mixed = buffers->mixed.data();
+    SumFrom(a, done, count - done, sumsA);
+    SumFrom(b, done, count - done, sumsB);
+    for (int i = 0; i < count - done; ++i) {
+      mixed[i] = static_cast<float>(sumsA[i]) * a.share + static_cast<float>(sumsB[i]) * b.share;
+    }
+    Format::StoreRow(mixed, (count - done) / 4, out + static_cast<std::ptrdiff_t>(done / 4) * Format::kDepth);
+  }
+
+ private:
+  // The sums of `t`'s taps over values [first, first + count), from sum[0].
+  static void SumFrom(const Taps& t, int first, int count, Sum* sum) {
+    RowPair pairs[kMaxTaps];
+    for (int i = 0; i < t.count; ++i) {
+      pairs[i] = t.pairs[i];
+      pairs[i].upper += first;
+      pairs[i].lower += first;
+    }
+    SumBetween(pairs, t.count, count, sum);
+  }
+  static ScaledBytes::TapRows Lanes(const Taps& t) {
+    ScaledBytes::TapRows lanes;
+    if constexpr (kBytes) {
+      for (int i = 0; i < t.count; ++i) {
+        lanes.upper[i] = t.pairs[i].upper;
+        lanes.lower[i] = t.pairs[i].lower;
+        lanes.weight[i] = t.pairs[i].row.weight;
+      }
+      lanes.taps = t.count;
+      lanes.share = t.share;
+    }
+    return lanes;
   }
 };
 
