@@ -54,10 +54,24 @@ class MirroredRow {
       m_source[k] = m < width ? m : period - 1 - m;
     }
   }
-  // Loads columns [first, last] (within the margins) from a row of the picture.
+  // Loads columns [first, last] (within the margins) from a row of the
+  // picture: those inside it in one copy, the mirrored ones column by column.
   void Load(const uint8_t* row, int first, int last) {
-    for (int k = first + m_margin; k <= last + m_margin; ++k)
-      std::memcpy(&m_values[4 * k], row + static_cast<std::ptrdiff_t>(m_source[k]) * Format::kDepth, 4 * sizeof(Value));
+    const int width = static_cast<int>(m_source.size()) - 2 * m_margin - 1;
+    const int inFirst = std::max(first, 0), inLast = std::min(last, width - 1);
+    const auto loadEach = [&](int from, int to) {
+      for (int k = from + m_margin; k <= to + m_margin; ++k)
+        std::memcpy(&m_values[4 * k], row + static_cast<std::ptrdiff_t>(m_source[k]) * Format::kDepth,
+                    4 * sizeof(Value));
+    };
+    if (inFirst > inLast) {
+      loadEach(first, last);
+      return;
+    }
+    loadEach(first, inFirst - 1);
+    std::memcpy(&m_values[4 * (inFirst + m_margin)], row + static_cast<std::ptrdiff_t>(inFirst) * Format::kDepth,
+                static_cast<std::size_t>(inLast - inFirst + 1) * Format::kDepth);
+    loadEach(inLast + 1, last);
   }
   // The channels of column `x`, from -margin on.
   const Value* At(int x) const { return m_values.data() + 4 * (x + m_margin); }
@@ -68,12 +82,41 @@ class MirroredRow {
   std::vector<Value> m_values;
 };
 
+// Adds to sum[i], for i < count, (at[i] x (256 - t) + at[i + 4] x t) / 8
+// rounded: one channel of a row of bytes moved by t 256ths of a pixel, in
+// 32nds of a level, so that the sum of eight such rows fits 16 bits.
+inline void AddShiftedBytes(const uint8_t* at, int t, int count, uint16_t* sum) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Each product sum is at most 255 x 256 (plus the 4 that rounds): exact in
+  // unsigned 16-bit lanes.
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - t)), take = _mm_set1_epi16(static_cast<short>(t));
+  const __m128i half = _mm_set1_epi16(4), zero = _mm_setzero_si128();
+  const auto shifted = [&](__m128i here, __m128i next) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(here, keep), _mm_mullo_epi16(next, take)), half), 3);
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i + 4));
+    __m128i* low = reinterpret_cast<__m128i*>(sum + i);
+    __m128i* high = reinterpret_cast<__m128i*>(sum + i + 8);
+    _mm_storeu_si128(low, _mm_add_epi16(_mm_loadu_si128(low),
+                                        shifted(_mm_unpacklo_epi8(here, zero), _mm_unpacklo_epi8(next, zero))));
+    _mm_storeu_si128(high, _mm_add_epi16(_mm_loadu_si128(high),
+                                         shifted(_mm_unpackhi_epi8(here, zero), _mm_unpackhi_epi8(next, zero))));
+  }
+#endif
+  for (; i < count; ++i) sum[i] = static_cast<uint16_t>(sum[i] + ((at[i] * (256 - t) + at[i + 4] * t + 4) >> 3));
+}
+
 // Sums of rows moved sideways by fractions of a pixel: bytes in 256ths of a
-// pixel as the fixed-point bilinear sample weighs them, floats as they are.
+// pixel as the fixed-point bilinear sample weighs them (each row in 32nds of
+// a level, at most eight rows to a sum), floats as they are.
 template <class Format>
 struct ShiftedRows {
   static constexpr bool kBytes = Format::kDepth == 4;
-  using Sum = std::conditional_t<kBytes, int32_t, float>;
+  using Sum = std::conditional_t<kBytes, uint16_t, float>;
+  static constexpr int kMostRows = kBytes ? 8 : INT_MAX;
 
   // Whole pixels of a shift: the row is read from that column on, and the next.
   static int Whole(float shift) {
@@ -85,9 +128,7 @@ struct ShiftedRows {
     if (first >= last) return;
     if constexpr (kBytes) {
       const int fixed = static_cast<int>(std::floor(shift * 256.0f + 0.5f));
-      const int t = fixed & 255, keep = 256 - t;
-      const uint8_t* at = row.At(first + (fixed >> 8));
-      for (int i = 0; i < 4 * (last - first); ++i) sum[4 * first + i] += at[i] * keep + at[i + 4] * t;
+      AddShiftedBytes(row.At(first + (fixed >> 8)), fixed & 255, 4 * (last - first), sum + 4 * first);
     } else {
       const float whole = std::floor(shift);
       const float t = shift - whole;
@@ -98,7 +139,7 @@ struct ShiftedRows {
   // The mean of `taps` such rows, into a row of the output.
   static void Store(const Sum* sum, int width, int taps, uint8_t* dst) {
     if constexpr (kBytes) {
-      const int total = 256 * taps;
+      const int total = 32 * taps;
       for (int i = 0; i < 4 * width; ++i) dst[i] = static_cast<uint8_t>((sum[i] + total / 2) / total);
     } else {
       const float per = 1.0f / static_cast<float>(taps);
@@ -247,6 +288,7 @@ struct WhipPan {
   }
   template <class Format>
   static void Rows(const Setup& f, const CpuJob& job, int begin, int end) {
+    static_assert(kTaps <= ShiftedRows<Format>::kMostRows);
     const int width = job.out.width;
     const float widthF = job.k.size.x;
     const int margin = static_cast<int>(std::ceil((0.5f * f.blur + 2.0f * f.reach) * Abs(f.step.x) * widthF)) + 2;
