@@ -112,46 +112,54 @@ std::string Describe(const Loop& loop, Size size, bool flipped) {
          (flipped ? " bottom-up" : " top-down");
 }
 
+// Calls `check(size, flipped, frame)` for a test frame of every size in both
+// row orders.
+template <typename Check>
+void ForEachFrame(Check check) {
+  for (const Size size : kSizes) {
+    for (const bool flipped : {false, true}) {
+      const TestFrame frame(size, flipped);
+      check(size, flipped, Pixel::SampleFrame(frame.view));
+    }
+  }
+}
+
 // Every sample point of each frame, one span per row of points (an odd
 // count, so the loops' tails run too), and spans of points in no order (so
 // the gathers fetch from all over the frame): the per-pixel bytes exactly.
 TEST(SpanSampling, GivesThePerPixelBytesAtEveryPoint) {
-  for (const Size size : kSizes) {
-    for (const bool flipped : {false, true}) {
-      const TestFrame frame(size, flipped);
-      const Pixel::SampleFrame f(frame.view);
-      const int maxX = (size.width - 1) * 256, maxY = (size.height - 1) * 256;
-      std::vector<std::vector<int>> spansX, spansY;
-      for (int y = 0; y <= maxY; ++y) {
-        spansX.emplace_back();
-        for (int x = 0; x <= maxX; ++x) spansX.back().push_back(x);
-        spansY.emplace_back(spansX.back().size(), y);
-      }
-      uint32_t state = 12345;
-      auto next = [&state](int range) {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<int>((state >> 8) % static_cast<uint32_t>(range + 1));
-      };
-      for (int s = 0; s < 20; ++s) {
-        spansX.emplace_back();
-        spansY.emplace_back();
-        for (int i = 0; i < 1001; ++i) {
-          spansX.back().push_back(next(maxX));
-          spansY.back().push_back(next(maxY));
-        }
-      }
-      const bool inside = size.width >= 2 && size.height >= 2;
-      for (const Loop& loop : Loops()) {
-        int differing = 0;
-        for (size_t s = 0; s < spansX.size(); ++s) {
-          const std::vector<uint8_t> got = SampleWith(loop, f, spansX[s], spansY[s]);
-          differing += got != PerPixel(f, spansX[s], spansY[s], inside) ? 1 : 0;
-          differing += got != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0) << Describe(loop, size, flipped);
+  ForEachFrame([](Size size, bool flipped, const Pixel::SampleFrame& f) {
+    const int maxX = (size.width - 1) * 256, maxY = (size.height - 1) * 256;
+    std::vector<std::vector<int>> spansX, spansY;
+    for (int y = 0; y <= maxY; ++y) {
+      spansX.emplace_back();
+      for (int x = 0; x <= maxX; ++x) spansX.back().push_back(x);
+      spansY.emplace_back(spansX.back().size(), y);
+    }
+    uint32_t state = 12345;
+    auto next = [&state](int range) {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<int>((state >> 8) % static_cast<uint32_t>(range + 1));
+    };
+    for (int s = 0; s < 20; ++s) {
+      spansX.emplace_back();
+      spansY.emplace_back();
+      for (int i = 0; i < 1001; ++i) {
+        spansX.back().push_back(next(maxX));
+        spansY.back().push_back(next(maxY));
       }
     }
-  }
+    const bool inside = size.width >= 2 && size.height >= 2;
+    for (const Loop& loop : Loops()) {
+      int differing = 0;
+      for (size_t s = 0; s < spansX.size(); ++s) {
+        const std::vector<uint8_t> got = SampleWith(loop, f, spansX[s], spansY[s]);
+        differing += got != PerPixel(f, spansX[s], spansY[s], inside) ? 1 : 0;
+        differing += got != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << Describe(loop, size, flipped);
+    }
+  });
 }
 
 // Spans of points one texel apart on one row (a shift of the frame), from
@@ -161,45 +169,42 @@ TEST(SpanSampling, GivesThePerPixelBytesAtEveryPoint) {
 // the last one; then the same spans broken once by a point a 256th off or in
 // another row, in the first group and in a later one: the per-pixel bytes.
 TEST(SpanSampling, ShiftedRowsGiveThePerPixelBytes) {
-  for (const Size size : kSizes) {
-    for (const bool flipped : {false, true}) {
-      const TestFrame frame(size, flipped);
-      const Pixel::SampleFrame f(frame.view);
-      const int maxX = (size.width - 1) * 256, maxY = (size.height - 1) * 256;
-      std::vector<std::vector<int>> spansX, spansY;
-      std::vector<int> rows;
-      for (int y = 0; y < maxY; y += 97) rows.push_back(y);
-      rows.push_back(maxY);
-      for (const int y : rows) {
-        for (const int fraction : {0, 1, 128, 255}) {
-          for (int start = 0; start < size.width; ++start) {
-            spansX.emplace_back();
-            for (int k = 0; k < size.width + 9; ++k) spansX.back().push_back(std::min(start * 256 + fraction + 256 * k, maxX));
-            spansY.emplace_back(spansX.back().size(), y);
-          }
+  ForEachFrame([](Size size, bool flipped, const Pixel::SampleFrame& f) {
+    const int maxX = (size.width - 1) * 256, maxY = (size.height - 1) * 256;
+    std::vector<std::vector<int>> spansX, spansY;
+    std::vector<int> rows;
+    for (int y = 0; y < maxY; y += 97) rows.push_back(y);
+    rows.push_back(maxY);
+    for (const int y : rows) {
+      for (const int fraction : {0, 1, 128, 255}) {
+        for (int start = 0; start < size.width; ++start) {
+          spansX.emplace_back();
+          for (int k = 0; k < size.width + 9; ++k)
+            spansX.back().push_back(std::min(start * 256 + fraction + 256 * k, maxX));
+          spansY.emplace_back(spansX.back().size(), y);
         }
-      }
-      const size_t whole = spansX.size();
-      for (size_t s = 0; s < whole; ++s) {
-        for (const size_t at : {size_t{5}, size_t{13}}) {
-          if (at >= spansX[s].size()) continue;
-          spansX.push_back(spansX[s]);
-          spansY.push_back(spansY[s]);
-          spansX.back()[at] = spansX.back()[at] > 0 ? spansX.back()[at] - 1 : 1;
-          spansX.push_back(spansX[s]);
-          spansY.push_back(spansY[s]);
-          spansY.back()[at] = spansY.back()[at] > 0 ? spansY.back()[at] - 1 : std::min(1, maxY);
-        }
-      }
-      for (const Loop& loop : Loops()) {
-        int differing = 0;
-        for (size_t s = 0; s < spansX.size(); ++s) {
-          differing += SampleWith(loop, f, spansX[s], spansY[s]) != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0) << Describe(loop, size, flipped) << ", of " << spansX.size() << " spans";
       }
     }
-  }
+    const size_t whole = spansX.size();
+    for (size_t s = 0; s < whole; ++s) {
+      for (const size_t at : {size_t{5}, size_t{13}}) {
+        if (at >= spansX[s].size()) continue;
+        spansX.push_back(spansX[s]);
+        spansY.push_back(spansY[s]);
+        spansX.back()[at] = spansX.back()[at] > 0 ? spansX.back()[at] - 1 : 1;
+        spansX.push_back(spansX[s]);
+        spansY.push_back(spansY[s]);
+        spansY.back()[at] = spansY.back()[at] > 0 ? spansY.back()[at] - 1 : std::min(1, maxY);
+      }
+    }
+    for (const Loop& loop : Loops()) {
+      int differing = 0;
+      for (size_t s = 0; s < spansX.size(); ++s) {
+        differing += SampleWith(loop, f, spansX[s], spansY[s]) != PerPixel(f, spansX[s], spansY[s], false) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << Describe(loop, size, flipped) << ", of " << spansX.size() << " spans";
+    }
+  });
 }
 
 // At texel centres, the edge and corner ones among them, a sample is the
