@@ -27,9 +27,6 @@ inline void TurnedRay(Vec2 point, float eye, float centreZ, float c, float s, Ve
   *origin = {oz * s, 0.0f, oz * c};
   *direction = {point.x * c - eye * s, point.y, -point.x * s - eye * c};
 }
-inline void TurnedRay(Vec2 point, float eye, float centreZ, float angle, Vec3* origin, Vec3* direction) {
-  TurnedRay(point, eye, centreZ, std::cos(angle), std::sin(angle), origin, direction);
-}
 
 // The inverse of TurnedRay's turn: a point of the turned object in the eye's frame.
 inline Vec3 Unturned(Vec3 p, float centreZ, float c, float s) {
@@ -259,7 +256,8 @@ struct Flip {
     const float t = -o.z / d.z;
     const Vec3 h = Along(o, d, t);
     const float margin = t / f.pixels;
-    const bool onCard = (Abs(d.z) >= 1e-6f) & (t > 0.0f) & (Abs(h.x) <= half.x + margin) & (Abs(h.y) <= half.y + margin);
+    const bool onCard =
+        Abs(d.z) >= 1e-6f && t > 0.0f && Abs(h.x) <= half.x + margin && Abs(h.y) <= half.y + margin;
     const bool front = d.z < 0.0f;
     const Vec2 face{front ? (h.x + half.x) / (2.0f * half.x) : (half.x - h.x) / (2.0f * half.x),
                     (h.y + half.y) / (2.0f * half.y)};
